@@ -1,0 +1,27 @@
+// Time in the game: microseconds on the run's clock, and the display tick grid.
+#pragma once
+
+#include <cstdint>
+
+namespace gira {
+
+using TimeUs = std::int64_t;
+
+constexpr TimeUs kMicrosPerMilli = 1000;
+constexpr TimeUs kMicrosPerSecond = 1000000;
+
+// Every clip advances one frame per display tick; every frame number of the game counts these.
+constexpr int kTicksPerSecond = 24;
+
+// Start time of display tick n, counted from the tick grid's origin. Exact integer arithmetic,
+// so tick n is always at the same microsecond however long the run is.
+constexpr TimeUs tickTime(std::int64_t n) { return n * kMicrosPerSecond / kTicksPerSecond; }
+
+// Number of ticks that have started by time t (tick 0 at t = 0).
+constexpr std::int64_t ticksStartedBy(TimeUs t) {
+    return t < 0 ? 0 : (t * kTicksPerSecond) / kMicrosPerSecond + 1;
+}
+
+constexpr TimeUs millis(std::int64_t ms) { return ms * kMicrosPerMilli; }
+
+}  // namespace gira

@@ -1,0 +1,47 @@
+// The seven levels as data: keys, bands, lanes, chart bounds, frames, fees and song cards.
+// Shared by the game and the server.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gira {
+
+// The five lanes in lane order; a level has the first 3, 4 or 5 of them.
+enum class Lane { Verde = 0, Roja = 1, Rosa = 2, Azul = 3, Naranja = 4 };
+constexpr int kLaneCount = 5;
+
+// The lane's colour word as the design names it ("Verde", ...); parses it back.
+std::string_view laneWord(Lane lane);
+bool laneFromWord(std::string_view word, Lane& lane);
+
+struct LevelInfo {
+    int number;               // 1..7
+    std::string_view key;     // the LevelKey, also the screen label and the server's `lvl`
+    std::string_view band;
+    std::string_view song;
+    std::string_view club;    // empty when the level has none
+    int lanes;                // 3, 4 or 5
+    std::array<int, kLaneCount> launchesPerLane;  // 0 for lanes the level lacks
+    int totalLaunches;
+    int firstLaunch;
+    int lastLaunch;
+    int jumpFrame;
+    int resultsFrame;
+    int fee;                  // cash paid by every completed play
+    std::vector<std::string_view> cardEN;  // song card lines
+    std::vector<std::string_view> cardES;
+};
+
+constexpr int kLevelCount = 7;
+
+// Levels in level order ("lvl1_1" first, the bonus level "lvl2_3" last).
+const std::array<LevelInfo, kLevelCount>& levelTable();
+// Nothing for an unknown key.
+const LevelInfo* levelByKey(std::string_view key);
+// The song card for a language ("EN" or "ES"), lines joined by character 13; empty otherwise.
+std::string songCard(const LevelInfo& level, std::string_view idioma);
+
+}  // namespace gira

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/Control.h"
+
+namespace gira {
+namespace {
+
+struct OverlapCase {
+    Box a, b;
+    bool expected;
+};
+
+class Overlap : public ::testing::TestWithParam<OverlapCase> {};
+
+TEST_P(Overlap, NeedsPositiveArea) {
+    const auto& c = GetParam();
+    EXPECT_EQ(overlaps(c.a, c.b), c.expected);
+    EXPECT_EQ(overlaps(c.b, c.a), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, Overlap,
+                         ::testing::Values(OverlapCase{{0, 0, 10, 10}, {5, 5, 10, 10}, true},
+                                           OverlapCase{{0, 0, 10, 10}, {10, 0, 10, 10}, false},
+                                           OverlapCase{{0, 0, 10, 10}, {0, 10, 10, 10}, false},
+                                           OverlapCase{{0, 0, 10, 10}, {2, 2, 1, 1}, true},
+                                           OverlapCase{{0, 0, 10, 10}, {3, 3, 0, 5}, false},
+                                           OverlapCase{{0, 0, 10, 10}, {-5, 9.5f, 30, 1}, true}));
+
+TEST(Clip, GotoRunsTheFrameScriptAndLabelsResolve) {
+    Clip clip("c", {}, 14);
+    clip.setLabel(2, "entra");
+    clip.setLabel(9, "sale");
+    std::string trace;
+    clip.setScript(8, [&] {
+        trace += "8";
+        clip.stop();
+    });
+    clip.setScript(14, [&] {
+        trace += "14";
+        clip.stop();
+    });
+    EXPECT_TRUE(clip.gotoAndPlay("entra"));
+    for (int i = 0; i < 20; ++i) clip.advance();
+    EXPECT_EQ(clip.currentFrame(), 8);
+    EXPECT_FALSE(clip.playing());
+    EXPECT_TRUE(clip.gotoAndPlay("sale"));
+    EXPECT_EQ(clip.currentLabel(), "sale");
+    for (int i = 0; i < 20; ++i) clip.advance();
+    EXPECT_EQ(clip.currentFrame(), 14);
+    EXPECT_EQ(trace, "814");
+    EXPECT_FALSE(clip.gotoAndStop("nowhere"));
+}
+
+TEST(Clip, PlayingPastTheLastFrameWrapsToFrameOne) {
+    Clip clip("c", {}, 3);
+    clip.gotoAndPlay(3);
+    clip.advance();
+    EXPECT_EQ(clip.currentFrame(), 1);
+}
+
+TEST(Control, FindsNestedControlsAndHitTestsOnlyShownButtonsOnTheirFrames) {
+    Clip root("root", {0, 0, 480, 800}, 1);
+    auto& gate = root.add(std::make_unique<Clip>("mLvl1_1", Box{0, 0, 100, 100}, 3));
+    auto& banned = gate.add(std::make_unique<Button>("bBanned", Box{0, 0, 100, 100}));
+    banned.onFrames = {1};
+    auto& jugar = gate.add(std::make_unique<Button>("bJugar", Box{0, 0, 100, 100}));
+    jugar.onFrames = {2};
+    EXPECT_EQ(root.find("mLvl1_1.bJugar"), &jugar);
+    EXPECT_EQ(jugar.path(), "mLvl1_1.bJugar");
+    EXPECT_EQ(root.find("mLvl1_1.bNone"), nullptr);
+
+    EXPECT_EQ(buttonAt(root, 50, 50), &banned);
+    gate.gotoAndStop(2);
+    EXPECT_EQ(buttonAt(root, 50, 50), &jugar);
+    gate.visible = false;
+    EXPECT_EQ(buttonAt(root, 50, 50), nullptr);
+    EXPECT_FALSE(jugar.shown());
+}
+
+TEST(TextField, MaskedShowsOneBulletPerCharacter) {
+    TextField t("tPass", {});
+    t.text = "añb";
+    t.masked = true;
+    EXPECT_EQ(t.displayText(), "\u2022\u2022\u2022");
+}
+
+}  // namespace
+}  // namespace gira
