@@ -88,6 +88,13 @@ void Clip::advance() {
     enter(current_ >= frameCount_ ? 1 : current_ + 1);
 }
 
+void Clip::tickTree() {
+    std::vector<Clip*> inner;
+    for (const auto& child : children()) collectClips(*child, inner);
+    advance();
+    for (Clip* clip : inner) clip->advance();
+}
+
 void Clip::enter(int frame) {
     current_ = std::clamp(frame, 1, std::max(1, frameCount_));
     auto it = scripts_.find(current_);

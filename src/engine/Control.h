@@ -120,6 +120,11 @@ public:
 
     // One display tick: a playing clip moves to its next frame (after the last, back to 1).
     void advance();
+    // One display tick for this clip and every clip inside it: by default this clip advances
+    // first, then the clips it held before advancing, in depth-first order. A clip that needs
+    // another order within a tick (a level stage) overrides it. Frame scripts run inside a
+    // tree's tick must not destroy controls of the same tree.
+    virtual void tickTree();
 
 private:
     void enter(int frame);
