@@ -31,6 +31,7 @@ struct LevelInfo {
     int jumpFrame;
     int resultsFrame;
     int fee;                  // cash paid by every completed play
+    int beats;                // song beats from the first charted note to the last one
     std::vector<std::string_view> cardEN;  // song card lines
     std::vector<std::string_view> cardES;
 };
