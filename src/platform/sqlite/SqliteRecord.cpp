@@ -1,0 +1,135 @@
+#include "platform/sqlite/SqliteRecord.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/ValueJson.h"
+
+namespace gira {
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS record ("
+    "  key TEXT PRIMARY KEY NOT NULL,"
+    "  value TEXT NOT NULL"
+    ") WITHOUT ROWID";
+
+bool exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+}  // namespace
+
+SqliteRecord::SqliteRecord(std::string path, DebugLog& log) : path_(std::move(path)), log_(log) {
+    if (!openAt()) {
+        moveAside("not a readable record database");
+        if (!openAt()) log_.line("record: cannot open " + path_ + "; progress is not saved");
+    }
+}
+
+SqliteRecord::~SqliteRecord() { close(); }
+
+void SqliteRecord::close() {
+    if (db_ != nullptr) sqlite3_close(db_);
+    db_ = nullptr;
+}
+
+bool SqliteRecord::openAt() {
+    close();
+    std::error_code ec;
+    const fs::path parent = fs::path(path_).parent_path();
+    if (!parent.empty()) fs::create_directories(parent, ec);
+    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
+        close();
+        return false;
+    }
+    sqlite3_busy_timeout(db_, 2000);
+    // A damaged file fails here: the header, the journal mode switch or the integrity check.
+    bool ok = exec(db_, "PRAGMA journal_mode=WAL") && exec(db_, "PRAGMA synchronous=FULL");
+    if (ok) {
+        sqlite3_stmt* check = nullptr;
+        ok = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK &&
+             sqlite3_step(check) == SQLITE_ROW &&
+             std::string(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) == "ok";
+        sqlite3_finalize(check);
+    }
+    ok = ok && exec(db_, kSchema);
+    if (ok) {
+        // The table must have exactly our shape.
+        sqlite3_stmt* probe = nullptr;
+        ok = sqlite3_prepare_v2(db_, "SELECT key, value FROM record LIMIT 1", -1, &probe,
+                                nullptr) == SQLITE_OK;
+        sqlite3_finalize(probe);
+    }
+    if (!ok) close();
+    return ok;
+}
+
+void SqliteRecord::moveAside(const std::string& why) {
+    const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+    std::error_code ec;
+    std::string target;
+    for (int n = 0;; ++n) {
+        target = path_ + ".damaged-" + std::to_string(stamp) + (n ? "-" + std::to_string(n) : "");
+        if (!fs::exists(target, ec)) break;
+    }
+    fs::rename(path_, target, ec);
+    if (ec) {
+        log_.line("record: " + path_ + " is unreadable (" + why + ") and could not be moved aside: " +
+                  ec.message());
+        return;
+    }
+    for (const char* suffix : {"-wal", "-shm"}) {
+        if (fs::exists(path_ + suffix, ec)) fs::rename(path_ + suffix, target + suffix, ec);
+    }
+    movedAside_ = target;
+    log_.line("record: " + path_ + " was unreadable (" + why + "); moved aside to " + target +
+              "; starting a fresh record");
+}
+
+std::optional<Value> SqliteRecord::get(const std::string& key) const {
+    if (db_ == nullptr) return std::nullopt;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT value FROM record WHERE key = ?1", -1, &stmt, nullptr) !=
+        SQLITE_OK) {
+        return std::nullopt;
+    }
+    sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    std::optional<Value> result;
+    if (sqlite3_step(stmt) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        const int n = sqlite3_column_bytes(stmt, 0);
+        if (text != nullptr) result = fromJson(std::string_view(text, static_cast<std::size_t>(n)));
+        if (!result) log_.line("record: the value under \"" + key + "\" is unreadable; ignored");
+    }
+    sqlite3_finalize(stmt);
+    return result;
+}
+
+bool SqliteRecord::put(const std::string& key, const Value& value) {
+    if (db_ == nullptr) return false;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_,
+                           "INSERT INTO record(key, value) VALUES(?1, ?2) "
+                           "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+                           -1, &stmt, nullptr) != SQLITE_OK) {
+        return false;
+    }
+    const std::string json = toJson(value);
+    sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, 2, json.data(), static_cast<int>(json.size()), SQLITE_TRANSIENT);
+    // Autocommit: the statement is its own transaction, synced before step() returns.
+    const bool ok = sqlite3_step(stmt) == SQLITE_DONE;
+    sqlite3_finalize(stmt);
+    if (!ok) log_.line(std::string("record: write of \"") + key + "\" failed: " + sqlite3_errmsg(db_));
+    return ok;
+}
+
+}  // namespace gira
