@@ -1,0 +1,179 @@
+// gira: the game. With a window (SDL2) by default; `--headless --script FILE` runs the real game
+// on a virtual clock with no window, driven by a script.
+#include <SDL.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/HeadlessPieces.h"
+#include "app/MountedAssets.h"
+#include "engine/Clock.h"
+#include "engine/Scheduler.h"
+#include "platform/sqlite/SqliteRecord.h"
+#include "shell/GameShell.h"
+#include "shell/ScriptRunner.h"
+#include "shell/Settings.h"
+
+namespace fs = std::filesystem;
+using namespace gira;
+
+namespace {
+
+struct Options {
+    bool headless = false;
+    std::string script;
+    std::string dataDir;
+    std::string settingsFile;
+    std::string assetsDir;
+    bool autoplay = false;
+    bool help = false;
+};
+
+const char* kUsage =
+    "usage: gira [--headless --script FILE] [--data-dir DIR] [--settings FILE]\n"
+    "            [--assets DIR] [--autoplay]\n"
+    "  --headless        run with no window on a virtual clock, driven by --script\n"
+    "  --script FILE     the script of a headless run (one command per line)\n"
+    "  --data-dir DIR    where the local record and the user's settings live\n"
+    "                    (default: the user's data folder)\n"
+    "  --settings FILE   a settings file applied over the defaults and the user's file\n"
+    "  --assets DIR      the folder of the game's run-time files (default: found beside the\n"
+    "                    program or in the source tree)\n"
+    "  --autoplay        every level plays itself (a demo)\n";
+
+std::optional<Options> parse(int argc, char** argv, std::string& error) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= argc) {
+                error = a + " needs a value";
+                return false;
+            }
+            into = argv[++i];
+            return true;
+        };
+        if (a == "--headless") o.headless = true;
+        else if (a == "--autoplay") o.autoplay = true;
+        else if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--script") { if (!value(o.script)) return std::nullopt; }
+        else if (a == "--data-dir") { if (!value(o.dataDir)) return std::nullopt; }
+        else if (a == "--settings") { if (!value(o.settingsFile)) return std::nullopt; }
+        else if (a == "--assets") { if (!value(o.assetsDir)) return std::nullopt; }
+        else {
+            error = "unknown option " + a;
+            return std::nullopt;
+        }
+    }
+    if (o.headless && o.script.empty()) {
+        error = "--headless needs --script FILE";
+        return std::nullopt;
+    }
+    return o;
+}
+
+std::optional<std::string> readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+fs::path findAssets(const Options& o, const char* argv0) {
+    if (!o.assetsDir.empty()) return o.assetsDir;
+    if (const char* env = std::getenv("GIRA_ASSETS")) return env;
+    std::error_code ec;
+    const fs::path exe = fs::weakly_canonical(fs::path(argv0), ec).parent_path();
+    for (const fs::path& candidate : {exe / "assets", exe / "../share/gira/assets"}) {
+        if (fs::is_directory(candidate, ec)) return candidate;
+    }
+    return GIRA_SOURCE_ASSETS;
+}
+
+fs::path findCharts(const fs::path& assets) {
+    std::error_code ec;
+    if (fs::is_directory(assets / "charts", ec)) return assets / "charts";
+    return GIRA_SOURCE_CHARTS;
+}
+
+std::string defaultDataDir() {
+    char* pref = SDL_GetPrefPath("gira", "gira");
+    std::string dir = pref != nullptr ? pref : ".";
+    SDL_free(pref);
+    return dir;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    auto options = parse(argc, argv, error);
+    if (!options) {
+        std::cerr << "gira: " << error << "\n" << kUsage;
+        return 2;
+    }
+    if (options->help) {
+        std::cout << kUsage;
+        return 0;
+    }
+
+    const std::string dataDir = options->dataDir.empty() ? defaultDataDir() : options->dataDir;
+    std::error_code ec;
+    fs::create_directories(dataDir, ec);
+
+    // Settings: shipped defaults, then the user's file, then --settings.
+    Settings settings;
+    const fs::path assetsDir = findAssets(*options, argv[0]);
+    std::vector<fs::path> settingFiles = {assetsDir / "settings.conf", fs::path(dataDir) / "settings.conf"};
+    if (!options->settingsFile.empty()) settingFiles.emplace_back(options->settingsFile);
+    for (const auto& file : settingFiles) {
+        auto text = readFile(file);
+        if (!text) {
+            if (!options->settingsFile.empty() && file == fs::path(options->settingsFile)) {
+                std::cerr << "gira: cannot read settings file " << file.string() << "\n";
+                return 2;
+            }
+            continue;
+        }
+        if (auto bad = settings.apply(file.string(), *text)) {
+            std::cerr << "gira: bad settings: " << *bad << "\n";
+            return 2;
+        }
+    }
+
+    StderrLog log;
+    LoggingBrowser browser(log);
+    PlaceholderBanner banner(settings.flag("ads.placeholder"));
+    MountedAssets assets;
+    assets.mount("charts/", findCharts(assetsDir));
+    assets.mount("", assetsDir);
+    SeededRandom random(options->headless ? 1 : std::random_device{}());
+    SqliteRecord record((fs::path(dataDir) / "scoreData.db").string(), log);
+
+    if (!options->headless) {
+        std::cerr << "gira: the windowed mode is not built yet; use --headless --script FILE\n";
+        return 2;
+    }
+
+    VirtualClock clock;
+    Scheduler scheduler;
+    GameShell shell(scheduler, ShellPlatform{log, browser, banner, assets, random, record}, settings);
+    shell.start();
+
+    auto script = readFile(options->script);
+    if (!script) {
+        std::cerr << "gira: cannot read script " << options->script << "\n";
+        return 2;
+    }
+    ScriptHooks hooks;
+    ScriptRunner runner(shell, clock, scheduler, hooks, std::cout, std::cerr);
+    return runner.run(*script, options->script);
+}

@@ -1,0 +1,162 @@
+// The game's one top-level object: the main sequence of 42 screens and its navigation, the
+// language, the shared timer `tiempo`, the hardware keys, the banner, the player profile, and
+// every piece of state that lives longer than a screen.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Control.h"
+#include "engine/DisplayTicker.h"
+#include "engine/Scheduler.h"
+#include "engine/Timer.h"
+#include "platform/AssetFiles.h"
+#include "platform/BannerAds.h"
+#include "platform/Browser.h"
+#include "platform/DebugLog.h"
+#include "platform/InputEvent.h"
+#include "platform/KeyValueRecord.h"
+#include "platform/Random.h"
+#include "profile/GuestStore.h"
+#include "profile/PlayerProfile.h"
+#include "shell/Preloader.h"
+#include "shell/Settings.h"
+
+namespace gira {
+
+struct LevelInfo;
+
+struct ShellPlatform {
+    DebugLog& log;
+    Browser& browser;
+    BannerAds& banner;
+    AssetFiles& assets;
+    Random& random;
+    KeyValueRecord& record;
+};
+
+class GameShell {
+public:
+    GameShell(Scheduler& scheduler, ShellPlatform platform, const Settings& settings);
+    ~GameShell();
+    GameShell(const GameShell&) = delete;
+    GameShell& operator=(const GameShell&) = delete;
+
+    // Enters frame 1 and starts the display ticks at the scheduler's current time.
+    void start();
+
+    // --- Events (each one handled to its end) -------------------------------------------------
+    void pointer(const PointerEvent& event);
+    void key(HardwareKey key);  // handleKeyDown
+    void text(const TextEvent& event);
+    void laneKey(int lane);     // 1..5: a tap on that lane's button, when it is on screen
+    // A tap on a named control of the current screen (the script's `tap`): false when there is
+    // no such button or it is not shown.
+    bool tap(std::string_view path);
+
+    // --- State ------------------------------------------------------------------------------
+    bool closed() const { return closed_; }
+    int frame() const { return main_.currentFrame(); }
+    std::string_view screenId() const;
+    Clip& screen() { return *screen_; }
+    const Clip& screen() const { return *screen_; }
+    // Bumped on every screen entry: lets callers notice that the screen was rebuilt.
+    std::uint64_t screenGeneration() const { return generation_; }
+    const DisplayTicker& ticker() const { return ticker_; }
+    Preloader& preloader() { return preloader_; }
+    const Settings& settings() const { return settings_; }
+    TextField* focusedField() const;
+
+    // --- Operations of the shell -----------------------------------------------------------
+    const std::string& getIdioma() const { return idioma_; }
+    PlayerProfile& profile() { return profile_; }
+    const PlayerProfile& profile() const { return profile_; }
+    const std::string& getUser() const { return profile_.getUser(); }
+    int getModo() const { return profile_.getModo(); }
+    // Going to a screen: jump to its label and stop there (runs its set-up).
+    void gotoScreen(std::string_view screenId);
+    // Lets the main sequence advance; the next frame's set-up stops it.
+    void playOn() { main_.play(); }
+    // Closes the app (nothing is saved on the way out).
+    void close() { closed_ = true; }
+    void cerrar();
+
+    // Values the screens of the extras, quiz and tour keep in the shell.
+    std::string level;  // the LevelKey of the contract offer in progress
+    std::string lev;    // the chosen ranking
+    std::string group;  // the band chosen on the artists menu
+    std::string club;   // the club whose link was tapped
+
+    // --- Wiring for rooms built elsewhere --------------------------------------------------
+    // Builds the screen root of a level (its LevelStage); the default is an empty stage.
+    std::function<std::unique_ptr<Clip>(GameShell&, const LevelInfo&)> makeLevelStage;
+    // Extra set-up for a screen whose content lives in another room (login, quiz, shop, tour,
+    // ranking ...): runs after the shell's own set-up of that screen, on every entry.
+    void addSetup(std::string_view screenId, std::function<void(Clip& root)> setup);
+    // Asks the platform to start or stop text entry (a text field got or lost the focus).
+    std::function<void(bool)> onTextInput;
+    // Runs once per display tick after the screen's clips advanced (e.g. the play field's
+    // drawing interpolation bookkeeping); nothing in the game's state depends on it.
+    std::function<void()> afterTick;
+
+    DebugLog& log() { return platform_.log; }
+    Browser& browser() { return platform_.browser; }
+    AssetFiles& assets() { return platform_.assets; }
+    Random& random() { return platform_.random; }
+    Scheduler& scheduler() { return scheduler_; }
+    Timer* tiempo() { return tiempo_.get(); }
+
+private:
+    void displayTick();
+    void enterFrame(int frame);
+    void setUp(int frame, Clip& root);
+    void setUpStart(int frame, Clip& root);
+    void setUpMenus(std::string_view id, Clip& root);
+    void bindBack(Clip& root, std::string_view target);
+    void loading();
+
+    Scheduler& scheduler_;
+    ShellPlatform platform_;
+    const Settings& settings_;
+    GuestStore store_;
+    PlayerProfile profile_;
+    Preloader preloader_;
+    DisplayTicker ticker_;
+    HandlerSet displayTickHandlers_;  // what is bound to the display tick (the preload test)
+    Clip main_;                       // the main sequence: one frame per screen
+    std::unique_ptr<Clip> screen_;    // the current screen's display tree
+    std::vector<std::unique_ptr<Clip>> retired_;  // screens left during the current event
+    std::uint64_t generation_ = 0;
+    std::unique_ptr<Timer> tiempo_;
+    std::map<std::string, std::vector<std::function<void(Clip&)>>, std::less<>> setups_;
+    std::string idioma_;
+    bool closed_ = false;
+    bool enteredThisTick_ = false;
+
+    struct Press {
+        std::int64_t pointerId;
+        std::string path;
+        std::uint64_t generation;
+    };
+    std::vector<Press> presses_;
+    std::string focusedPath_;
+    std::uint64_t focusedGeneration_ = 0;
+};
+
+// Language panels and paired buttons: one helper for every screen.
+// Jumps a panel (frames labelled "ES" and "EN") to the frame of the language.
+void showLanguage(Clip& panel, std::string_view idioma);
+// Shows the button of the current language (the English one is named with "EN" appended),
+// hides its partner, and binds both to the same handler.
+void pairButtons(Control& root, std::string_view name, std::string_view idioma,
+                 const std::string& handlerId, const std::function<void()>& handler);
+// Binds a button by path, if the screen has it.
+void bindTap(Control& root, std::string_view path, const std::string& handlerId,
+             const std::function<void()>& handler);
+
+}  // namespace gira

@@ -1,0 +1,23 @@
+// The shell's 42 screens as one table: frame, ScreenId (label) and where the back button leads.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace gira {
+
+struct ScreenRow {
+    int frame;                // 1..42 of the main sequence
+    std::string_view id;      // the ScreenId; empty for frames 1 to 5
+    std::string_view back;    // ScreenId the screen's back button leads to; empty: none
+    std::string_view what;    // a short description (for the gallery and tooling)
+};
+
+constexpr int kScreenCount = 42;
+
+const std::array<ScreenRow, kScreenCount>& screenTable();
+// Frame of a ScreenId; 0 when unknown.
+int frameOf(std::string_view screenId);
+const ScreenRow& screenRow(int frame);
+
+}  // namespace gira

@@ -1,0 +1,163 @@
+#include "shell/ScriptRunner.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/ValueJson.h"
+#include "shell/ScreenTable.h"
+
+namespace gira {
+
+namespace {
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+bool parseCount(std::string_view s, long long& n) {
+    if (s.empty() || s.size() > 12) return false;
+    n = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        n = n * 10 + (c - '0');
+    }
+    return true;
+}
+
+void dumpControls(const Control& node, std::string& out, bool& first) {
+    for (const auto& child : node.children()) {
+        out += first ? "" : ",";
+        first = false;
+        out += jsonString(child->path()) + ":{\"visible\":" + (child->shown() ? "true" : "false");
+        if (child->kind() == ControlKind::TextField) {
+            out += ",\"text\":" + jsonString(static_cast<const TextField&>(*child).displayText());
+        }
+        if (child->kind() == ControlKind::Clip) {
+            const auto& clip = static_cast<const Clip&>(*child);
+            out += ",\"frame\":" + std::to_string(clip.currentFrame()) +
+                   ",\"label\":" + jsonString(clip.currentLabel());
+        }
+        out += "}";
+        dumpControls(*child, out, first);
+    }
+}
+}  // namespace
+
+std::string dumpJson(const GameShell& shell, const std::string& stageJson) {
+    const PlayerProfile& p = shell.profile();
+    std::string out = "{\"screen\":";
+    out += shell.screenId().empty() ? std::to_string(shell.frame()) : jsonString(shell.screenId());
+    out += ",\"idioma\":" + jsonString(shell.getIdioma());
+    out += ",\"profile\":{\"usuario\":" + jsonString(p.usuario) +
+           ",\"modo\":" + std::to_string(p.modo) + ",\"score_total\":" + toJson(Value(p.score_total)) +
+           ",\"fans\":" + toJson(Value(p.fans)) + ",\"cash\":" + toJson(Value(p.cash)) +
+           ",\"items\":" + toJson(Value(p.items)) + ",\"levels\":" + toJson(Value(p.levels)) +
+           ",\"logros\":" + toJson(Value(p.logros)) + "}";
+    out += ",\"controls\":{";
+    bool first = true;
+    dumpControls(shell.screen(), out, first);
+    out += "}";
+    if (!stageJson.empty()) out += ",\"stage\":" + stageJson;
+    out += "}";
+    return out;
+}
+
+void ScriptRunner::advanceTo(TimeUs t) {
+    while (!shell_.closed() && !scheduler_.empty() && scheduler_.nextTime() <= t) {
+        const TimeUs next = scheduler_.nextTime();
+        clock_.set(next);
+        scheduler_.runUntil(next);
+    }
+    if (!shell_.closed() && t > clock_.now()) {
+        clock_.set(t);
+        scheduler_.runUntil(t);
+    }
+}
+
+int ScriptRunner::run(std::string_view script, std::string_view fileName) {
+    int lineNo = 0;
+    std::size_t start = 0;
+    while (start < script.size() && !shell_.closed()) {
+        std::size_t end = script.find('\n', start);
+        if (end == std::string_view::npos) end = script.size();
+        std::string_view line = script.substr(start, end - start);
+        start = end + 1;
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        std::string_view body = trim(line);
+        if (body.empty() || body.front() == '#') continue;
+        const auto space = body.find(' ');
+        const std::string_view cmd = body.substr(0, space);
+        std::string_view rest = space == std::string_view::npos ? "" : body.substr(space + 1);
+        const std::string where = std::string(fileName) + ":" + std::to_string(lineNo) + ": ";
+        auto fail = [&](const std::string& why) {
+            err_ << where << why << "\n";
+            return 2;
+        };
+        // Everything but `type` may carry a trailing comment.
+        if (cmd != "type") {
+            const auto hash = rest.find('#');
+            if (hash != std::string_view::npos) rest = rest.substr(0, hash);
+            rest = trim(rest);
+        }
+        long long n = 0;
+        if (cmd == "tap") {
+            if (!shell_.tap(rest)) {
+                return fail("no control \"" + std::string(rest) + "\" on screen (or not visible)");
+            }
+        } else if (cmd == "type") {
+            // The text is the rest of the line after the name and one space; it may be empty.
+            const auto sp = rest.find(' ');
+            const std::string name(rest.substr(0, sp));
+            const std::string text(sp == std::string_view::npos ? "" : rest.substr(sp + 1));
+            auto* field = shell_.screen().findAs<TextField>(name);
+            if (field == nullptr || !field->shown()) {
+                return fail("no text field \"" + name + "\" on screen (or not visible)");
+            }
+            field->text = text;
+        } else if (cmd == "key") {
+            if (rest == "back") shell_.key(HardwareKey::Back);
+            else if (rest == "menu") shell_.key(HardwareKey::Menu);
+            else if (rest == "search") shell_.key(HardwareKey::Search);
+            else return fail("key takes back, menu or search");
+        } else if (cmd == "wait") {
+            if (!parseCount(rest, n)) return fail("wait takes milliseconds");
+            advanceTo(clock_.now() + millis(n));
+        } else if (cmd == "ticks") {
+            if (!parseCount(rest, n) || n < 1) return fail("ticks takes a count of at least 1");
+            const auto& ticker = shell_.ticker();
+            advanceTo(ticker.timeOf(ticker.count() + n - 1));
+        } else if (cmd == "net") {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (true) {
+                if (hooks_.pollNet) hooks_.pollNet();
+                scheduler_.runUntil(clock_.now());
+                if (!hooks_.netInFlight || hooks_.netInFlight() == 0) break;
+                if (std::chrono::steady_clock::now() > deadline) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        } else if (cmd == "autoplay") {
+            if (rest != "on" && rest != "off") return fail("autoplay takes on or off");
+            if (hooks_.autoplay) hooks_.autoplay(rest == "on");
+        } else if (cmd == "goto") {
+            if (frameOf(rest) == 0) return fail("no screen \"" + std::string(rest) + "\"");
+            shell_.gotoScreen(rest);
+        } else if (cmd == "dump") {
+            out_ << dumpJson(shell_, hooks_.stageJson ? hooks_.stageJson() : std::string()) << "\n";
+            out_.flush();
+        } else if (cmd == "shot") {
+            if (rest.empty()) return fail("shot takes a file name");
+            std::string error = "screenshots need the SDL renderer";
+            if (!hooks_.screenshot || !hooks_.screenshot(std::string(rest), error)) {
+                return fail("shot failed: " + error);
+            }
+        } else {
+            return fail("unknown command \"" + std::string(cmd) + "\"");
+        }
+    }
+    return 0;
+}
+
+}  // namespace gira

@@ -1,0 +1,53 @@
+// Drives the real game from a script on a virtual clock (the headless mode): one command per
+// line, run in order; see the README for the command set. Exit status: 0 when the script ends or
+// the app closes, 2 on a bad command or a tap on a control that is not on screen.
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "engine/Clock.h"
+#include "engine/Scheduler.h"
+#include "shell/GameShell.h"
+
+namespace gira {
+
+struct ScriptHooks {
+    // Saves the current screen as PNG; false with a reason when it cannot.
+    std::function<bool(const std::string& path, std::string& error)> screenshot;
+    // Drives the network exchanges in flight (their completions become events).
+    std::function<void()> pollNet;
+    std::function<std::size_t()> netInFlight;
+    // Turns autoplay on or off for the current and later level stages.
+    std::function<void(bool)> autoplay;
+    // The "stage" object of the dump on a level screen (JSON text), empty elsewhere.
+    std::function<std::string()> stageJson;
+};
+
+class ScriptRunner {
+public:
+    ScriptRunner(GameShell& shell, VirtualClock& clock, Scheduler& scheduler, ScriptHooks hooks,
+                 std::ostream& out, std::ostream& err)
+        : shell_(shell), clock_(clock), scheduler_(scheduler), hooks_(std::move(hooks)),
+          out_(out), err_(err) {}
+
+    int run(std::string_view script, std::string_view fileName);
+    // Advances the virtual clock to `t`, dispatching everything due on the way, and stops early
+    // when the app closes.
+    void advanceTo(TimeUs t);
+
+private:
+    GameShell& shell_;
+    VirtualClock& clock_;
+    Scheduler& scheduler_;
+    ScriptHooks hooks_;
+    std::ostream& out_;
+    std::ostream& err_;
+};
+
+// The state of the game as one line of JSON (the `dump` command).
+std::string dumpJson(const GameShell& shell, const std::string& stageJson);
+
+}  // namespace gira

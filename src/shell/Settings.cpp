@@ -1,0 +1,154 @@
+#include "shell/Settings.h"
+
+#include <stdexcept>
+
+namespace gira {
+
+namespace {
+enum class Kind { Url, UrlBase, Text, Bool, Path };
+
+struct Key {
+    std::string_view name;
+    Kind kind;
+    std::string_view value;
+};
+
+// Addresses are placeholders of our own on the reserved .example domain.
+const std::vector<Key>& keys() {
+    static const std::vector<Key> table = {
+        {"server.base", Kind::UrlBase, "http://127.0.0.1:8080/"},
+        {"web.site", Kind::UrlBase, "https://gira.example/"},
+        {"moreapps.app1", Kind::Url, "https://apps.example/gira/app1"},
+        {"moreapps.app2", Kind::Url, "https://apps.example/gira/app2"},
+        {"moreapps.app3", Kind::Url, "https://apps.example/gira/app3"},
+        {"moreapps.app4", Kind::Url, "https://apps.example/gira/app4"},
+        {"moreapps.app5", Kind::Url, "https://apps.example/gira/app5"},
+        {"moreapps.app6", Kind::Url, "https://apps.example/gira/app6"},
+        {"moreapps.app7", Kind::Url, "https://apps.example/gira/app7"},
+        {"moreapps.site", Kind::Url, "https://gira.example/"},
+        {"tembrio.base", Kind::UrlBase, "https://tembrio.example"},
+        {"band.sibaris.facebook", Kind::Url, "https://social.example/facebook/sibaris"},
+        {"band.sibaris.twitter", Kind::Url, "https://social.example/twitter/sibaris"},
+        {"band.G7.facebook", Kind::Url, "https://social.example/facebook/g7jazzskaband"},
+        {"band.G7.twitter", Kind::Url, "https://social.example/twitter/g7jazzskaband"},
+        {"band.lower.facebook", Kind::Url, "https://social.example/facebook/lowercoastskies"},
+        {"band.lower.twitter", Kind::Url, "https://social.example/twitter/lowercoastskies"},
+        {"band.siluetas.facebook", Kind::Url, "https://social.example/facebook/milsiluetas"},
+        {"band.siluetas.twitter", Kind::Url, "https://social.example/twitter/milsiluetas"},
+        {"band.rude.facebook", Kind::Url, "https://social.example/facebook/rudecityriot"},
+        {"band.rude.twitter", Kind::Url, "https://social.example/twitter/rudecityriot"},
+        {"band.underneed.facebook", Kind::Url, "https://social.example/facebook/underneed"},
+        {"band.underneed.twitter", Kind::Url, "https://social.example/twitter/underneed"},
+        {"band.Abraxaz.facebook", Kind::Url, "https://social.example/facebook/abraxaz"},
+        {"band.Abraxaz.twitter", Kind::Url, "https://social.example/twitter/abraxaz"},
+        {"club.pagesos.facebook", Kind::Url, "https://social.example/facebook/pagesos"},
+        {"club.pagesos.twitter", Kind::Url, "https://social.example/twitter/pagesos"},
+        {"club.goleta.facebook", Kind::Url, "https://social.example/facebook/barlagoleta"},
+        {"club.goleta.twitter", Kind::Url, "https://social.example/twitter/barlagoleta"},
+        {"club.roses.facebook", Kind::Url, "https://social.example/facebook/roses"},
+        {"ads.unit", Kind::Text, "gira-banner-placeholder"},
+        {"ads.placeholder", Kind::Bool, "false"},
+        {"audio.soundfont", Kind::Path, ""},
+    };
+    return table;
+}
+
+const Key* findKey(std::string_view name) {
+    for (const auto& k : keys()) {
+        if (k.name == name) return &k;
+    }
+    return nullptr;
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+bool validUrl(std::string_view v) {
+    const bool scheme = v.rfind("http://", 0) == 0 || v.rfind("https://", 0) == 0;
+    if (!scheme) return false;
+    for (unsigned char c : v) {
+        if (c <= 0x20 || c == 0x7F || c == '"' || c == '<' || c == '>' || c == '\\') return false;
+    }
+    return v.find("://") + 3 < v.size();
+}
+
+// Why a value does not fit its key; empty when it does.
+std::string problem(const Key& key, std::string_view v) {
+    switch (key.kind) {
+        case Kind::Url:
+        case Kind::UrlBase:
+            return validUrl(v) ? "" : "expects an http:// or https:// address";
+        case Kind::Bool:
+            return (v == "true" || v == "false") ? "" : "expects true or false";
+        case Kind::Text:
+        case Kind::Path:
+            for (unsigned char c : v) {
+                if (c < 0x20) return "holds a control character";
+            }
+            return "";
+    }
+    return "";
+}
+}  // namespace
+
+const std::vector<std::pair<std::string_view, std::string_view>>& Settings::known() {
+    static const auto list = [] {
+        std::vector<std::pair<std::string_view, std::string_view>> out;
+        for (const auto& k : keys()) out.emplace_back(k.name, k.value);
+        return out;
+    }();
+    return list;
+}
+
+Settings::Settings() {
+    for (const auto& k : keys()) values_.emplace(std::string(k.name), std::string(k.value));
+}
+
+std::optional<std::string> Settings::apply(std::string_view fileName, std::string_view text) {
+    auto staged = values_;
+    int lineNo = 0;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNo;
+        const auto hash = line.find('#');
+        if (hash != std::string_view::npos) line = line.substr(0, hash);
+        line = trim(line);
+        if (line.empty()) {
+            if (end == text.size()) break;
+            continue;
+        }
+        const std::string where = std::string(fileName) + ":" + std::to_string(lineNo) + ": ";
+        const auto eq = line.find('=');
+        if (eq == std::string_view::npos) {
+            return where + "expected `key = value`, found \"" + std::string(line) + "\"";
+        }
+        const std::string_view name = trim(line.substr(0, eq));
+        const std::string_view value = trim(line.substr(eq + 1));
+        const Key* key = findKey(name);
+        if (key == nullptr) return where + "unknown setting \"" + std::string(name) + "\"";
+        if (auto why = problem(*key, value); !why.empty()) {
+            return where + "setting \"" + std::string(name) + "\" " + why;
+        }
+        std::string v(value);
+        if (key->kind == Kind::UrlBase && v.back() != '/' && name != "tembrio.base") v += '/';
+        staged[std::string(name)] = std::move(v);
+        if (end == text.size()) break;
+    }
+    values_ = std::move(staged);
+    return std::nullopt;
+}
+
+const std::string& Settings::get(std::string_view key) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) throw std::logic_error("unknown setting " + std::string(key));
+    return it->second;
+}
+
+}  // namespace gira
