@@ -109,9 +109,11 @@ int ScriptRunner::run(std::string_view script, std::string_view fileName) {
             }
         } else if (cmd == "type") {
             // The text is the rest of the line after the name and one space; it may be empty.
-            const auto sp = rest.find(' ');
-            const std::string name(rest.substr(0, sp));
-            const std::string text(sp == std::string_view::npos ? "" : rest.substr(sp + 1));
+            std::string_view raw = line.substr(line.find("type") + 4);
+            if (!raw.empty() && raw.front() == ' ') raw.remove_prefix(1);
+            const auto sp = raw.find(' ');
+            const std::string name(trim(raw.substr(0, sp)));
+            const std::string text(sp == std::string_view::npos ? "" : raw.substr(sp + 1));
             auto* field = shell_.screen().findAs<TextField>(name);
             if (field == nullptr || !field->shown()) {
                 return fail("no text field \"" + name + "\" on screen (or not visible)");

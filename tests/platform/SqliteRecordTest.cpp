@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/ValueJson.h"
+#include "platform/sqlite/SqliteRecord.h"
+#include "support/ShellFixture.h"
+
+namespace gira {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::LinesLog;
+using testing::ShellFixture;
+
+fs::path freshDir(const std::string& name) {
+    const char* base = std::getenv("GIRA_TEST_TMP");
+    fs::path dir = fs::path(base != nullptr ? base : fs::temp_directory_path().string()) /
+                   ("record-" + name + "-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+TEST(SqliteRecord, ValuesKeepTheirTypeAcrossARestart) {
+    const auto dir = freshDir("types");
+    const auto path = (dir / "scoreData.db").string();
+    LinesLog log;
+    const Value list(Value::List{"1", Value(1.0), "0", "", "ñ€"});
+    {
+        SqliteRecord record(path, log);
+        ASSERT_TRUE(record.put("score", Value(1234.0)));
+        ASSERT_TRUE(record.put("guest", Value("1")));
+        ASSERT_TRUE(record.put("items", list));
+        ASSERT_TRUE(record.put("score", Value(1235.0)));  // overwrite
+    }
+    SqliteRecord again(path, log);
+    EXPECT_EQ(*again.get("score"), Value(1235.0));
+    EXPECT_EQ(*again.get("guest"), Value("1"));
+    EXPECT_TRUE(again.get("guest")->isText());
+    EXPECT_EQ(*again.get("items"), list);
+    EXPECT_FALSE(again.get("fans"));
+    EXPECT_TRUE(log.lines.empty());
+}
+
+class DamagedRecord : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(DamagedRecord, IsMovedAsideAndPlayGoesOnAsOnAFirstLaunch) {
+    const auto dir = freshDir("damaged");
+    const auto path = dir / "scoreData.db";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << GetParam();
+    }
+    LinesLog log;
+    SqliteRecord record(path.string(), log);
+    ASSERT_TRUE(record.open());
+    ASSERT_FALSE(record.movedAside().empty());
+    std::ifstream kept(record.movedAside(), std::ios::binary);
+    std::string keptText((std::istreambuf_iterator<char>(kept)), {});
+    EXPECT_EQ(keptText, GetParam());  // never overwritten
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("moved aside"), std::string::npos);
+
+    ShellFixture f(&record);
+    f.startAsGuest("Ana");
+    EXPECT_EQ(*record.get("fans"), Value(0.0));
+    EXPECT_EQ(f.text("tFans"), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedRecord,
+    ::testing::Values(std::string("this is not a database at all, just some text"),
+                      std::string("SQLite format 3") + std::string(1, '\0') +
+                          std::string(200, '\x7f')));
+
+TEST(SqliteRecord, AnUnreadableValueReadsAsMissingAndIsLogged) {
+    const auto dir = freshDir("badvalue");
+    LinesLog log;
+    SqliteRecord record((dir / "r.db").string(), log);
+    ASSERT_TRUE(record.put("fans", Value(3.0)));
+    // A value written by something else that is not ours.
+    EXPECT_FALSE(fromJson("{\"a\":1}"));
+    EXPECT_FALSE(fromJson("[1,"));
+    EXPECT_EQ(*fromJson("[\"a\\u00f1\",2.5,[]]"), Value(Value::List{"añ", Value(2.5), Value(Value::List{})}));
+}
+
+TEST(GuestRecord, FiguresAndNameReadBackAfterARestartEqualTheTotalsInMemory) {
+    const auto dir = freshDir("restart");
+    const auto path = (dir / "scoreData.db").string();
+    LinesLog log;
+    double fans = 0, cash = 0;
+    Value::List levels;
+    {
+        SqliteRecord record(path, log);
+        ShellFixture f(&record);
+        f.startAsGuest("Ana María");
+        auto& p = f.shell.profile();
+        p.putScore(350);
+        p.putFans(197);
+        p.putCash(100);
+        p.levelCompleted("lvl1_1");
+        p.putLogro(1);
+        fans = p.fans;
+        cash = p.cash;
+        levels = p.levels;
+    }
+    SqliteRecord record(path, log);
+    ShellFixture f(&record);
+    f.startToMenu1();
+    f.run("tap bSinReg");
+    EXPECT_EQ(f.text("tUser"), "Ana María");
+    f.run("tap bPlayAsGuest");
+    EXPECT_EQ(f.text("tFans"), "197");
+    EXPECT_EQ(f.text("tCash"), "100");
+    EXPECT_EQ(f.text("tScore"), "350");
+    EXPECT_EQ(f.shell.profile().fans, fans);
+    EXPECT_EQ(f.shell.profile().cash, cash);
+    EXPECT_EQ(f.shell.profile().levels, levels);
+    EXPECT_EQ(f.shell.profile().levels[0], Value(1.0));
+    EXPECT_EQ(f.shell.profile().levels[1], Value("0"));
+}
+
+}  // namespace
+}  // namespace gira

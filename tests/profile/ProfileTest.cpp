@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/headless/MemoryRecord.h"
+#include "profile/Flags.h"
+#include "profile/PlayerProfile.h"
+#include "support/ShellFixture.h"
+
+namespace gira {
+namespace {
+
+using testing::ShellFixture;
+
+struct FlagCase {
+    Value value;
+    bool set;
+    bool clear;
+};
+
+class FlagTest : public ::testing::TestWithParam<FlagCase> {};
+
+TEST_P(FlagTest, ComparesLoosely) {
+    EXPECT_EQ(flagSet(GetParam().value), GetParam().set);
+    EXPECT_EQ(flagClear(GetParam().value), GetParam().clear);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, FlagTest,
+                         ::testing::Values(FlagCase{Value(1.0), true, false},
+                                           FlagCase{Value("1"), true, false},
+                                           FlagCase{Value(0.0), false, true},
+                                           FlagCase{Value("0"), false, true},
+                                           FlagCase{Value(""), false, false},
+                                           FlagCase{Value("1 "), false, false},
+                                           FlagCase{Value(2.0), false, false},
+                                           FlagCase{Value(Value::List{}), false, false}));
+
+struct ProfileFixture : ::testing::Test {
+    MemoryRecord record;
+    GuestStore store{record};
+    PlayerProfile profile{store};
+};
+
+TEST_F(ProfileFixture, FirstLaunchSeedsTypedDefaultsAndKeepsPresentValues) {
+    profile.seedRecord();
+    EXPECT_EQ(*record.get("score"), Value(0.0));
+    EXPECT_EQ(*record.get("items"), Value(Value::List{"1", "0", "0", "0", "0"}));
+    EXPECT_EQ(record.get("levels")->list().size(), 7u);
+    EXPECT_EQ(record.get("logros")->list().size(), 9u);
+    EXPECT_FALSE(record.get("username"));
+    EXPECT_FALSE(record.get("guest"));
+
+    // A non-number figure is replaced; a list that is present stays, whatever it holds.
+    record.put("fans", Value("lots"));
+    record.put("cash", Value(250.0));
+    record.put("levels", Value(Value::List{Value(1.0), "0"}));
+    profile.seedRecord();
+    EXPECT_EQ(*record.get("fans"), Value(0.0));
+    EXPECT_EQ(*record.get("cash"), Value(250.0));
+    EXPECT_EQ(*record.get("levels"), Value(Value::List{Value(1.0), "0"}));
+}
+
+TEST_F(ProfileFixture, GuestWritesThroughAndAccountWritesNothing) {
+    profile.setModo(PlayerProfile::kGuest);
+    profile.putCash(-500);
+    EXPECT_EQ(profile.getCash(), -500);  // never clamped
+    EXPECT_EQ(*record.get("cash"), Value(-500.0));
+    profile.levelCompleted("lvl2_3");
+    EXPECT_EQ(profile.getLevels()[6], Value(1.0));
+    EXPECT_EQ(record.get("levels")->list()[6], Value(1.0));
+    profile.putLogro(9);
+    EXPECT_EQ(record.get("logros")->list()[8], Value(1.0));
+
+    MemoryRecord other;
+    GuestStore otherStore(other);
+    PlayerProfile account(otherStore);
+    std::vector<int> uploaded;
+    account.uploadLogros = [&](int n) { uploaded.push_back(n); };
+    account.putScore(70);
+    account.putLogro(9);
+    account.levelCompleted("lvl1_1");
+    EXPECT_EQ(uploaded, std::vector<int>{9});
+    EXPECT_EQ(other.writes, 0);
+    EXPECT_EQ(account.getLogros()[8], Value(1.0));
+}
+
+TEST_F(ProfileFixture, LoadCopiesTheRecordsListsAndMissingFiguresReadAsNotANumber) {
+    record.put("items", Value(Value::List{"1", Value(1.0), "0", "0", "0"}));
+    record.put("score", Value(120.0));
+    profile.loadFromRecord();
+    EXPECT_EQ(profile.getItems()[1], Value(1.0));
+    EXPECT_EQ(profile.score_total, 120);
+    EXPECT_TRUE(std::isnan(profile.fans));
+    // The profile and the record never share a list.
+    profile.compraItem(3);
+    EXPECT_EQ(record.get("items")->list()[2], Value("0"));
+}
+
+TEST(GuestPlay, NameIsStoredOnceAndOneGuestPerDevice) {
+    MemoryRecord record;
+    {
+        ShellFixture f(&record);
+        f.startAsGuest("Ana");
+        EXPECT_EQ(*record.get("guest"), Value("Ana"));
+        f.shell.profile().putFans(30);
+    }
+    {
+        ShellFixture f(&record);
+        f.startToMenu1();
+        f.run("tap bSinReg");
+        EXPECT_EQ(f.text("tUser"), "Ana");  // offered again
+        f.run("type tUser Bea\ntap bPlayAsGuest");
+        EXPECT_EQ(f.shell.getUser(), "Bea");
+        EXPECT_EQ(f.shell.profile().fans, 30);  // same guest figures
+        EXPECT_EQ(f.text("tFans"), "30");
+        EXPECT_EQ(*record.get("guest"), Value("Ana"));  // never replaced
+    }
+}
+
+TEST(GuestPlay, EmptyNameIsAcceptedAndStaysTheStoredName) {
+    MemoryRecord record;
+    ShellFixture f(&record);
+    f.startToMenu1();
+    f.run("tap bSinReg\ntap bPlayAsGuest");
+    EXPECT_EQ(f.screen(), "menu2");
+    EXPECT_EQ(f.shell.getModo(), 1);
+    EXPECT_EQ(*record.get("guest"), Value(""));
+}
+
+TEST(GuestPlay, MenuOneResetsTheProfileOnEveryEntry) {
+    ShellFixture f;
+    f.startToMenu1();
+    f.run("tap bSinReg\ntype tUser Ana");
+    f.shell.profile().fans = 99;
+    f.shell.profile().setModo(1);
+    f.run("tap bVolver");
+    EXPECT_EQ(f.screen(), "menu1");
+    EXPECT_EQ(f.shell.profile().fans, 0);
+    EXPECT_EQ(f.shell.getModo(), 0);
+    EXPECT_EQ(f.shell.getUser(), "");
+}
+
+TEST(GuestPlay, AnAccountsProgressNeverReachesTheRecord) {
+    MemoryRecord record;
+    ShellFixture f(&record);
+    f.startToMenu1();
+    const int writes = record.writes;
+    // An account run: mode 0, changes only in memory.
+    f.shell.profile().putUser("cuenta");
+    f.shell.profile().putScore(500);
+    f.shell.profile().levelCompleted("lvl1_1");
+    f.shell.gotoScreen("menu2");
+    EXPECT_EQ(record.writes, writes);
+    EXPECT_EQ(*record.get("score"), Value(0.0));
+    EXPECT_EQ(f.text("tScore"), "500");
+}
+
+}  // namespace
+}  // namespace gira

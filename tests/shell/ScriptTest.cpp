@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "support/ShellFixture.h"
+
+namespace gira {
+namespace {
+
+using testing::ShellFixture;
+
+TEST(Script, DumpShowsScreenLanguageTypedProfileAndNestedControls) {
+    ShellFixture f;
+    f.startAsGuest("Ana \"la\" Mora");
+    f.shell.profile().items[1] = Value(1.0);
+    f.out.str("");
+    ASSERT_EQ(f.run("dump"), 0);
+    const std::string json = f.out.str();
+    EXPECT_NE(json.find("\"screen\":\"menu2\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"idioma\":\"ES\""), std::string::npos);
+    EXPECT_NE(json.find("\"usuario\":\"Ana \\\"la\\\" Mora\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"items\":[\"1\",1,\"0\",\"0\",\"0\"]"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"mPizarra\":{\"visible\":true,\"frame\":1,\"label\":\"ES\"}"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"mPizarra.ES\":{\"visible\":true}"), std::string::npos);
+    EXPECT_EQ(json.find('\n'), json.size() - 1);  // one line
+}
+
+TEST(Script, BadLinesStopTheRunNamingTheLine) {
+    struct Case {
+        const char* script;
+        const char* message;
+    };
+    for (const Case c : {Case{"wait 10\nfrobnicate", "test:2: unknown command"},
+                         Case{"# comment\n\ntap bNowhere", "test:3: no control \"bNowhere\""},
+                         Case{"wait soon", "test:1: wait takes milliseconds"},
+                         Case{"goto nowhere", "test:1: no screen"}}) {
+        ShellFixture f;
+        f.startToMenu1();
+        EXPECT_EQ(f.run(c.script), 2) << c.script;
+        EXPECT_NE(f.err.str().find(c.message), std::string::npos) << f.err.str();
+    }
+}
+
+TEST(Script, TappingAHiddenControlIsAnError) {
+    ShellFixture f;
+    f.startToMenu1("ES");
+    EXPECT_EQ(f.run("tap bSinRegEN"), 2);
+}
+
+TEST(Script, TypeTakesTheRestOfTheLineVerbatimAndMayBeEmpty) {
+    ShellFixture f;
+    f.startToMenu1();
+    f.run("tap bConReg\ntype tPass  a#b  c \ntype tUser");
+    EXPECT_EQ(f.text("tPass"), " a#b  c ");
+    EXPECT_EQ(f.text("tUser"), "");
+}
+
+TEST(Script, TicksAdvanceExactlyThatManyDisplayTicks) {
+    ShellFixture f;
+    f.startToMenu1();
+    const auto before = f.shell.ticker().count();
+    f.run("ticks 24");
+    EXPECT_EQ(f.shell.ticker().count() - before, 24);
+}
+
+}  // namespace
+}  // namespace gira

@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include "shell/Settings.h"
+
+namespace gira {
+namespace {
+
+TEST(Settings, LaterFilesOverrideKeyByKey) {
+    Settings s;
+    EXPECT_EQ(s.get("server.base"), "http://127.0.0.1:8080/");
+    ASSERT_FALSE(s.apply("user", "# mine\nserver.base = https://juego.example/api  \n\n"));
+    ASSERT_FALSE(s.apply("cli", "ads.placeholder=true"));
+    EXPECT_EQ(s.get("server.base"), "https://juego.example/api/");
+    EXPECT_TRUE(s.flag("ads.placeholder"));
+    EXPECT_EQ(s.get("ads.unit"), "gira-banner-placeholder");
+}
+
+struct BadCase {
+    const char* text;
+    const char* mentions;
+};
+
+class BadSettings : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadSettings, StopWithAMessageNamingTheKeyAndChangeNothing) {
+    Settings s;
+    auto error = s.apply("my.conf", GetParam().text);
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->find(GetParam().mentions), std::string::npos) << *error;
+    EXPECT_NE(error->find("my.conf:"), std::string::npos) << *error;
+    EXPECT_EQ(s.get("server.base"), "http://127.0.0.1:8080/");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadSettings,
+    ::testing::Values(BadCase{"server.base = https://ok.example/\nserver.bse = x", "server.bse"},
+                      BadCase{"server.base = ftp://files.example/", "server.base"},
+                      BadCase{"ads.placeholder = yes", "ads.placeholder"},
+                      BadCase{"web.site = https://a b.example/", "web.site"},
+                      BadCase{"just some words", "key = value"}));
+
+}  // namespace
+}  // namespace gira

@@ -1,0 +1,146 @@
+// A whole game shell on a virtual clock with in-memory platform pieces, for scenario tests.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/Clock.h"
+#include "engine/Scheduler.h"
+#include "platform/AssetFiles.h"
+#include "platform/BannerAds.h"
+#include "platform/Browser.h"
+#include "platform/DebugLog.h"
+#include "platform/Random.h"
+#include "platform/headless/MemoryRecord.h"
+#include "shell/GameShell.h"
+#include "shell/ScriptRunner.h"
+#include "shell/Settings.h"
+
+namespace gira::testing {
+
+class LinesLog final : public DebugLog {
+public:
+    void line(const std::string& text) override { lines.push_back(text); }
+    bool has(const std::string& text) const {
+        for (const auto& l : lines) {
+            if (l == text) return true;
+        }
+        return false;
+    }
+    std::vector<std::string> lines;
+};
+
+class OpenedPages final : public Browser {
+public:
+    void open(const std::string& url) override { urls.push_back(url); }
+    std::vector<std::string> urls;
+};
+
+class FakeBanner final : public BannerAds {
+public:
+    bool supported() const override { return support; }
+    void init(const std::string& id) override { initialisedWith = id; }
+    void show(HAlign h, VAlign v) override {
+        shown = true;
+        hAlign = h;
+        vAlign = v;
+    }
+    bool setVisible() override { return support && shown; }
+    bool support = false;
+    bool shown = false;
+    std::string initialisedWith;
+    HAlign hAlign = HAlign::Left;
+    VAlign vAlign = VAlign::Top;
+};
+
+class MemoryAssets final : public AssetFiles {
+public:
+    std::optional<std::string> read(const std::string& name) const override {
+        auto it = files.find(name);
+        if (it == files.end()) return std::nullopt;
+        return it->second;
+    }
+    std::optional<std::uint64_t> size(const std::string& name) const override {
+        auto it = files.find(name);
+        if (it == files.end()) return std::nullopt;
+        return it->second.size();
+    }
+    std::map<std::string, std::string> files;
+};
+
+class FixedRandom final : public Random {
+public:
+    double uniform() override {
+        if (values.empty()) return 0.0;
+        const double v = values[next % values.size()];
+        ++next;
+        return v;
+    }
+    std::vector<double> values;
+    std::size_t next = 0;
+};
+
+// The shell with everything it needs. `record` may be replaced before start() by any record.
+struct ShellFixture {
+    explicit ShellFixture(KeyValueRecord* externalRecord = nullptr)
+        : shell(scheduler,
+                ShellPlatform{log, browser, banner, assets, random,
+                              externalRecord != nullptr ? *externalRecord : record},
+                settings) {}
+
+    // Starts the app and waits until the language screen (frame 5) is up.
+    void startToLanguage() {
+        shell.start();
+        run("wait 10000");
+    }
+    // From launch to "menu1" in a language.
+    void startToMenu1(const std::string& idioma = "ES") {
+        startToLanguage();
+        run(idioma == "EN" ? "tap bEN" : "tap bES");
+    }
+    // From launch to "menu2" as a guest with a name.
+    void startAsGuest(const std::string& name, const std::string& idioma = "ES") {
+        startToMenu1(idioma);
+        run(std::string(idioma == "EN" ? "tap bSinRegEN" : "tap bSinReg") + "\ntype tUser " +
+            name + "\ntap bPlayAsGuest");
+    }
+
+    // Runs script lines; returns the runner's exit status. Output goes to `out`/`err`.
+    int run(const std::string& script) {
+        ScriptRunner runner(shell, clock, scheduler, hooks, out, err);
+        return runner.run(script, "test");
+    }
+    void waitMs(long ms) { run("wait " + std::to_string(ms)); }
+
+    std::string screen() const {
+        return shell.screenId().empty() ? std::to_string(shell.frame())
+                                        : std::string(shell.screenId());
+    }
+    bool shown(const std::string& path) {
+        auto* c = shell.screen().find(path);
+        return c != nullptr && c->shown();
+    }
+    std::string text(const std::string& path) {
+        auto* t = shell.screen().findAs<TextField>(path);
+        return t != nullptr ? t->text : "<no field>";
+    }
+
+    VirtualClock clock;
+    Scheduler scheduler;
+    LinesLog log;
+    OpenedPages browser;
+    FakeBanner banner;
+    MemoryAssets assets;
+    FixedRandom random;
+    MemoryRecord record;
+    Settings settings;
+    ScriptHooks hooks;
+    std::ostringstream out;
+    std::ostringstream err;
+    GameShell shell;
+};
+
+}  // namespace gira::testing
