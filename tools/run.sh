@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds Gira and runs the game in a window, with a local gira-server behind it on loopback.
+# Installs what it needs first. Extra arguments go to the game (e.g. --autoplay).
+# Usage: bash tools/run.sh [gira options]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/install-deps.sh
+
+build="${GIRA_BUILD:-build-release}"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGIRA_TESTS=OFF -DGIRA_BENCH=OFF >/dev/null
+ninja -C "$build" -j "$(nproc 2>/dev/null || echo 2)"
+
+data="${GIRA_DATA:-$HOME/.local/share/gira-local}"
+mkdir -p "$data"
+settings="$data/local-server.conf"
+
+server_pid=""
+cleanup() { if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi; }
+trap cleanup EXIT
+
+if [ -x "$build/server/gira-server" ]; then
+  port_file="$data/server.port"
+  rm -f "$port_file"
+  "$build/server/gira-server" --listen 127.0.0.1:0 --db "$data/gira-server.db" >"$port_file" 2>"$data/server.log" &
+  server_pid=$!
+  for _ in $(seq 1 100); do
+    grep -q 'listening on' "$port_file" 2>/dev/null && break
+    sleep 0.05
+  done
+  addr=$(sed -n 's/^listening on \(.*\)$/\1/p' "$port_file" | head -n 1)
+  if [ -n "$addr" ]; then
+    echo "server.base = http://$addr/" >"$settings"
+    echo "run: gira-server on $addr (log: $data/server.log)"
+  fi
+fi
+
+args=()
+[ -f "$settings" ] && args+=(--settings "$settings")
+"$build/src/gira" "${args[@]}" "$@"
