@@ -18,6 +18,7 @@
 #include "engine/Scheduler.h"
 #include "platform/sqlite/SqliteRecord.h"
 #include "shell/GameShell.h"
+#include "shell/Rooms.h"
 #include "shell/ScriptRunner.h"
 #include "shell/Settings.h"
 
@@ -166,6 +167,7 @@ int main(int argc, char** argv) {
     VirtualClock clock;
     Scheduler scheduler;
     GameShell shell(scheduler, ShellPlatform{log, browser, banner, assets, random, record}, settings);
+    installRooms(shell);
     shell.start();
 
     auto script = readFile(options->script);

@@ -16,6 +16,7 @@
 #include "platform/Random.h"
 #include "platform/headless/MemoryRecord.h"
 #include "shell/GameShell.h"
+#include "shell/Rooms.h"
 #include "shell/ScriptRunner.h"
 #include "shell/Settings.h"
 
@@ -89,7 +90,9 @@ struct ShellFixture {
         : shell(scheduler,
                 ShellPlatform{log, browser, banner, assets, random,
                               externalRecord != nullptr ? *externalRecord : record},
-                settings) {}
+                settings) {
+        installRooms(shell);
+    }
 
     // Starts the app and waits until the language screen (frame 5) is up.
     void startToLanguage() {

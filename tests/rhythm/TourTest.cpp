@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include "levels/LevelInfo.h"
+#include "rhythm/TourMap.h"
+#include "support/ShellFixture.h"
+
+namespace gira {
+namespace {
+
+using testing::ShellFixture;
+
+struct GateCase {
+    const char* what;
+    Value::List levels;
+    double fans;
+    std::array<GateState, 7> expected;
+};
+
+constexpr auto L = GateState::Locked;
+constexpr auto P = GateState::Playable;
+constexpr auto C = GateState::Completed;
+
+Value::List flags(std::initializer_list<int> set) {
+    Value::List l(7, Value("0"));
+    for (int n : set) l[std::size_t(n - 1)] = Value(1.0);
+    return l;
+}
+
+class Gates : public ::testing::TestWithParam<GateCase> {};
+
+TEST_P(Gates, FollowFlagsAndFans) {
+    const auto& c = GetParam();
+    for (const auto& level : levelTable()) {
+        EXPECT_EQ(gateState(level, c.levels, c.fans), c.expected[std::size_t(level.number - 1)])
+            << c.what << ", level " << level.number;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Gates,
+    ::testing::Values(
+        GateCase{"fresh", flags({}), 0, {P, P, L, L, L, L, L}},
+        GateCase{"1+2 at 99 fans", flags({1, 2}), 99, {C, C, L, L, L, L, L}},
+        GateCase{"1+2 at 100 fans", flags({1, 2}), 100, {C, C, P, L, L, L, L}},
+        GateCase{"1+2 at 200 fans", flags({1, 2}), 200, {C, C, P, P, L, L, L}},
+        GateCase{"only 1 with many fans", flags({1}), 5000, {C, P, L, L, L, L, L}},
+        GateCase{"1-4 at 999", flags({1, 2, 3, 4}), 999, {C, C, C, C, L, L, L}},
+        GateCase{"1-4 at 1000", flags({1, 2, 3, 4}), 1000, {C, C, C, C, P, L, L}},
+        GateCase{"flag 5 without 3 and 4", flags({5}), 0, {P, P, L, L, C, P, L}},
+        GateCase{"6 done, 7 not", flags({1, 2, 3, 4, 5, 6}), 3000, {C, C, C, C, C, C, P}},
+        GateCase{"all done", flags({1, 2, 3, 4, 5, 6, 7}), 0, {C, C, C, C, C, C, C}},
+        GateCase{"texts from a server", Value::List{"1", "1", "0", "0", "0", "0", "0"}, 150,
+                 {C, C, P, L, L, L, L}},
+        GateCase{"unknown values pass no test", Value::List{"", "x", "0", "0", "0", "0", "0"}, 900,
+                 {P, P, L, L, L, L, L}}));
+
+struct TourFixture : ::testing::Test {
+    ShellFixture f;
+    void enterTour(const std::string& idioma, Value::List levels, double fans,
+                   const std::string& name = "Ana") {
+        f.startAsGuest(name, idioma);
+        f.shell.profile().levels = std::move(levels);
+        f.shell.profile().fans = fans;
+        f.shell.gotoScreen("tour");
+    }
+    Clip& clip(const std::string& path) { return *f.shell.screen().findAs<Clip>(path); }
+};
+
+TEST_F(TourFixture, LockedGateWritesItsMessageAndAnotherReplacesIt) {
+    enterTour("EN", flags({1, 2}), 150);
+    EXPECT_EQ(clip("mLvl2_1").currentFrame(), 2);
+    EXPECT_EQ(clip("mLvl2_2").currentFrame(), 1);
+    ASSERT_EQ(f.run("tap mLvl2_2.bBanned"), 0);
+    EXPECT_TRUE(f.shown("tInfo"));
+    EXPECT_EQ(f.text("tInfo"),
+              "You need to complete first and second level first and have 200 Fans");
+    f.run("tap mLvl2_3.bBanned");
+    EXPECT_EQ(f.text("tInfo"), "Bonus level! You need to complete all previous levels");
+}
+
+TEST_F(TourFixture, OfferSlidesInNamesThePlayerAndAcceptLeadsToTheLevel) {
+    enterTour("ES", flags({}), 0, "Ana");
+    EXPECT_EQ(clip("mMano").currentFrame(), 1);
+    EXPECT_EQ(f.run("tap mMano.bVolar"), 2);  // nothing of the offer can be tapped while idle
+    ASSERT_EQ(f.run("tap mLvl1_1.bJugar"), 0);
+    EXPECT_EQ(f.shell.level, "lvl1_1");
+    EXPECT_FALSE(f.shown("bVolver"));
+    EXPECT_FALSE(f.shown("tInfo"));
+    f.run("ticks 10");
+    EXPECT_EQ(clip("mMano").currentFrame(), 8);
+    EXPECT_EQ(f.text("mMano.tUser"), "Ana");
+    EXPECT_EQ(f.text("mMano.tInfo"),
+              "NIVEL 1! Sibaris te quiere contratar para tocar en Pagesos hoy mismo!! Aceptas?");
+    EXPECT_EQ(clip("mMano.mVolar").currentLabel(), "ES");
+    ASSERT_EQ(f.run("tap mMano.bVolar"), 0);
+    EXPECT_EQ(f.screen(), "lvl1_1");
+}
+
+TEST_F(TourFixture, DeclineThenBackOrALockedGate) {
+    enterTour("EN", flags({}), 0, "");
+    f.run("tap mLvl1_2.bJugar\nticks 10");
+    EXPECT_EQ(f.text("mMano.tUser"), "");  // an empty name leaves the line empty
+    EXPECT_EQ(f.text("mMano.tInfo"), "LEVEL 2! Rude City Riot wants you to play with them. Do you agree?");
+    f.run("tap mMano.bRechazar\nticks 10");
+    EXPECT_EQ(clip("mMano").currentFrame(), 14);
+    EXPECT_TRUE(f.shown("bVolver"));
+    EXPECT_FALSE(f.shown("tInfo"));
+    EXPECT_EQ(f.shell.level, "lvl1_2");  // kept until the next offer
+    f.run("tap mLvl3_1.bBanned");
+    EXPECT_TRUE(f.shown("tInfo"));
+    EXPECT_EQ(f.text("tInfo"), "You need to complete all other levels and have 1000 Fans");
+    f.run("tap bVolver");
+    EXPECT_EQ(f.screen(), "menu2");
+}
+
+TEST_F(TourFixture, ASecondGateWhileTheOfferIsUpShowsTheNewestLevel) {
+    enterTour("EN", flags({1}), 0);
+    f.run("tap mLvl1_1.bJugar2\nticks 4\ntap mLvl1_2.bJugar\nticks 10");
+    EXPECT_EQ(clip("mMano").currentFrame(), 8);
+    EXPECT_EQ(f.text("mMano.tInfo"), "LEVEL 2! Rude City Riot wants you to play with them. Do you agree?");
+    f.run("tap mMano.bVolar");
+    EXPECT_EQ(f.screen(), "lvl1_2");
+}
+
+}  // namespace
+}  // namespace gira
