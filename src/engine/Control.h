@@ -36,6 +36,7 @@ public:
     bool visible = true;   // as laid out, unless a set-up hides it
     std::string look;      // which drawing the art layer uses for it
     std::string caption;   // drawn caption (buttons, graphics)
+    float value = 0.0f;    // a figure the drawing reads: a bar's fill or scale (0..1 is full)
     std::vector<int> onFrames;  // frames of the parent clip that hold it; empty: all
 
     // Adds a child and returns it, typed.

@@ -1,0 +1,194 @@
+#include "art/Icons.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "art/Draw.h"
+
+namespace gira::art {
+
+namespace {
+constexpr float kPi = 3.14159265358979f;
+
+Pt rotate(Pt p, Pt c, float deg) {
+    const float a = deg * kPi / 180, s = std::sin(a), co = std::cos(a);
+    const float dx = p.x - c.x, dy = p.y - c.y;
+    return {c.x + dx * co - dy * s, c.y + dx * s + dy * co};
+}
+
+void person(Canvas& c, float cx, float cy, float s, Color color) {
+    circle(c, cx, cy - s * 0.22f, s * 0.2f, color, color);
+    // Shoulders: the top half of an ellipse.
+    std::vector<Pt> body;
+    const int n = 18;
+    for (int i = 0; i <= n; ++i) {
+        const float a = kPi + kPi * static_cast<float>(i) / n;
+        body.push_back({cx + s * 0.36f * std::cos(a), cy + s * 0.42f + s * 0.36f * std::sin(a)});
+    }
+    polygon(c, body, {cx, cy + s * 0.3f}, color);
+}
+}  // namespace
+
+void iconFans(Canvas& c, float cx, float cy, float size, Color color) {
+    const Color back = mix(color, pal::violet, 0.45f);
+    person(c, cx - size * 0.22f, cy - size * 0.02f, size * 0.72f, back);
+    person(c, cx + size * 0.22f, cy - size * 0.02f, size * 0.72f, back);
+    person(c, cx, cy + size * 0.04f, size * 0.82f, color);
+}
+
+void iconCoin(Canvas& c, float cx, float cy, float size, std::string_view symbol) {
+    const float r = size * 0.46f;
+    circle(c, cx, cy + size * 0.05f, r, pal::goldDeep, pal::goldDeep);
+    circle(c, cx, cy, r, pal::goldPale, pal::gold);
+    ring(c, cx, cy, r * 0.8f, size * 0.05f, withAlpha(pal::goldDeep, 0.8f));
+    c.text(symbol, Font::BodyBold, size * 0.56f, pal::goldDeep,
+           Box{cx - r, cy - r, 2 * r, 2 * r}, TextAlign::Center, 0.5f);
+}
+
+void iconScore(Canvas& c, float cx, float cy, float size, Color color) {
+    // A pair of beamed eighth notes.
+    const float hx = size * 0.2f, hy = size * 0.14f;
+    const Pt h1{cx - size * 0.22f, cy + size * 0.28f}, h2{cx + size * 0.26f, cy + size * 0.2f};
+    for (Pt h : {h1, h2}) {
+        std::vector<Pt> head = ellipseOutline(0, 0, hx, hy, 20);
+        for (Pt& p : head) p = rotate({h.x + p.x, h.y + p.y}, h, -20);
+        polygon(c, head, h, color);
+    }
+    const float stemW = size * 0.08f;
+    const Pt s1{h1.x + hx * 0.85f, h1.y - hy * 0.3f}, s2{h2.x + hx * 0.85f, h2.y - hy * 0.3f};
+    line(c, s1, {s1.x, cy - size * 0.34f}, stemW, color);
+    line(c, s2, {s2.x, cy - size * 0.42f}, stemW, color);
+    line(c, {s1.x - stemW / 2, cy - size * 0.34f}, {s2.x + stemW / 2, cy - size * 0.42f},
+         size * 0.16f, color);
+}
+
+void iconStar(Canvas& c, float cx, float cy, float size, Color color) {
+    glow(c, cx, cy, size * 0.7f, size * 0.7f, withAlpha(color, 0.35f));
+    star(c, cx, cy + size * 0.03f, size * 0.5f, pal::goldDeep);
+    star(c, cx, cy, size * 0.5f, color);
+    star(c, cx - size * 0.04f, cy - size * 0.05f, size * 0.22f, withAlpha(pal::goldPale, 0.8f));
+}
+
+void iconGuitar(Canvas& c, float cx, float cy, float size, Color body, float angleDeg) {
+    const Pt centre{cx, cy};
+    auto rot = [&](float x, float y) { return rotate({cx + x * size, cy + y * size}, centre, angleDeg + 90); };
+    // Neck and head
+    Mesh m;
+    const Color neck = pal::woodDark;
+    m.quad(rot(-0.045f, -0.5f), neck, rot(0.045f, -0.5f), neck, rot(0.045f, 0.05f), neck,
+           rot(-0.045f, 0.05f), neck);
+    m.quad(rot(-0.07f, -0.62f), pal::ink, rot(0.07f, -0.62f), pal::ink, rot(0.05f, -0.49f),
+           pal::ink, rot(-0.05f, -0.49f), pal::ink);
+    m.draw(c);
+    // Body: two lobes and a waist
+    auto lobe = [&](float y, float r) {
+        std::vector<Pt> o;
+        for (int i = 0; i < 24; ++i) {
+            const float a = 2 * kPi * i / 24;
+            o.push_back(rot(r * std::cos(a), y + r * 0.92f * std::sin(a)));
+        }
+        polygon(c, o, rot(0, y), body);
+    };
+    lobe(0.12f, 0.19f);
+    lobe(0.3f, 0.25f);
+    const Color hole = mix(body, pal::ink, 0.75f);
+    const Pt h = rot(0, 0.14f);
+    circle(c, h.x, h.y, size * 0.06f, hole, hole);
+    // Strings
+    for (float dx : {-0.02f, 0.0f, 0.02f}) {
+        line(c, rot(dx, -0.55f), rot(dx, 0.42f), std::max(1.0f, size * 0.008f),
+             withAlpha(pal::cream, 0.8f));
+    }
+    const Pt b0 = rot(-0.09f, 0.42f), b1 = rot(0.09f, 0.42f);
+    line(c, b0, b1, size * 0.035f, pal::ink);
+}
+
+void iconPick(Canvas& c, float cx, float cy, float size, Color top, Color bottom) {
+    // A rounded triangle, point down.
+    std::vector<Pt> o;
+    const float w = size * 0.5f, h = size * 0.56f;
+    for (int i = 0; i <= 16; ++i) {  // rounded top edge
+        const float a = kPi + kPi * static_cast<float>(i) / 16;
+        o.push_back({cx + w * std::cos(a), cy - h * 0.35f + h * 0.42f * std::sin(a)});
+    }
+    for (int i = 1; i < 12; ++i) {  // right flank to the tip
+        const float t = static_cast<float>(i) / 12;
+        o.push_back({cx + w * (1 - t) * (1 - 0.15f * t), cy - h * 0.35f + (h * 1.3f) * t * (0.9f + 0.1f * t)});
+    }
+    o.push_back({cx, cy + h * 0.95f});
+    for (int i = 11; i >= 1; --i) {
+        const float t = static_cast<float>(i) / 12;
+        o.push_back({cx - w * (1 - t) * (1 - 0.15f * t), cy - h * 0.35f + (h * 1.3f) * t * (0.9f + 0.1f * t)});
+    }
+    Mesh m;
+    const Pt centre{cx, cy};
+    for (std::size_t i = 0; i < o.size(); ++i) {
+        const Pt& p = o[i];
+        const Pt& q = o[(i + 1) % o.size()];
+        auto col = [&](Pt x) { return mix(top, bottom, std::clamp((x.y - (cy - h)) / (2 * h), 0.0f, 1.0f)); };
+        m.tri(centre, col(centre), p, col(p), q, col(q));
+    }
+    m.draw(c);
+}
+
+void iconBack(Canvas& c, float cx, float cy, float size, Color color) {
+    const float s = size * 0.36f, w = size * 0.12f;
+    line(c, {cx - s, cy}, {cx + s, cy}, w, color);
+    line(c, {cx - s - w * 0.3f, cy + w * 0.3f}, {cx - s * 0.1f, cy - s * 0.8f}, w, color);
+    line(c, {cx - s - w * 0.3f, cy - w * 0.3f}, {cx - s * 0.1f, cy + s * 0.8f}, w, color);
+}
+
+void iconClose(Canvas& c, float cx, float cy, float size, Color color) {
+    const float s = size * 0.3f, w = size * 0.12f;
+    line(c, {cx - s, cy - s}, {cx + s, cy + s}, w, color);
+    line(c, {cx - s, cy + s}, {cx + s, cy - s}, w, color);
+}
+
+void iconInfo(Canvas& c, float cx, float cy, float size, Color color) {
+    const float w = size * 0.13f;
+    circle(c, cx, cy - size * 0.26f, w * 0.7f, color, color);
+    line(c, {cx, cy - size * 0.1f}, {cx, cy + size * 0.32f}, w, color);
+}
+
+void iconLock(Canvas& c, float cx, float cy, float size, Color color) {
+    ring(c, cx, cy - size * 0.1f, size * 0.2f, size * 0.08f, color);
+    roundRect(c, Box{cx - size * 0.3f, cy - size * 0.08f, size * 0.6f, size * 0.44f}, size * 0.06f,
+              color, mix(color, pal::ink, 0.25f));
+    circle(c, cx, cy + size * 0.12f, size * 0.06f, pal::ink, pal::ink);
+}
+
+void iconPlay(Canvas& c, float cx, float cy, float size, Color color) {
+    polygon(c, regularOutline(cx + size * 0.05f, cy, size * 0.36f, 3, 0), {cx, cy}, color);
+}
+
+bool iconByName(Canvas& c, std::string_view name, float cx, float cy, float size) {
+    if (name == "fans") iconFans(c, cx, cy, size);
+    else if (name == "cash") iconCoin(c, cx, cy, size);
+    else if (name == "score") iconScore(c, cx, cy, size);
+    else if (name == "star") iconStar(c, cx, cy, size);
+    else if (name == "guitar" || name == "shop") iconGuitar(c, cx, cy, size, pal::stageLight);
+    else if (name == "pick") iconPick(c, cx, cy, size, pal::goldPale, pal::goldDeep);
+    else if (name == "back") iconBack(c, cx, cy, size);
+    else if (name == "close") iconClose(c, cx, cy, size);
+    else if (name == "info") iconInfo(c, cx, cy, size);
+    else if (name == "lock") iconLock(c, cx, cy, size);
+    else if (name == "play" || name == "tour") iconPlay(c, cx, cy, size);
+    else if (name == "quiz") {
+        c.text("?", Font::Display, size * 0.9f, pal::cream, Box{cx - size / 2, cy - size / 2, size, size},
+               TextAlign::Center, 0.55f);
+    } else if (name == "amp") {
+        roundRect(c, Box{cx - size * 0.4f, cy - size * 0.32f, size * 0.8f, size * 0.64f}, size * 0.08f,
+                  pal::woodDark, pal::ink);
+        circle(c, cx, cy + size * 0.04f, size * 0.22f, mix(pal::ink, pal::smoke, 0.4f), pal::ink);
+        for (float dx : {-0.25f, -0.12f, 0.0f}) {
+            circle(c, cx + dx * size, cy - size * 0.24f, size * 0.03f, pal::gold, pal::gold);
+        }
+    } else if (name == "clubs") {
+        iconStar(c, cx, cy, size * 0.9f, pal::cream);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace gira::art

@@ -1,0 +1,36 @@
+// The play field's pieces: lane tracks, lane buttons, notes (a shape per lane, so lanes differ
+// for colour-blind players too), targets, the fail bar, the star bar and the feedback bursts.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "art/Palette.h"
+#include "platform/Canvas.h"
+
+namespace gira::art {
+
+// "Verde" -> LaneColour::Verde ...; nothing for another word.
+std::optional<LaneColour> laneFromName(std::string_view name);
+
+// Each lane's note shape, centred on (cx, cy) with radius r:
+// Verde a circle, Roja a diamond, Rosa a triangle, Azul a star, Naranja a cross.
+void noteShape(Canvas& c, LaneColour lane, float cx, float cy, float r, Color fill);
+void noteShapeOutline(Canvas& c, LaneColour lane, float cx, float cy, float r, float thickness,
+                      Color color);
+
+void laneTrack(Canvas& c, LaneColour lane, const Box& track, double t);
+void laneButton(Canvas& c, LaneColour lane, const Box& box, bool pressed, double t);
+void note(Canvas& c, LaneColour lane, const Box& box);
+void target(Canvas& c, LaneColour lane, const Box& box, double t);
+void failBar(Canvas& c, const Box& box, double t);
+// `scale` is the star-bar fraction: 1 fills the box, above 1 runs past its end, below 0 is drawn
+// mirrored to the left of its origin.
+void starBar(Canvas& c, const Box& box, float scale);
+void scoreFigure(Canvas& c, const Box& box, std::string_view score, std::string_view language);
+
+enum class Burst { Good, Bad, Combo, Guitar, ComboNeg };
+// A feedback burst at progress p (0 just started, 1 over).
+void burst(Canvas& c, Burst kind, const Box& box, float p, std::string_view language);
+
+}  // namespace gira::art

@@ -1,0 +1,204 @@
+#include "art/ScreenPainter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "art/Draw.h"
+#include "art/Icons.h"
+#include "art/PlayField.h"
+#include "art/Scenes.h"
+#include "art/Type.h"
+#include "art/Widgets.h"
+
+namespace gira::art {
+
+namespace {
+bool startsWith(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+float clipProgress(const Clip& clip, float frac) {
+    if (clip.frameCount() <= 2) return clip.currentFrame() >= 2 ? std::min(1.0f, frac) : 0.0f;
+    const float f = static_cast<float>(clip.currentFrame() - 2) + (clip.playing() ? frac : 0.0f);
+    return std::clamp(f / static_cast<float>(clip.frameCount() - 2), 0.0f, 1.0f);
+}
+
+void infoPanel(Canvas& c, const Box& b, std::string_view text) {
+    panelBoard(c, b);
+    const Box inner{b.x + 22, b.y + 20, b.w - 44, b.h - 40};
+    c.pushClip(Box{b.x + 6, b.y + 6, b.w - 12, b.h - 12});
+    bodyText(c, text, inner, type::body, TextAlign::Left, 0.0f);
+    c.popClip();
+}
+}  // namespace
+
+std::string shownText(const Control& control) {
+    if (control.kind() == ControlKind::TextField) {
+        return static_cast<const TextField&>(control).displayText();
+    }
+    return control.caption;
+}
+
+bool ScreenPainter::paintBackground(Canvas& c, std::string_view look, const PaintState& s) const {
+    if (look == "bg.club") backgroundClub(c, s.timeSec);
+    else if (look == "bg.stage") backgroundStage(c, s.timeSec);
+    else if (look == "splash.1") splashLogoOnStage(c, s.timeSec);
+    else if (look == "splash.2") splashCrowd(c, s.timeSec);
+    else if (look == "splash.3") splashGuitar(c, s.timeSec);
+    else if (look == "bg.none") {
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void ScreenPainter::paint(Canvas& c, const Control& root, const PaintState& s) const {
+    if (!root.shown()) return;
+    if (!paintBackground(c, root.look, s)) {
+        backgroundClub(c, s.timeSec);
+        paintControl(c, root, s);
+    }
+    paintTracks(c, root, s);
+    for (const auto& child : root.children()) paintTree(c, *child, s);
+    float x, y, w, h;
+    if (s.banner != nullptr && s.banner->bannerBox(x, y, w, h)) {
+        bannerPlaceholder(c, Box{x, y, w, h});
+    }
+}
+
+void ScreenPainter::paintTree(Canvas& c, const Control& control, const PaintState& s) const {
+    if (!control.shown()) return;
+    paintControl(c, control, s);
+    for (const auto& child : control.children()) paintTree(c, *child, s);
+}
+
+// Lane tracks lie under everything on the field, so they are drawn before the tree.
+void ScreenPainter::paintTracks(Canvas& c, const Control& root, const PaintState& s) const {
+    std::vector<const Control*> stack{&root};
+    while (!stack.empty()) {
+        const Control* ctl = stack.back();
+        stack.pop_back();
+        for (const auto& child : ctl->children()) stack.push_back(child.get());
+        if (!startsWith(ctl->look, "lane.button.") || !ctl->shown()) continue;
+        const auto lane = laneFromName(std::string_view(ctl->look).substr(12));
+        if (!lane) continue;
+        const float top = ctl->parent() != nullptr && ctl->parent()->box.h > 0 ? ctl->parent()->box.y
+                                                                              : 0.0f;
+        const float w = ctl->box.w * 0.84f;
+        laneTrack(c, *lane,
+                  Box{ctl->box.x + (ctl->box.w - w) / 2, top, w, ctl->box.y + ctl->box.h / 2 - top},
+                  s.timeSec);
+    }
+}
+
+void ScreenPainter::paintControl(Canvas& c, const Control& ctl, const PaintState& s) const {
+    const std::string_view look = ctl.look;
+    const Box& b = ctl.box;
+    const bool pressed =
+        ctl.kind() == ControlKind::Button && static_cast<const Button&>(ctl).pressed;
+
+    if (look.empty()) {
+        if (ctl.kind() == ControlKind::Button) {
+            button(c, b, ctl.caption, pressed);
+        } else if (ctl.kind() == ControlKind::TextField) {
+            bodyText(c, shownText(ctl), b, type::body, TextAlign::Left, 0.5f);
+        }
+        return;
+    }
+    if (paintBackground(c, look, s)) return;
+
+    // Buttons
+    if (look == "button") return button(c, b, ctl.caption, pressed);
+    if (look == "button.small") return button(c, b, ctl.caption, pressed, ButtonStyle::Small);
+    if (look == "button.back") return button(c, b, {}, pressed, ButtonStyle::Back);
+    if (look == "button.close") return button(c, b, {}, pressed, ButtonStyle::Close);
+    if (startsWith(look, "button.icon.")) {
+        return button(c, b, ctl.caption, pressed, ButtonStyle::Icon, look.substr(12));
+    }
+    if (startsWith(look, "button.with.")) {
+        return button(c, b, ctl.caption, pressed, ButtonStyle::Primary, look.substr(12));
+    }
+    // Panels
+    if (look == "panel.board") return panelBoard(c, b);
+    if (look == "panel.card") return panelCard(c, b);
+    if (look == "panel.info") return infoPanel(c, b, shownText(ctl));
+    // Text
+    const std::string text = shownText(ctl);
+    if (look == "text.title") return titleText(c, text, b);
+    if (look == "text.heading") return captionText(c, text, b, type::heading, pal::goldPale);
+    if (look == "text.caption") return captionText(c, text, b, type::caption);
+    if (look == "text.body") return bodyText(c, text, b, type::body, TextAlign::Left, 0.0f);
+    if (look == "text.message") {
+        return shadowedText(c, text, Font::BodyBold, type::body, pal::stageLight, b,
+                            TextAlign::Center, 0.5f);
+    }
+    if (look == "text.figure.fans") return figure(c, FigureIcon::Fans, text, b);
+    if (look == "text.figure.cash") return figure(c, FigureIcon::Cash, text, b);
+    if (look == "text.figure.cash.usd") return figure(c, FigureIcon::Cash, text, b, {}, "$");
+    if (look == "text.figure.score") return figure(c, FigureIcon::Score, text, b);
+    if (look == "text.figure.star") return figure(c, FigureIcon::Star, text, b);
+    if (look == "field.input") return textBox(c, b, text, ctl.caption);
+    // Pictures
+    if (look == "logo") return logo(c, b, s.timeSec);
+    if (look == "preload.bar") return progressBar(c, b, ctl.value);
+    if (look == "lang.flag.es") return flagSpain(c, b);
+    if (look == "lang.flag.en") return flagEnglish(c, b);
+    if (look == "banner.placeholder") return bannerPlaceholder(c, b);
+    // Play field
+    if (startsWith(look, "lane.button.")) {
+        if (auto lane = laneFromName(look.substr(12))) laneButton(c, *lane, b, pressed, s.timeSec);
+        return;
+    }
+    if (startsWith(look, "target.")) {
+        if (auto lane = laneFromName(look.substr(7))) target(c, *lane, b, s.timeSec);
+        return;
+    }
+    if (startsWith(look, "note.")) {
+        const auto lane = laneFromName(look.substr(5));
+        if (!lane) return;
+        Box at = b;
+        if (ctl.kind() == ControlKind::Clip) {
+            const auto& clip = static_cast<const Clip&>(ctl);
+            if (clip.currentFrame() <= 1) return;  // idle, out of play
+            if (noteBoxAt_ && clip.playing()) {
+                if (auto glided = noteBoxAt_(clip, clip.currentFrame() + s.tickFraction)) {
+                    at = *glided;
+                }
+            }
+        }
+        return note(c, *lane, at);
+    }
+    if (look == "failbar") return failBar(c, b, s.timeSec);
+    if (look == "starbar") return starBar(c, b, ctl.value);
+    if (look == "text.score") return scoreFigure(c, b, text, s.language);
+    if (look == "text.songcard") {
+        panelBoard(c, b);
+        return shadowedText(c, text, Font::Display, type::heading, pal::cream,
+                            Box{b.x + 16, b.y + 12, b.w - 32, b.h - 24});
+    }
+    if (look == "text.result") {
+        panelBoard(c, b);
+        return shadowedText(c, text, Font::BodyBold, type::body + 3, pal::cream,
+                            Box{b.x + 20, b.y + 16, b.w - 40, b.h - 32});
+    }
+    if (startsWith(look, "fx.")) {
+        if (ctl.kind() != ControlKind::Clip) return;
+        const auto& clip = static_cast<const Clip&>(ctl);
+        if (clip.currentFrame() <= 1) return;
+        const float p = clipProgress(clip, s.tickFraction);
+        const std::string_view kind = look.substr(3);
+        if (kind == "good") burst(c, Burst::Good, b, p, s.language);
+        else if (kind == "bad") burst(c, Burst::Bad, b, p, s.language);
+        else if (kind == "combo") burst(c, Burst::Combo, b, p, s.language);
+        else if (kind == "guitar") burst(c, Burst::Guitar, b, p, s.language);
+        else if (kind == "comboNeg") burst(c, Burst::ComboNeg, b, p, s.language);
+        return;
+    }
+    // Unknown look: by kind.
+    if (ctl.kind() == ControlKind::Button) return button(c, b, ctl.caption, pressed);
+    if (ctl.kind() == ControlKind::TextField) {
+        return bodyText(c, text, b, type::body, TextAlign::Left, 0.5f);
+    }
+}
+
+}  // namespace gira::art
