@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "app/HeadlessPieces.h"
+#include "app/Frontend.h"
 #include "app/MountedAssets.h"
-#include "engine/Clock.h"
-#include "engine/Scheduler.h"
+#include "platform/PlaceholderBanner.h"
+#include "platform/headless/SeededRandom.h"
+#include "platform/sdl/SdlBrowser.h"
+#include "platform/sdl/SdlDebugLog.h"
 #include "platform/sqlite/SqliteRecord.h"
-#include "shell/GameShell.h"
-#include "shell/Rooms.h"
-#include "shell/ScriptRunner.h"
 #include "shell/Settings.h"
 
 namespace fs = std::filesystem;
@@ -150,32 +150,28 @@ int main(int argc, char** argv) {
         }
     }
 
-    StderrLog log;
-    LoggingBrowser browser(log);
+    StderrLog stderrLog;
+    SdlDebugLog sdlLog;
+    DebugLog& log = options->headless ? static_cast<DebugLog&>(stderrLog) : sdlLog;
+    LoggingBrowser loggingBrowser(log);
+    SdlBrowser sdlBrowser(&log);
+    Browser& browser = options->headless ? static_cast<Browser&>(loggingBrowser) : sdlBrowser;
     PlaceholderBanner banner(settings.flag("ads.placeholder"));
     MountedAssets assets;
     assets.mount("charts/", findCharts(assetsDir));
     assets.mount("", assetsDir);
     SeededRandom random(options->headless ? 1 : std::random_device{}());
     SqliteRecord record((fs::path(dataDir) / "scoreData.db").string(), log);
+    const ShellPlatform platform{log, browser, banner, assets, random, record};
 
-    if (!options->headless) {
-        std::cerr << "gira: the windowed mode is not built yet; use --headless --script FILE\n";
-        return 2;
+    Frontend frontend(platform, settings, FrontendOptions{options->autoplay});
+    if (options->headless) {
+        auto script = readFile(options->script);
+        if (!script) {
+            std::cerr << "gira: cannot read script " << options->script << "\n";
+            return 2;
+        }
+        return frontend.runScript(*script, options->script);
     }
-
-    VirtualClock clock;
-    Scheduler scheduler;
-    GameShell shell(scheduler, ShellPlatform{log, browser, banner, assets, random, record}, settings);
-    installRooms(shell);
-    shell.start();
-
-    auto script = readFile(options->script);
-    if (!script) {
-        std::cerr << "gira: cannot read script " << options->script << "\n";
-        return 2;
-    }
-    ScriptHooks hooks;
-    ScriptRunner runner(shell, clock, scheduler, hooks, std::cout, std::cerr);
-    return runner.run(*script, options->script);
+    return frontend.runWindow();
 }

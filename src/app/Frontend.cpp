@@ -1,0 +1,126 @@
+#include "app/Frontend.h"
+
+#include <SDL.h>
+
+#include <iostream>
+
+#include "art/ScreenPainter.h"
+#include "engine/Clock.h"
+#include "engine/Scheduler.h"
+#include "platform/sdl/SdlDisplay.h"
+#include "platform/sdl/SdlInput.h"
+#include "shell/Rooms.h"
+#include "shell/ScriptRunner.h"
+
+namespace gira {
+
+struct Frontend::Impl {
+    Impl(const ShellPlatform& p, const Settings& s, FrontendOptions o)
+        : platform(p), settings(s), options(o) {}
+
+    const ShellPlatform& platform;
+    const Settings& settings;
+    FrontendOptions options;
+    art::ScreenPainter painter;
+
+    void paint(SdlDisplay& display, GameShell& shell, TimeUs now, double seconds) {
+        const auto& ticker = shell.ticker();
+        const TimeUs last = ticker.timeOf(ticker.count() - 1);
+        const TimeUs next = ticker.nextTickTime();
+        float fraction = next > last ? float(now - last) / float(next - last) : 0.0f;
+        fraction = fraction < 0 ? 0 : fraction > 1 ? 1 : fraction;
+        art::PaintState state{shell.getIdioma(), seconds, fraction, &platform.banner};
+        SdlCanvas& canvas = display.beginFrame();
+        painter.paint(canvas, shell.screen(), state);
+    }
+};
+
+Frontend::Frontend(const ShellPlatform& platform, const Settings& settings,
+                   FrontendOptions options)
+    : impl_(std::make_unique<Impl>(platform, settings, options)) {}
+
+Frontend::~Frontend() = default;
+
+int Frontend::runScript(std::string_view script, std::string_view fileName) {
+    VirtualClock clock;
+    Scheduler scheduler;
+    GameShell shell(scheduler, impl_->platform, impl_->settings);
+    installRooms(shell);
+    std::unique_ptr<SdlDisplay> display;  // made on the first screenshot
+
+    ScriptHooks hooks;
+    hooks.screenshot = [&](const std::string& path, std::string& error) {
+        if (!display) {
+            SdlDisplayOptions o;
+            o.headless = true;
+            o.width = 480;
+            o.height = 800;
+            display = SdlDisplay::create(o, error);
+            if (!display) return false;
+        }
+        impl_->paint(*display, shell, clock.now(), double(clock.now()) / 1e6);
+        const bool ok = display->saveScreenshot(path, &error);
+        display->endFrame();
+        return ok;
+    };
+    shell.start();
+    ScriptRunner runner(shell, clock, scheduler, hooks, std::cout, std::cerr);
+    return runner.run(script, fileName);
+}
+
+int Frontend::runWindow() {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::cerr << "gira: cannot start SDL: " << SDL_GetError() << "\n";
+        return 1;
+    }
+    std::string error;
+    SdlDisplayOptions o;
+    auto display = SdlDisplay::create(o, error);
+    if (!display) {
+        std::cerr << "gira: cannot open a window: " << error << "\n";
+        SDL_Quit();
+        return 1;
+    }
+    MonotonicClock clock;
+    const Uint64 sdlOrigin = SDL_GetTicks64();
+    SdlInput input(display->window(), [sdlOrigin](std::uint32_t ms) {
+        return TimeUs(std::int64_t(ms) - std::int64_t(sdlOrigin)) * kMicrosPerMilli;
+    });
+    Scheduler scheduler;
+    GameShell shell(scheduler, impl_->platform, impl_->settings);
+    installRooms(shell);
+    shell.onTextInput = [&input](bool on) {
+        if (on) input.startTextInput();
+        else input.stopTextInput();
+    };
+    shell.start();
+
+    while (!shell.closed()) {
+        // Each input event is handled at its own time, after everything due before it.
+        for (const PlatformEvent& event : input.drain()) {
+            std::visit(
+                [&](const auto& e) {
+                    using T = std::decay_t<decltype(e)>;
+                    const TimeUs at = std::max(e.time, scheduler.now());
+                    scheduler.runUntil(at);
+                    if constexpr (std::is_same_v<T, PointerEvent>) shell.pointer(e);
+                    else if constexpr (std::is_same_v<T, KeyEvent>) shell.key(e.key);
+                    else if constexpr (std::is_same_v<T, LaneKeyEvent>) shell.laneKey(e.lane);
+                    else if constexpr (std::is_same_v<T, TextEvent>) shell.text(e);
+                    else if constexpr (std::is_same_v<T, QuitEvent>) shell.close();
+                },
+                event);
+            if (shell.closed()) break;
+        }
+        if (shell.closed()) break;
+        const TimeUs now = clock.now();
+        scheduler.runUntil(now);
+        impl_->paint(*display, shell, now, double(now) / 1e6);
+        display->endFrame();  // waits for vsync
+    }
+    display.reset();
+    SDL_Quit();
+    return 0;
+}
+
+}  // namespace gira
