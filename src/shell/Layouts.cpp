@@ -160,7 +160,7 @@ void buildMenus(std::string_view id, std::string_view idioma, Clip& root) {
         button(root, "bInfo", {20, 690, 72, 72}, "button.icon.info");
         button(root, "bBack", kClose, "button.close");
     } else if (id == "menu2") {
-        field(root, "tUser", {100, 28, 280, 56}, "text.player");
+        field(root, "tUser", {100, 28, 280, 56}, "text.heading");
         field(root, "tFans", {20, 110, 140, 96}, "text.figure.fans");
         field(root, "tCash", {170, 110, 140, 96}, "text.figure.cash");
         field(root, "tScore", {320, 110, 140, 96}, "text.figure.score");
@@ -185,7 +185,7 @@ void buildMenus(std::string_view id, std::string_view idioma, Clip& root) {
             for (int lang = 0; lang < 2; ++lang) {
                 auto& label = graphic(board, std::string("label") + std::to_string(i) +
                                                  (lang ? "EN" : "ES"),
-                                      {x - 10, y + 120, 132, 40}, "text.label",
+                                      {x - 10, y + 120, 132, 40}, "text.caption",
                                       labels[i][1 + lang]);
                 label.onFrames = {lang + 1};
             }
@@ -392,7 +392,7 @@ void buildTour(Clip& root, std::string_view idioma) {
     mano.look = "offer";
     mano.setLabel(2, "entra");
     mano.setLabel(9, "sale");
-    field(mano, "tUser", {50, 220, 380, 50}, "text.player");
+    field(mano, "tUser", {50, 220, 380, 50}, "text.heading");
     field(mano, "tInfo", {50, 280, 380, 200}, "text.offer");
     addLanguagePanel(mano, "mVolar", {50, 520, 180, 80}, "panel.caption", "¡Acepto!", "Deal!");
     addLanguagePanel(mano, "mRechazar", {250, 520, 180, 80}, "panel.caption", "No, gracias",
@@ -413,8 +413,8 @@ Clip& addLanguagePanel(Control& parent, std::string name, Box box, std::string l
     panel.look = std::move(look);
     panel.setLabel(1, "ES");
     panel.setLabel(2, "EN");
-    graphic(panel, "ES", box, "panel.text", std::string(textES)).onFrames = {1};
-    graphic(panel, "EN", box, "panel.text", std::string(textEN)).onFrames = {2};
+    graphic(panel, "ES", box, "text.body", std::string(textES)).onFrames = {1};
+    graphic(panel, "EN", box, "text.body", std::string(textEN)).onFrames = {2};
     return panel;
 }
 

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Renders every screen of the game in Spanish and English to PNG (the review gallery), through
+# the headless runner. Usage: bash tools/screens.sh [BUILD_DIR] [OUT_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build}"
+out="${2:-$build/screens}"
+gira="$build/src/gira"
+[ -x "$gira" ] || { echo "screens: build $gira first"; exit 1; }
+
+ids=(menu1 loginSinReg loginConReg registro info menu2 info2 menuAmpli infoAmpli creditos logros
+     menuRanking ranking moreApps menuClubsArtistas infoClubs menuArtistas infoArtistas menuClubs
+     menuItems infoItems item1 item2 item3 item4 item5 menuQuiz infoQuiz quiz tour
+     lvl1_1 lvl1_2 lvl2_1 lvl2_2 lvl3_1 lvl3_2 lvl2_3)
+
+for lang in ES EN; do
+  dir="$out/$lang"
+  data=$(mktemp -d)
+  mkdir -p "$dir"
+  script="$data/gallery.script"
+  {
+    echo "shot $dir/01-preload.png"
+    echo "ticks 2"
+    echo "shot $dir/02-splash1.png"
+    echo "wait 3000"
+    echo "shot $dir/03-splash2.png"
+    echo "wait 3000"
+    echo "shot $dir/04-splash3.png"
+    echo "wait 3100"
+    echo "shot $dir/05-language.png"
+    echo "tap b$lang"
+    echo "tap bSinReg$([ "$lang" = EN ] && echo EN)"
+    echo "type tUser Ana"
+    echo "tap bPlayAsGuest"
+    n=6
+    for id in "${ids[@]}"; do
+      echo "goto $id"
+      case "$id" in
+        lvl*) echo "ticks 60" ;;  # the song card is up
+        *) echo "ticks 2" ;;
+      esac
+      printf 'shot %s/%02d-%s.png\n' "$dir" "$n" "$id"
+      n=$((n + 1))
+    done
+    # A level in play, and the tour with its offer up.
+    echo "goto tour"
+    echo "tap mLvl1_1.bJugar"
+    echo "ticks 10"
+    echo "shot $dir/43-tour-offer.png"
+  } >"$script"
+  "$gira" --headless --script "$script" --data-dir "$data/data" 2>/dev/null
+  rm -rf "$data"
+done
+echo "screens: $(find "$out" -name '*.png' | wc -l) pictures in $out"
