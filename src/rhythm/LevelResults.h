@@ -1,0 +1,62 @@
+// What a finished play pays: the star bar turned into fans, the level's fee, the achievements
+// earned, the best guitar's score multiplier, the result text, and the hand-over to the profile
+// and the server in their fixed order.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Value.h"
+
+namespace gira {
+
+struct LevelInfo;
+
+// The judgement's final values that the results read.
+struct PlayOutcome {
+    int puntuacion = 0;
+    double porcentaje = 0.5;
+    int cuentaFallos = 0;
+};
+
+// What the results ask of the shell, in the order they are called.
+class ResultsHost {
+public:
+    virtual ~ResultsHost() = default;
+    virtual std::string getIdioma() const = 0;
+    virtual Value::List getLogros() const = 0;
+    virtual Value::List getItems() const = 0;
+    virtual std::string getUser() const = 0;
+    virtual int getModo() const = 0;
+    virtual void putLogro(int n) = 0;
+    virtual void putScore(int n) = 0;
+    virtual void putFans(int n) = 0;
+    virtual void putCash(int n) = 0;
+    virtual void levelCompleted(std::string_view key) = 0;
+    virtual void uploadLevel(std::string_view key) = 0;
+    // The score report: this play's gains.
+    virtual void uploadScore(const std::string& username, int score, int fans, int cash, int modo,
+                             std::string_view lvl) = 0;
+};
+
+struct LevelResult {
+    int score = 0;   // after the guitar multiplier
+    int fans = 0;    // star-bar fans plus the achievements' fans
+    int cash = 0;    // the level's fee
+    std::string smsItem, smsLogro, smsLogro2, smsLogro3;
+    std::vector<int> granted;  // achievements in the order granted
+    std::string text;          // tResultado: lines joined by character 13
+};
+
+// Fans of the star bar: porcentaje x 100 rounded to the nearest whole number (halves upward),
+// never below 0.
+int starBarFans(double porcentaje);
+// The score after the best owned guitar's multiplier (tested from guitar 5 down), and its line.
+int multipliedScore(int score, const Value::List& items, std::string* line = nullptr);
+
+// Runs the results of a play (steps 2 to 10; the caller stops the stage first and binds the
+// return button after).
+LevelResult runResults(const LevelInfo& level, const PlayOutcome& play, ResultsHost& host);
+
+}  // namespace gira
