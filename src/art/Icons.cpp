@@ -81,16 +81,20 @@ void iconGuitar(Canvas& c, float cx, float cy, float size, Color body, float ang
            pal::ink, rot(-0.05f, -0.49f), pal::ink);
     m.draw(c);
     // Body: two lobes and a waist
-    auto lobe = [&](float y, float r) {
+    auto lobe = [&](float y, float r, Color col) {
         std::vector<Pt> o;
-        for (int i = 0; i < 24; ++i) {
-            const float a = 2 * kPi * i / 24;
+        for (int i = 0; i < 32; ++i) {
+            const float a = 2 * kPi * i / 32;
             o.push_back(rot(r * std::cos(a), y + r * 0.92f * std::sin(a)));
         }
-        polygon(c, o, rot(0, y), body);
+        polygon(c, o, rot(0, y), col);
     };
-    lobe(0.12f, 0.19f);
-    lobe(0.3f, 0.25f);
+    const Color rim = mix(body, pal::ink, 0.55f);
+    lobe(0.12f, 0.2f, rim);
+    lobe(0.3f, 0.26f, rim);
+    lobe(0.12f, 0.19f, body);
+    lobe(0.3f, 0.25f, body);
+    lobe(0.1f, 0.12f, mix(body, pal::cream, 0.18f));  // light on the upper bout
     const Color hole = mix(body, pal::ink, 0.75f);
     const Pt h = rot(0, 0.14f);
     circle(c, h.x, h.y, size * 0.06f, hole, hole);
