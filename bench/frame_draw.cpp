@@ -56,8 +56,12 @@ void drawFrames(benchmark::State& state, bool window, int w, int h) {
     if (window) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void BM_BusyFrameSoftware480x800(benchmark::State& state) { drawFrames(state, false, 480, 800); }
-void BM_BusyFrameSoftware1080x1920(benchmark::State& state) { drawFrames(state, false, 1080, 1920); }
+void BM_BusyFrameSoftware480x800(benchmark::State& state) {
+    drawFrames(state, false, 480, 800);
+}
+void BM_BusyFrameSoftware1080x1920(benchmark::State& state) {
+    drawFrames(state, false, 1080, 1920);
+}
 void BM_BusyFrameWindow(benchmark::State& state) {
     if (std::getenv("GIRA_BENCH_WINDOW") == nullptr) {
         state.SkipWithError("set GIRA_BENCH_WINDOW=1 and run under xvfb-run");

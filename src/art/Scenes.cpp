@@ -29,7 +29,9 @@ void bokeh(Canvas& c, double t, int count, float yMax, float alpha) {
         const float y = hash01(i * 3 + 2) * yMax;
         const float r = 6 + hash01(i * 3 + 3) * 18;
         const float tw = 0.6f + 0.4f * std::sin(static_cast<float>(t) * (0.7f + hash01(i)) + i);
-        const Color col = i % 3 == 0 ? pal::stageLight : i % 3 == 1 ? pal::violetLight : pal::goldPale;
+        const Color col = i % 3 == 0   ? pal::stageLight
+                          : i % 3 == 1 ? pal::violetLight
+                                       : pal::goldPale;
         glow(c, x, y, r, r, withAlpha(col, alpha * tw));
     }
 }
@@ -57,7 +59,8 @@ void floor(Canvas& c, float top) {
         const float y = top + (H - top) * (0.1f + i * 0.14f) * (0.6f + 0.06f * i);
         fillRect(c, Box{0, y, W, 1.5f}, withAlpha(pal::ink, 0.35f));
     }
-    gradientRect(c, Box{0, top, W, 26}, withAlpha(pal::stageLight, 0.35f), withAlpha(pal::stageLight, 0));
+    gradientRect(c, Box{0, top, W, 26}, withAlpha(pal::stageLight, 0.35f),
+                 withAlpha(pal::stageLight, 0));
 }
 
 void crowdRow(Canvas& c, float baseY, float scale, Color col, int seed, double t) {
@@ -84,8 +87,10 @@ void backgroundClub(Canvas& c, double t) {
     // Back wall light: a warm pool in the upper middle.
     glow(c, W / 2, H * 0.3f, W * 0.9f, H * 0.32f, withAlpha(pal::stageLightSoft, 0.22f));
     const float sway = 20 * std::sin(static_cast<float>(t) * 0.4f);
-    lightBeam(c, {40, -10}, {W * 0.55f + sway, H * 0.8f}, 20, 260, withAlpha(pal::stageLight, 0.22f));
-    lightBeam(c, {W - 40, -10}, {W * 0.45f - sway, H * 0.8f}, 20, 260, withAlpha(pal::violetLight, 0.2f));
+    lightBeam(c, {40, -10}, {W * 0.55f + sway, H * 0.8f}, 20, 260,
+              withAlpha(pal::stageLight, 0.22f));
+    lightBeam(c, {W - 40, -10}, {W * 0.45f - sway, H * 0.8f}, 20, 260,
+              withAlpha(pal::violetLight, 0.2f));
     bokeh(c, t, 18, H * 0.6f, 0.35f);
     floor(c, H * 0.86f);
     amp(c, Box{-30, H * 0.72f, 110, 150});
@@ -157,11 +162,12 @@ void splashLogoOnStage(Canvas& c, double t) {
 void splashCrowd(Canvas& c, double t) {
     gradientRect(c, Box{0, 0, W, H}, rgba(36, 16, 70), rgba(8, 5, 24));
     const float sway = static_cast<float>(std::sin(t * 0.8)) * 30;
-    const Color beams[] = {laneColor(LaneColour::Rosa), pal::stageLight, laneColor(LaneColour::Azul),
-                           pal::violetLight};
+    const Color beams[] = {laneColor(LaneColour::Rosa), pal::stageLight,
+                           laneColor(LaneColour::Azul), pal::violetLight};
     for (int i = 0; i < 4; ++i) {
-        lightBeam(c, {60.0f + i * 120, 0}, {W * 0.5f + (i - 1.5f) * 140 + sway * (i % 2 ? 1 : -1), H * 0.7f},
-                  16, 220, withAlpha(beams[i], 0.3f));
+        lightBeam(c, {60.0f + i * 120, 0},
+                  {W * 0.5f + (i - 1.5f) * 140 + sway * (i % 2 ? 1 : -1), H * 0.7f}, 16, 220,
+                  withAlpha(beams[i], 0.3f));
     }
     glow(c, W / 2, H * 0.42f, W * 0.8f, H * 0.25f, withAlpha(pal::stageLight, 0.3f));
     bokeh(c, t, 24, H * 0.5f, 0.5f);

@@ -9,7 +9,7 @@ namespace gira::art {
 namespace {
 
 class ScreenPainterTest : public ::testing::Test {
-protected:
+  protected:
     ScreenPainterTest() : root("screen", Box{0, 0, 480, 800}, 3) { root.look = "bg.none"; }
 
     template <class T>

@@ -22,8 +22,8 @@ TEST(DirectoryAssetsTest, ReadsInsideTheFolderAndRefusesNamesThatLeaveIt) {
     const DirectoryAssets assets(root);
     EXPECT_EQ(assets.read("quiz/QuizESP.txt"), "\xc2\xbfQui\xc3\xa9n?\n");
     EXPECT_EQ(assets.size("quiz/QuizESP.txt"), 10u);
-    for (const char* bad : {"../secret.txt", "quiz/../../secret.txt", "/etc/passwd", "", "quiz",
-                            "missing.txt"}) {
+    for (const char* bad :
+         {"../secret.txt", "quiz/../../secret.txt", "/etc/passwd", "", "quiz", "missing.txt"}) {
         EXPECT_FALSE(assets.read(bad)) << bad;
         EXPECT_FALSE(assets.size(bad)) << bad;
     }
@@ -67,7 +67,8 @@ class TextLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 TEST_P(TextLayoutTest, BreaksAtCarriageReturnsLineFeedsAndSpaces) {
     const auto& p = GetParam();
     // One unit per byte keeps the expectations readable.
-    const auto lines = layoutLines(p.text, p.width, [](std::string_view s) { return float(s.size()); });
+    const auto lines =
+        layoutLines(p.text, p.width, [](std::string_view s) { return float(s.size()); });
     EXPECT_EQ(lines, p.lines);
 }
 
@@ -76,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LayoutCase{"uno\rdos", 100, {"uno", "dos"}},
                       LayoutCase{"uno\r\ndos\nfin", 100, {"uno", "dos", "fin"}},
                       LayoutCase{"a\r\rb", 100, {"a", "", "b"}},
-                      LayoutCase{"la nota cae por su carril", 12, {"la nota cae", "por su", "carril"}},
+                      LayoutCase{
+                          "la nota cae por su carril", 12, {"la nota cae", "por su", "carril"}},
                       LayoutCase{"supercalifragilistico si", 5, {"supercalifragilistico", "si"}},
                       LayoutCase{"", 10, {""}}));
 

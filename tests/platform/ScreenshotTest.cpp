@@ -48,7 +48,8 @@ TEST(ScreenshotTest, HeadlessFrameIsAPngOfTheOutputSizeWithTheButtonDrawn) {
         EXPECT_EQ(png->w, options.width);
         EXPECT_EQ(png->h, options.height);
         const auto at = [&](float x, float y) {
-            return pixelAt(png, static_cast<int>(x * scale), static_cast<int>(y * scale)) & 0xFFFFFF;
+            return pixelAt(png, static_cast<int>(x * scale), static_cast<int>(y * scale)) &
+                   0xFFFFFF;
         };
         EXPECT_EQ(at(20, 20), 0u) << "background left black";
         EXPECT_NE(at(130, 340), 0u) << "the button face";

@@ -11,7 +11,7 @@ namespace gira {
 namespace {
 
 class SdlInputTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
@@ -145,19 +145,18 @@ TEST_P(SdlKeyTest, KeysBecomeHardwareOrLaneKeys) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, SdlKeyTest,
-    ::testing::Values(KeyCase{SDL_SCANCODE_ESCAPE, HardwareKey::Back, 0},
-                      KeyCase{SDL_SCANCODE_AC_BACK, HardwareKey::Back, 0},
-                      KeyCase{SDL_SCANCODE_MENU, HardwareKey::Menu, 0},
-                      KeyCase{SDL_SCANCODE_APPLICATION, HardwareKey::Menu, 0},
-                      KeyCase{SDL_SCANCODE_AC_SEARCH, HardwareKey::Search, 0},
-                      KeyCase{SDL_SCANCODE_Q, HardwareKey::Other, 0},
-                      KeyCase{SDL_SCANCODE_F1, std::nullopt, 1},
-                      KeyCase{SDL_SCANCODE_F5, std::nullopt, 5},
-                      KeyCase{SDL_SCANCODE_1, std::nullopt, 1},
-                      KeyCase{SDL_SCANCODE_3, std::nullopt, 3},
-                      KeyCase{SDL_SCANCODE_5, std::nullopt, 5}));
+INSTANTIATE_TEST_SUITE_P(Keys, SdlKeyTest,
+                         ::testing::Values(KeyCase{SDL_SCANCODE_ESCAPE, HardwareKey::Back, 0},
+                                           KeyCase{SDL_SCANCODE_AC_BACK, HardwareKey::Back, 0},
+                                           KeyCase{SDL_SCANCODE_MENU, HardwareKey::Menu, 0},
+                                           KeyCase{SDL_SCANCODE_APPLICATION, HardwareKey::Menu, 0},
+                                           KeyCase{SDL_SCANCODE_AC_SEARCH, HardwareKey::Search, 0},
+                                           KeyCase{SDL_SCANCODE_Q, HardwareKey::Other, 0},
+                                           KeyCase{SDL_SCANCODE_F1, std::nullopt, 1},
+                                           KeyCase{SDL_SCANCODE_F5, std::nullopt, 5},
+                                           KeyCase{SDL_SCANCODE_1, std::nullopt, 1},
+                                           KeyCase{SDL_SCANCODE_3, std::nullopt, 3},
+                                           KeyCase{SDL_SCANCODE_5, std::nullopt, 5}));
 
 TEST_F(SdlInputTest, HeldKeyRepeatsAreIgnored) {
     push(key(SDL_SCANCODE_F2, 1, 1));
@@ -169,7 +168,7 @@ TEST_F(SdlInputTest, TextEntryTypesDigitsAndBackspacesOnlyWhileOn) {
     text.type = SDL_TEXTINPUT;
     text.text.timestamp = 5;
     std::strcpy(text.text.text, "\xc3\xb1");  // ñ
-    push(text);  // text input off: dropped
+    push(text);                               // text input off: dropped
     EXPECT_TRUE(input->drain().empty());
 
     input->startTextInput();

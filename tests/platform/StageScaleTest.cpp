@@ -27,12 +27,12 @@ TEST_P(StageScaleTest, WindowPointsMapToStageAndBackWithExactFit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, StageScaleTest,
-    ::testing::Values(WindowCase{480, 800, 240, 400, 240, 400},   // design size
-                      WindowCase{450, 750, 225, 375, 240, 400},   // desktop default
-                      WindowCase{960, 1600, 96, 160, 48, 80},     // twice
-                      WindowCase{1080, 1920, 540, 960, 240, 400}, // phone, other aspect
-                      WindowCase{800, 800, 400, 200, 240, 200},   // square: x stretched only
-                      WindowCase{1920, 1080, 0, 1080, 0, 800}));  // landscape: both distorted
+    ::testing::Values(WindowCase{480, 800, 240, 400, 240, 400},    // design size
+                      WindowCase{450, 750, 225, 375, 240, 400},    // desktop default
+                      WindowCase{960, 1600, 96, 160, 48, 80},      // twice
+                      WindowCase{1080, 1920, 540, 960, 240, 400},  // phone, other aspect
+                      WindowCase{800, 800, 400, 200, 240, 200},    // square: x stretched only
+                      WindowCase{1920, 1080, 0, 1080, 0, 800}));   // landscape: both distorted
 
 TEST(StageScaleTouchTest, NormalizedTouchCoversTheStageWhateverTheWindow) {
     EXPECT_FLOAT_EQ(StageScale::touchToStageX(0.0f), 0.0f);
