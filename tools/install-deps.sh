@@ -11,6 +11,7 @@ packages=(
   # game client
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev
   libfluidsynth-dev timgm6mb-soundfont fonts-dejavu-core
+  fonts-bebas-neue fonts-lato
   libcurl4-openssl-dev libsqlite3-dev nlohmann-json3-dev
   # game server
   libboost-dev libsodium-dev libpq-dev postgresql

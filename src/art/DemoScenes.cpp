@@ -60,8 +60,8 @@ std::unique_ptr<Clip> menu2() {
                            "button.with.guitar", "button.with.quiz"};
     const char* names[] = {"bTour", "bAmpli", "bClubs", "bItems", "bQuiz"};
     for (int i = 0; i < 5; ++i) {
-        auto& b = put<Button>(*root, names[i], Box{60, 428 + i * 72.0f, 360, 64}, looks[i],
-                              captions[i]);
+        auto& b =
+            put<Button>(*root, names[i], Box{60, 428 + i * 72.0f, 360, 64}, looks[i], captions[i]);
         b.pressed = i == 2;
     }
     return root;
@@ -103,7 +103,8 @@ std::unique_ptr<Clip> login() {
     put<Graphic>(*root, "tMsg", Box{56, 372, 368, 50}, "text.message",
                  "Usuario o contrase\u00f1a incorrectos");
     put<Button>(*root, "bPlay", Box{56, 430, 368, 66}, "button", "ENTRAR");
-    put<Button>(*root, "bRegistro", Box{90, 540, 300, 64}, "button.small", "\u00bfNO TIENES CUENTA?");
+    put<Button>(*root, "bRegistro", Box{90, 540, 300, 64}, "button.small",
+                "\u00bfNO TIENES CUENTA?");
     put<Button>(*root, "bVolver", Box{30, 706, 64, 64}, "button.back");
     return root;
 }

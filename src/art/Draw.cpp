@@ -114,7 +114,9 @@ std::vector<Pt> inflate(const std::vector<Pt>& outline, Pt c, float by) {
     return out;
 }
 
-void fillRect(Canvas& c, const Box& b, Color color) { gradientRect(c, b, color, color); }
+void fillRect(Canvas& c, const Box& b, Color color) {
+    gradientRect(c, b, color, color);
+}
 
 void gradientRect(Canvas& c, const Box& b, Color top, Color bottom) {
     Mesh m;
@@ -147,8 +149,8 @@ void roundRect(Canvas& c, const Box& b, float radius, Color top, Color bottom) {
 
 void roundRectLine(Canvas& c, const Box& b, float radius, float t, Color color) {
     const auto outer = roundRectOutline(b, radius);
-    const auto inner =
-        roundRectOutline(Box{b.x + t, b.y + t, b.w - 2 * t, b.h - 2 * t}, std::max(0.0f, radius - t));
+    const auto inner = roundRectOutline(Box{b.x + t, b.y + t, b.w - 2 * t, b.h - 2 * t},
+                                        std::max(0.0f, radius - t));
     Mesh m;
     if (inner.size() == outer.size()) {
         m.band(inner, color, outer, color);
@@ -219,7 +221,9 @@ void star(Canvas& c, float cx, float cy, float r, Color color, float rotationDeg
     polygon(c, starOutline(cx, cy, r, r * 0.45f, 5, rotationDeg), {cx, cy}, color);
 }
 
-void line(Canvas& c, Pt a, Pt b, float width, Color color) { line(c, a, b, width, color, color); }
+void line(Canvas& c, Pt a, Pt b, float width, Color color) {
+    line(c, a, b, width, color, color);
+}
 
 void line(Canvas& c, Pt a, Pt b, float width, Color ca, Color cb) {
     const float dx = b.x - a.x, dy = b.y - a.y;

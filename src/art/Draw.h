@@ -16,7 +16,7 @@ struct Pt {
 
 // Collects triangles and sends them in one call.
 class Mesh {
-public:
+  public:
     void tri(Pt a, Color ca, Pt b, Color cb, Pt c, Color cc);
     void tri(Pt a, Pt b, Pt c, Color col) { tri(a, col, b, col, c, col); }
     void quad(Pt a, Color ca, Pt b, Color cb, Pt c, Color cc, Pt d, Color cd);
@@ -28,7 +28,7 @@ public:
     void draw(Canvas& canvas);
     bool empty() const { return vertices_.empty(); }
 
-private:
+  private:
     std::vector<Vertex> vertices_;
 };
 

@@ -41,8 +41,8 @@ void iconCoin(Canvas& c, float cx, float cy, float size, std::string_view symbol
     circle(c, cx, cy + size * 0.05f, r, pal::goldDeep, pal::goldDeep);
     circle(c, cx, cy, r, pal::goldPale, pal::gold);
     ring(c, cx, cy, r * 0.8f, size * 0.05f, withAlpha(pal::goldDeep, 0.8f));
-    c.text(symbol, Font::BodyBold, size * 0.56f, pal::goldDeep,
-           Box{cx - r, cy - r, 2 * r, 2 * r}, TextAlign::Center, 0.5f);
+    c.text(symbol, Font::BodyBold, size * 0.56f, pal::goldDeep, Box{cx - r, cy - r, 2 * r, 2 * r},
+           TextAlign::Center, 0.5f);
 }
 
 void iconScore(Canvas& c, float cx, float cy, float size, Color color) {
@@ -71,7 +71,9 @@ void iconStar(Canvas& c, float cx, float cy, float size, Color color) {
 
 void iconGuitar(Canvas& c, float cx, float cy, float size, Color body, float angleDeg) {
     const Pt centre{cx, cy};
-    auto rot = [&](float x, float y) { return rotate({cx + x * size, cy + y * size}, centre, angleDeg + 90); };
+    auto rot = [&](float x, float y) {
+        return rotate({cx + x * size, cy + y * size}, centre, angleDeg + 90);
+    };
     // Neck and head
     Mesh m;
     const Color neck = pal::woodDark;
@@ -81,16 +83,20 @@ void iconGuitar(Canvas& c, float cx, float cy, float size, Color body, float ang
            pal::ink, rot(-0.05f, -0.49f), pal::ink);
     m.draw(c);
     // Body: two lobes and a waist
-    auto lobe = [&](float y, float r) {
+    auto lobe = [&](float y, float r, Color col) {
         std::vector<Pt> o;
-        for (int i = 0; i < 24; ++i) {
-            const float a = 2 * kPi * i / 24;
+        for (int i = 0; i < 32; ++i) {
+            const float a = 2 * kPi * i / 32;
             o.push_back(rot(r * std::cos(a), y + r * 0.92f * std::sin(a)));
         }
-        polygon(c, o, rot(0, y), body);
+        polygon(c, o, rot(0, y), col);
     };
-    lobe(0.12f, 0.19f);
-    lobe(0.3f, 0.25f);
+    const Color rim = mix(body, pal::ink, 0.55f);
+    lobe(0.12f, 0.2f, rim);
+    lobe(0.3f, 0.26f, rim);
+    lobe(0.12f, 0.19f, body);
+    lobe(0.3f, 0.25f, body);
+    lobe(0.1f, 0.12f, mix(body, pal::cream, 0.18f));  // light on the upper bout
     const Color hole = mix(body, pal::ink, 0.75f);
     const Pt h = rot(0, 0.14f);
     circle(c, h.x, h.y, size * 0.06f, hole, hole);
@@ -113,19 +119,23 @@ void iconPick(Canvas& c, float cx, float cy, float size, Color top, Color bottom
     }
     for (int i = 1; i < 12; ++i) {  // right flank to the tip
         const float t = static_cast<float>(i) / 12;
-        o.push_back({cx + w * (1 - t) * (1 - 0.15f * t), cy - h * 0.35f + (h * 1.3f) * t * (0.9f + 0.1f * t)});
+        o.push_back({cx + w * (1 - t) * (1 - 0.15f * t),
+                     cy - h * 0.35f + (h * 1.3f) * t * (0.9f + 0.1f * t)});
     }
     o.push_back({cx, cy + h * 0.95f});
     for (int i = 11; i >= 1; --i) {
         const float t = static_cast<float>(i) / 12;
-        o.push_back({cx - w * (1 - t) * (1 - 0.15f * t), cy - h * 0.35f + (h * 1.3f) * t * (0.9f + 0.1f * t)});
+        o.push_back({cx - w * (1 - t) * (1 - 0.15f * t),
+                     cy - h * 0.35f + (h * 1.3f) * t * (0.9f + 0.1f * t)});
     }
     Mesh m;
     const Pt centre{cx, cy};
     for (std::size_t i = 0; i < o.size(); ++i) {
         const Pt& p = o[i];
         const Pt& q = o[(i + 1) % o.size()];
-        auto col = [&](Pt x) { return mix(top, bottom, std::clamp((x.y - (cy - h)) / (2 * h), 0.0f, 1.0f)); };
+        auto col = [&](Pt x) {
+            return mix(top, bottom, std::clamp((x.y - (cy - h)) / (2 * h), 0.0f, 1.0f));
+        };
         m.tri(centre, col(centre), p, col(p), q, col(q));
     }
     m.draw(c);
@@ -162,23 +172,34 @@ void iconPlay(Canvas& c, float cx, float cy, float size, Color color) {
 }
 
 bool iconByName(Canvas& c, std::string_view name, float cx, float cy, float size) {
-    if (name == "fans") iconFans(c, cx, cy, size);
-    else if (name == "cash") iconCoin(c, cx, cy, size);
-    else if (name == "score") iconScore(c, cx, cy, size);
-    else if (name == "star") iconStar(c, cx, cy, size);
-    else if (name == "guitar" || name == "shop") iconGuitar(c, cx, cy, size, pal::stageLight);
-    else if (name == "pick") iconPick(c, cx, cy, size, pal::goldPale, pal::goldDeep);
-    else if (name == "back") iconBack(c, cx, cy, size);
-    else if (name == "close") iconClose(c, cx, cy, size);
-    else if (name == "info") iconInfo(c, cx, cy, size);
-    else if (name == "lock") iconLock(c, cx, cy, size);
-    else if (name == "play" || name == "tour") iconPlay(c, cx, cy, size);
+    if (name == "fans")
+        iconFans(c, cx, cy, size);
+    else if (name == "cash")
+        iconCoin(c, cx, cy, size);
+    else if (name == "score")
+        iconScore(c, cx, cy, size);
+    else if (name == "star")
+        iconStar(c, cx, cy, size);
+    else if (name == "guitar" || name == "shop")
+        iconGuitar(c, cx, cy, size, pal::stageLight);
+    else if (name == "pick")
+        iconPick(c, cx, cy, size, pal::goldPale, pal::goldDeep);
+    else if (name == "back")
+        iconBack(c, cx, cy, size);
+    else if (name == "close")
+        iconClose(c, cx, cy, size);
+    else if (name == "info")
+        iconInfo(c, cx, cy, size);
+    else if (name == "lock")
+        iconLock(c, cx, cy, size);
+    else if (name == "play" || name == "tour")
+        iconPlay(c, cx, cy, size);
     else if (name == "quiz") {
-        c.text("?", Font::Display, size * 0.9f, pal::cream, Box{cx - size / 2, cy - size / 2, size, size},
-               TextAlign::Center, 0.55f);
+        c.text("?", Font::Display, size * 0.9f, pal::cream,
+               Box{cx - size / 2, cy - size / 2, size, size}, TextAlign::Center, 0.55f);
     } else if (name == "amp") {
-        roundRect(c, Box{cx - size * 0.4f, cy - size * 0.32f, size * 0.8f, size * 0.64f}, size * 0.08f,
-                  pal::woodDark, pal::ink);
+        roundRect(c, Box{cx - size * 0.4f, cy - size * 0.32f, size * 0.8f, size * 0.64f},
+                  size * 0.08f, pal::woodDark, pal::ink);
         circle(c, cx, cy + size * 0.04f, size * 0.22f, mix(pal::ink, pal::smoke, 0.4f), pal::ink);
         for (float dx : {-0.25f, -0.12f, 0.0f}) {
             circle(c, cx + dx * size, cy - size * 0.24f, size * 0.03f, pal::gold, pal::gold);

@@ -62,11 +62,16 @@ enum class LaneColour { Verde, Roja, Rosa, Azul, Naranja };
 
 constexpr Color laneColor(LaneColour lane) {
     switch (lane) {
-        case LaneColour::Verde: return rgba(40, 210, 90);
-        case LaneColour::Roja: return rgba(235, 40, 50);
-        case LaneColour::Rosa: return rgba(255, 100, 200);
-        case LaneColour::Azul: return rgba(50, 140, 255);
-        case LaneColour::Naranja: return rgba(255, 146, 24);
+        case LaneColour::Verde:
+            return rgba(40, 210, 90);
+        case LaneColour::Roja:
+            return rgba(235, 40, 50);
+        case LaneColour::Rosa:
+            return rgba(255, 100, 200);
+        case LaneColour::Azul:
+            return rgba(50, 140, 255);
+        case LaneColour::Naranja:
+            return rgba(255, 146, 24);
     }
     return pal::cream;
 }

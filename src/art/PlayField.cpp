@@ -13,10 +13,14 @@ namespace gira::art {
 namespace {
 std::vector<Pt> laneOutline(LaneColour lane, float cx, float cy, float r) {
     switch (lane) {
-        case LaneColour::Verde: return ellipseOutline(cx, cy, r, r, 28);
-        case LaneColour::Roja: return regularOutline(cx, cy, r * 1.08f, 4, -90);
-        case LaneColour::Rosa: return regularOutline(cx, cy + r * 0.18f, r * 1.12f, 3, -90);
-        case LaneColour::Azul: return starOutline(cx, cy + r * 0.05f, r * 1.1f, r * 0.52f, 5, -90);
+        case LaneColour::Verde:
+            return ellipseOutline(cx, cy, r, r, 28);
+        case LaneColour::Roja:
+            return regularOutline(cx, cy, r * 1.08f, 4, -90);
+        case LaneColour::Rosa:
+            return regularOutline(cx, cy + r * 0.18f, r * 1.12f, 3, -90);
+        case LaneColour::Azul:
+            return starOutline(cx, cy + r * 0.05f, r * 1.1f, r * 0.52f, 5, -90);
         case LaneColour::Naranja: {
             const float a = r * 0.36f, b = r;
             return {{cx + a, cy - b}, {cx + a, cy - a}, {cx + b, cy - a}, {cx + b, cy + a},
@@ -32,7 +36,9 @@ Pt laneCentre(LaneColour lane, float cx, float cy, float r) {
     return {cx, cy};
 }
 
-float easeOut(float p) { return 1 - (1 - p) * (1 - p); }
+float easeOut(float p) {
+    return 1 - (1 - p) * (1 - p);
+}
 }  // namespace
 
 std::optional<LaneColour> laneFromName(std::string_view name) {
@@ -129,8 +135,8 @@ void starBar(Canvas& c, const Box& b, float scale) {
     // The fill, from the origin at the bar's left end, scaled like the bar itself.
     const float len = b.w * scale;
     if (std::fabs(len) > 0.5f) {
-        const Box fill = len > 0 ? Box{b.x, b.y + 3, len, b.h - 6}
-                                 : Box{b.x + len, b.y + 3, -len, b.h - 6};
+        const Box fill =
+            len > 0 ? Box{b.x, b.y + 3, len, b.h - 6} : Box{b.x + len, b.y + 3, -len, b.h - 6};
         const bool over = scale > 1, under = scale < 0;
         const Color top = under ? pal::bad : over ? pal::goldPale : rgba(255, 226, 120);
         const Color bottom = under ? rgba(150, 30, 40) : pal::goldDeep;

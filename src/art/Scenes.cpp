@@ -29,7 +29,9 @@ void bokeh(Canvas& c, double t, int count, float yMax, float alpha) {
         const float y = hash01(i * 3 + 2) * yMax;
         const float r = 6 + hash01(i * 3 + 3) * 18;
         const float tw = 0.6f + 0.4f * std::sin(static_cast<float>(t) * (0.7f + hash01(i)) + i);
-        const Color col = i % 3 == 0 ? pal::stageLight : i % 3 == 1 ? pal::violetLight : pal::goldPale;
+        const Color col = i % 3 == 0   ? pal::stageLight
+                          : i % 3 == 1 ? pal::violetLight
+                                       : pal::goldPale;
         glow(c, x, y, r, r, withAlpha(col, alpha * tw));
     }
 }
@@ -57,20 +59,23 @@ void floor(Canvas& c, float top) {
         const float y = top + (H - top) * (0.1f + i * 0.14f) * (0.6f + 0.06f * i);
         fillRect(c, Box{0, y, W, 1.5f}, withAlpha(pal::ink, 0.35f));
     }
-    gradientRect(c, Box{0, top, W, 26}, withAlpha(pal::stageLight, 0.35f), withAlpha(pal::stageLight, 0));
+    gradientRect(c, Box{0, top, W, 26}, withAlpha(pal::stageLight, 0.35f),
+                 withAlpha(pal::stageLight, 0));
 }
 
 void crowdRow(Canvas& c, float baseY, float scale, Color col, int seed, double t) {
     for (int i = -1; i < 13; ++i) {
         const float x = i * 40 * scale + hash01(seed + i) * 20;
         const float bob = 3 * std::sin(static_cast<float>(t) * 3 + i * 1.7f);
-        const float hy = baseY - 60 * scale - hash01(seed + i * 7) * 16 * scale + bob;
-        circle(c, x, hy, 15 * scale, col, col);
-        ellipse(c, x, baseY + 10 * scale, 28 * scale, 50 * scale, col, col);
-        if (hash01(seed + i * 13) > 0.6f) {  // a raised arm
-            line(c, {x + 14 * scale, hy + 20 * scale},
-                 {x + 26 * scale, hy - 50 * scale + bob}, 9 * scale, col);
-            circle(c, x + 26 * scale, hy - 52 * scale + bob, 7 * scale, col, col);
+        const float lift = hash01(seed + i * 7) * 14 * scale + bob;
+        const float shoulder = baseY - 34 * scale - lift;
+        ellipse(c, x, shoulder + 46 * scale, 24 * scale, 50 * scale, col, col);
+        circle(c, x, shoulder - 12 * scale, 14 * scale, col, col);
+        if (hash01(seed + i * 13) > 0.55f) {  // a raised arm
+            const float side = hash01(seed + i * 17) > 0.5f ? 1.0f : -1.0f;
+            const Pt hand{x + side * 30 * scale, shoulder - 70 * scale + bob};
+            line(c, {x + side * 16 * scale, shoulder + 6 * scale}, hand, 9 * scale, col);
+            circle(c, hand.x, hand.y, 6.5f * scale, col, col);
         }
     }
 }
@@ -82,8 +87,10 @@ void backgroundClub(Canvas& c, double t) {
     // Back wall light: a warm pool in the upper middle.
     glow(c, W / 2, H * 0.3f, W * 0.9f, H * 0.32f, withAlpha(pal::stageLightSoft, 0.22f));
     const float sway = 20 * std::sin(static_cast<float>(t) * 0.4f);
-    lightBeam(c, {40, -10}, {W * 0.55f + sway, H * 0.8f}, 20, 260, withAlpha(pal::stageLight, 0.22f));
-    lightBeam(c, {W - 40, -10}, {W * 0.45f - sway, H * 0.8f}, 20, 260, withAlpha(pal::violetLight, 0.2f));
+    lightBeam(c, {40, -10}, {W * 0.55f + sway, H * 0.8f}, 20, 260,
+              withAlpha(pal::stageLight, 0.22f));
+    lightBeam(c, {W - 40, -10}, {W * 0.45f - sway, H * 0.8f}, 20, 260,
+              withAlpha(pal::violetLight, 0.2f));
     bokeh(c, t, 18, H * 0.6f, 0.35f);
     floor(c, H * 0.86f);
     amp(c, Box{-30, H * 0.72f, 110, 150});
@@ -155,14 +162,16 @@ void splashLogoOnStage(Canvas& c, double t) {
 void splashCrowd(Canvas& c, double t) {
     gradientRect(c, Box{0, 0, W, H}, rgba(36, 16, 70), rgba(8, 5, 24));
     const float sway = static_cast<float>(std::sin(t * 0.8)) * 30;
-    const Color beams[] = {laneColor(LaneColour::Rosa), pal::stageLight, laneColor(LaneColour::Azul),
-                           pal::violetLight};
+    const Color beams[] = {laneColor(LaneColour::Rosa), pal::stageLight,
+                           laneColor(LaneColour::Azul), pal::violetLight};
     for (int i = 0; i < 4; ++i) {
-        lightBeam(c, {60.0f + i * 120, 0}, {W * 0.5f + (i - 1.5f) * 140 + sway * (i % 2 ? 1 : -1), H * 0.7f},
-                  16, 220, withAlpha(beams[i], 0.3f));
+        lightBeam(c, {60.0f + i * 120, 0},
+                  {W * 0.5f + (i - 1.5f) * 140 + sway * (i % 2 ? 1 : -1), H * 0.7f}, 16, 220,
+                  withAlpha(beams[i], 0.3f));
     }
     glow(c, W / 2, H * 0.42f, W * 0.8f, H * 0.25f, withAlpha(pal::stageLight, 0.3f));
     bokeh(c, t, 24, H * 0.5f, 0.5f);
+    glow(c, W / 2, H * 0.74f, W * 0.9f, 90, withAlpha(pal::stageLight, 0.45f));
     crowdRow(c, H * 0.78f, 1.0f, rgba(30, 18, 52), 11, t);
     crowdRow(c, H * 0.88f, 1.25f, rgba(16, 10, 30), 37, t + 0.5);
     crowdRow(c, H * 1.0f, 1.5f, rgba(6, 4, 14), 71, t + 1.1);
@@ -181,8 +190,8 @@ void splashGuitar(Canvas& c, double t) {
         line(c, {x, y - 90}, {x, y + 10}, 6, withAlpha(col, 0), withAlpha(col, 0.8f));
         glow(c, x, y + 10, 22, 22, withAlpha(col, 0.8f));
     }
-    iconGuitar(c, W / 2, H * 0.5f, 520, rgba(214, 62, 40), -30);
-    iconGuitar(c, W / 2, H * 0.5f, 520, withAlpha(pal::stageLight, 0), -30);
+    glow(c, W * 0.45f, H * 0.56f, 220, 200, withAlpha(pal::stageLight, 0.35f));
+    iconGuitar(c, W * 0.5f, H * 0.44f, 430, rgba(214, 62, 40), -35);
     captionText(c, "TU GUITARRA, TU GIRA", Box{0, H * 0.83f, W, 50}, 40, pal::cream);
     captionText(c, "YOUR GUITAR, YOUR TOUR", Box{0, H * 0.89f, W, 34}, 26, pal::goldPale);
 }

@@ -40,11 +40,16 @@ std::string shownText(const Control& control) {
 }
 
 bool ScreenPainter::paintBackground(Canvas& c, std::string_view look, const PaintState& s) const {
-    if (look == "bg.club") backgroundClub(c, s.timeSec);
-    else if (look == "bg.stage") backgroundStage(c, s.timeSec);
-    else if (look == "splash.1") splashLogoOnStage(c, s.timeSec);
-    else if (look == "splash.2") splashCrowd(c, s.timeSec);
-    else if (look == "splash.3") splashGuitar(c, s.timeSec);
+    if (look == "bg.club")
+        backgroundClub(c, s.timeSec);
+    else if (look == "bg.stage")
+        backgroundStage(c, s.timeSec);
+    else if (look == "splash.1")
+        splashLogoOnStage(c, s.timeSec);
+    else if (look == "splash.2")
+        splashCrowd(c, s.timeSec);
+    else if (look == "splash.3")
+        splashGuitar(c, s.timeSec);
     else if (look == "bg.none") {
     } else {
         return false;
@@ -82,8 +87,8 @@ void ScreenPainter::paintTracks(Canvas& c, const Control& root, const PaintState
         if (!startsWith(ctl->look, "lane.button.") || !ctl->shown()) continue;
         const auto lane = laneFromName(std::string_view(ctl->look).substr(12));
         if (!lane) continue;
-        const float top = ctl->parent() != nullptr && ctl->parent()->box.h > 0 ? ctl->parent()->box.y
-                                                                              : 0.0f;
+        const float top =
+            ctl->parent() != nullptr && ctl->parent()->box.h > 0 ? ctl->parent()->box.y : 0.0f;
         const float w = ctl->box.w * 0.84f;
         laneTrack(c, *lane,
                   Box{ctl->box.x + (ctl->box.w - w) / 2, top, w, ctl->box.y + ctl->box.h / 2 - top},
@@ -187,11 +192,16 @@ void ScreenPainter::paintControl(Canvas& c, const Control& ctl, const PaintState
         if (clip.currentFrame() <= 1) return;
         const float p = clipProgress(clip, s.tickFraction);
         const std::string_view kind = look.substr(3);
-        if (kind == "good") burst(c, Burst::Good, b, p, s.language);
-        else if (kind == "bad") burst(c, Burst::Bad, b, p, s.language);
-        else if (kind == "combo") burst(c, Burst::Combo, b, p, s.language);
-        else if (kind == "guitar") burst(c, Burst::Guitar, b, p, s.language);
-        else if (kind == "comboNeg") burst(c, Burst::ComboNeg, b, p, s.language);
+        if (kind == "good")
+            burst(c, Burst::Good, b, p, s.language);
+        else if (kind == "bad")
+            burst(c, Burst::Bad, b, p, s.language);
+        else if (kind == "combo")
+            burst(c, Burst::Combo, b, p, s.language);
+        else if (kind == "guitar")
+            burst(c, Burst::Guitar, b, p, s.language);
+        else if (kind == "comboNeg")
+            burst(c, Burst::ComboNeg, b, p, s.language);
         return;
     }
     // Unknown look: by kind.

@@ -47,7 +47,7 @@ struct PaintState {
 };
 
 class ScreenPainter {
-public:
+  public:
     // Where a note lies at a fractional frame of its run (frame + tickFraction). Set by the app
     // from the rhythm code, so notes glide between ticks; without it a note is drawn at its box.
     using NoteBoxAt = std::function<std::optional<Box>(const Clip& note, double frame)>;
@@ -58,7 +58,7 @@ public:
     // Draws one control (not its children) as its look says.
     void paintControl(Canvas& canvas, const Control& control, const PaintState& state) const;
 
-private:
+  private:
     void paintTree(Canvas& canvas, const Control& control, const PaintState& state) const;
     void paintTracks(Canvas& canvas, const Control& root, const PaintState& state) const;
     bool paintBackground(Canvas& canvas, std::string_view look, const PaintState& state) const;

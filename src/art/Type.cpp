@@ -48,17 +48,26 @@ void figure(Canvas& c, FigureIcon icon, std::string_view value, const Box& box,
     if (icon != FigureIcon::None) {
         const float cx = box.x + iconSize / 2 + 4;
         switch (icon) {
-            case FigureIcon::Fans: iconFans(c, cx, cy, iconSize); break;
-            case FigureIcon::Cash: iconCoin(c, cx, cy, iconSize, cashSymbol); break;
-            case FigureIcon::Score: iconScore(c, cx, cy, iconSize); break;
-            case FigureIcon::Star: iconStar(c, cx, cy, iconSize); break;
-            case FigureIcon::None: break;
+            case FigureIcon::Fans:
+                iconFans(c, cx, cy, iconSize);
+                break;
+            case FigureIcon::Cash:
+                iconCoin(c, cx, cy, iconSize, cashSymbol);
+                break;
+            case FigureIcon::Score:
+                iconScore(c, cx, cy, iconSize);
+                break;
+            case FigureIcon::Star:
+                iconStar(c, cx, cy, iconSize);
+                break;
+            case FigureIcon::None:
+                break;
         }
         x += iconSize + 16;
     }
     const Box text{x, box.y, box.right() - x - 6, box.h};
-    const float size = fitSize(c, value, Font::BodyBold, std::min(box.h * 0.72f, type::figureHero),
-                               text.w);
+    const float size =
+        fitSize(c, value, Font::BodyBold, std::min(box.h * 0.72f, type::figureHero), text.w);
     const Color col = icon == FigureIcon::Cash || icon == FigureIcon::Star ? pal::gold : pal::cream;
     if (!label.empty()) {
         c.text(label, Font::Display, type::bodySmall + 2, pal::creamDim,

@@ -12,8 +12,8 @@ namespace gira::art {
 void button(Canvas& c, const Box& box, std::string_view caption, bool pressed, ButtonStyle style,
             std::string_view iconName) {
     const float sink = pressed ? 3.0f : 0.0f;
-    const bool round = style == ButtonStyle::Back || style == ButtonStyle::Close ||
-                       style == ButtonStyle::Icon;
+    const bool round =
+        style == ButtonStyle::Back || style == ButtonStyle::Close || style == ButtonStyle::Icon;
     const float radius = round ? std::min(box.w, box.h) / 2 : std::min(18.0f, box.h / 2.6f);
     Box face = box.translated(0, sink);
     if (!pressed) dropShadow(c, box, radius, 8, 5, 0.45f);
@@ -28,15 +28,20 @@ void button(Canvas& c, const Box& box, std::string_view caption, bool pressed, B
     roundRectLine(c, face, radius, 2, withAlpha(pal::buttonEdge, pressed ? 0.5f : 0.9f));
     const float cx = face.x + face.w / 2, cy = face.y + face.h / 2;
     switch (style) {
-        case ButtonStyle::Back: iconBack(c, cx, cy, std::min(face.w, face.h) * 0.8f); return;
-        case ButtonStyle::Close: iconClose(c, cx, cy, std::min(face.w, face.h) * 0.8f); return;
+        case ButtonStyle::Back:
+            iconBack(c, cx, cy, std::min(face.w, face.h) * 0.8f);
+            return;
+        case ButtonStyle::Close:
+            iconClose(c, cx, cy, std::min(face.w, face.h) * 0.8f);
+            return;
         case ButtonStyle::Icon:
             if (!iconByName(c, iconName, cx, cy, std::min(face.w, face.h) * 0.62f)) {
                 captionText(c, caption, face.translated(0, 1), type::captionSmall);
             }
             return;
         case ButtonStyle::Primary:
-        case ButtonStyle::Small: break;
+        case ButtonStyle::Small:
+            break;
     }
     Box text = Box{face.x + 14, face.y + 2, face.w - 28, face.h};
     if (!iconName.empty()) {
@@ -90,7 +95,8 @@ void progressBar(Canvas& c, const Box& box, float fraction) {
     roundRectLine(c, box, r, 1.5f, withAlpha(pal::violetLight, 0.7f));
     if (fraction > 0) {
         Box fill{box.x + 3, box.y + 3, std::max(box.h - 6, (box.w - 6) * fraction), box.h - 6};
-        glow(c, fill.right(), fill.y + fill.h / 2, 30, box.h * 1.2f, withAlpha(pal::stageLight, 0.5f));
+        glow(c, fill.right(), fill.y + fill.h / 2, 30, box.h * 1.2f,
+             withAlpha(pal::stageLight, 0.5f));
         roundRect(c, fill, fill.h / 2, pal::goldPale, pal::stageLight);
     }
 }

@@ -9,7 +9,7 @@
 namespace gira {
 
 class DirectoryAssets final : public AssetFiles {
-public:
+  public:
     explicit DirectoryAssets(std::filesystem::path root) : root_(std::move(root)) {}
     std::optional<std::string> read(const std::string& relativeName) const override;
     std::optional<std::uint64_t> size(const std::string& relativeName) const override;
@@ -17,7 +17,7 @@ public:
     // The full path of a name inside the folder, or nothing when the name is not acceptable.
     std::optional<std::filesystem::path> resolve(const std::string& relativeName) const;
 
-private:
+  private:
     std::filesystem::path root_;
 };
 

@@ -8,7 +8,7 @@
 namespace gira {
 
 class PlaceholderBanner final : public BannerAds {
-public:
+  public:
     explicit PlaceholderBanner(bool placeholderOn) : on_(placeholderOn) {}
 
     bool supported() const override { return on_; }
@@ -20,7 +20,7 @@ public:
     static constexpr float kWidth = 320.0f;
     static constexpr float kHeight = 50.0f;
 
-private:
+  private:
     bool on_;
     bool initialised_ = false;
     bool shown_ = false;

@@ -1,1 +1,1 @@
-target_link_libraries(test_${folder} PRIVATE gira_platform_sqlite)
+target_link_libraries(test_${folder} PRIVATE gira_platform_sqlite gira_platform_sdl)

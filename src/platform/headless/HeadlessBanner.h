@@ -11,7 +11,7 @@
 namespace gira {
 
 class HeadlessBanner final : public BannerAds {
-public:
+  public:
     explicit HeadlessBanner(bool isSupported = false) : isSupported_(isSupported) {}
 
     bool supported() const override {
@@ -30,7 +30,7 @@ public:
     std::optional<std::pair<HAlign, VAlign>> shownWith;
     int visibleCalls = 0;
 
-private:
+  private:
     bool isSupported_;
 };
 

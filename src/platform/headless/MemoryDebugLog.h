@@ -10,14 +10,14 @@
 namespace gira {
 
 class MemoryDebugLog final : public DebugLog {
-public:
+  public:
     explicit MemoryDebugLog(bool echoToStderr = false) : echo_(echoToStderr) {}
     void line(const std::string& text) override;
     const std::vector<std::string>& lines() const { return lines_; }
     bool contains(const std::string& text) const;
     void clear() { lines_.clear(); }
 
-private:
+  private:
     bool echo_;
     std::vector<std::string> lines_;
 };

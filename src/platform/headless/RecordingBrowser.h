@@ -9,7 +9,7 @@
 namespace gira {
 
 class RecordingBrowser final : public Browser {
-public:
+  public:
     void open(const std::string& url) override { opened.push_back(url); }
     std::vector<std::string> opened;
 };

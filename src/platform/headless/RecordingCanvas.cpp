@@ -31,7 +31,9 @@ void RecordingCanvas::pushClip(const Box& box) {
     maxClipDepth = std::max(maxClipDepth, clipDepth);
 }
 
-void RecordingCanvas::popClip() { --clipDepth; }
+void RecordingCanvas::popClip() {
+    --clipDepth;
+}
 
 std::string RecordingCanvas::allText() const {
     std::string out;

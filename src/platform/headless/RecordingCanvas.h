@@ -10,7 +10,7 @@
 namespace gira {
 
 class RecordingCanvas final : public Canvas {
-public:
+  public:
     struct TextCall {
         std::string utf8;
         Font font;

@@ -9,12 +9,12 @@
 namespace gira {
 
 class SeededRandom final : public Random {
-public:
+  public:
     explicit SeededRandom(std::uint64_t seed) : engine_(seed) {}
     // 53 random bits scaled into [0, 1): never 1, and the same on every standard library.
     double uniform() override { return static_cast<double>(engine_() >> 11) * 0x1.0p-53; }
 
-private:
+  private:
     std::mt19937_64 engine_;
 };
 

@@ -10,7 +10,7 @@
 namespace gira {
 
 class SdlBrowser final : public Browser {
-public:
+  public:
     explicit SdlBrowser(DebugLog* log = nullptr) : log_(log) {}
     void open(const std::string& url) override {
         // Only web addresses: a settings file must not make the app open local files or apps.
@@ -23,7 +23,7 @@ public:
         }
     }
 
-private:
+  private:
     DebugLog* log_;
 };
 

@@ -103,7 +103,8 @@ SdlCanvas::CachedText* SdlCanvas::lineTexture(std::string_view utf8, Font font, 
         TTF_Font* f = fonts_.fontFor(font, px, utf8);
         if (f != nullptr) {
             const std::string s(utf8);
-            SDL_Surface* surface = TTF_RenderUTF8_Blended(f, s.c_str(), SDL_Color{255, 255, 255, 255});
+            SDL_Surface* surface =
+                TTF_RenderUTF8_Blended(f, s.c_str(), SDL_Color{255, 255, 255, 255});
             if (surface != nullptr) {
                 entry.texture = SDL_CreateTextureFromSurface(renderer_, surface);
                 entry.w = surface->w;
@@ -132,11 +133,11 @@ void SdlCanvas::text(std::string_view utf8, Font font, float sizePx, Color color
     flush();
     const int px = pixelSize(sizePx);
     const float sy = scale_.sy(), sx = scale_.sx();
-    const auto lines = layoutLines(utf8, box.w, [&](std::string_view line) {
-        return linePixelWidth(line, font, px) / sy;
-    });
+    const auto lines = layoutLines(
+        utf8, box.w, [&](std::string_view line) { return linePixelWidth(line, font, px) / sy; });
     TTF_Font* f = fonts_.fontFor(font, px, utf8);
-    const float lineSkip = (f != nullptr ? static_cast<float>(TTF_FontLineSkip(f)) : px * 1.2f) / sy;
+    const float lineSkip =
+        (f != nullptr ? static_cast<float>(TTF_FontLineSkip(f)) : px * 1.2f) / sy;
     const float blockH = lineSkip * static_cast<float>(lines.size());
     float y = box.y + (box.h - blockH) * vAlign;
     for (const auto& line : lines) {

@@ -17,7 +17,7 @@
 namespace gira {
 
 class SdlCanvas final : public Canvas {
-public:
+  public:
     SdlCanvas(SDL_Renderer* renderer, SdlFonts& fonts);
     ~SdlCanvas() override;
     SdlCanvas(const SdlCanvas&) = delete;
@@ -46,7 +46,7 @@ public:
     const StageScale& scale() const { return scale_; }
     std::size_t cachedTexts() const { return cache_.size(); }
 
-private:
+  private:
     struct CachedText {
         SDL_Texture* texture = nullptr;
         int w = 0, h = 0;

@@ -8,7 +8,7 @@
 namespace gira {
 
 class SdlDebugLog final : public DebugLog {
-public:
+  public:
     void line(const std::string& text) override { SDL_Log("%s", text.c_str()); }
 };
 

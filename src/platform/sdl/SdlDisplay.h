@@ -15,8 +15,8 @@
 namespace gira {
 
 struct SdlDisplayOptions {
-    bool headless = false;   // no window: draw into an offscreen surface (software renderer)
-    int width = 450;         // window size (desktop) or output size (headless), in pixels
+    bool headless = false;  // no window: draw into an offscreen surface (software renderer)
+    int width = 450;        // window size (desktop) or output size (headless), in pixels
     int height = 750;
     bool softwareRenderer = false;  // windowed: force the software renderer
     bool vsync = true;
@@ -24,7 +24,7 @@ struct SdlDisplayOptions {
 };
 
 class SdlDisplay {
-public:
+  public:
     // Nothing (and a reason in `error`) when SDL could not give a window or renderer. The
     // caller has initialised SDL's video subsystem for a window; headless needs no video.
     static std::unique_ptr<SdlDisplay> create(const SdlDisplayOptions& options, std::string& error);
@@ -50,7 +50,7 @@ public:
     std::string rendererName() const;
     SdlFonts& fonts() { return *fonts_; }
 
-private:
+  private:
     SdlDisplay() = default;
     SDL_Window* window_ = nullptr;
     SDL_Surface* surface_ = nullptr;

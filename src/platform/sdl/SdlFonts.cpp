@@ -60,9 +60,8 @@ SdlFonts::SdlFonts() {
     const char* dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     const char* dejavuBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
     const char* dejavuCondBold = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf";
-    files_[int(Font::Display)] =
-        firstExisting({"/usr/share/fonts/opentype/bebas-neue/BebasNeue-Bold.otf",
-                       dejavuCondBold, dejavuBold});
+    files_[int(Font::Display)] = firstExisting(
+        {"/usr/share/fonts/opentype/bebas-neue/BebasNeue-Bold.otf", dejavuCondBold, dejavuBold});
     files_[int(Font::Body)] =
         firstExisting({"/usr/share/fonts/truetype/lato/Lato-Medium.ttf",
                        "/usr/share/fonts/truetype/lato/Lato-Regular.ttf", dejavu});
@@ -85,7 +84,9 @@ SdlFonts::~SdlFonts() {
     if (ownsTtf_) TTF_Quit();
 }
 
-const std::string& SdlFonts::fileOf(Font font) const { return files_[int(font)]; }
+const std::string& SdlFonts::fileOf(Font font) const {
+    return files_[int(font)];
+}
 
 TTF_Font* SdlFonts::open(const std::string& file, int pixelSize) {
     if (file.empty()) return nullptr;

@@ -15,7 +15,7 @@
 namespace gira {
 
 class SdlFonts {
-public:
+  public:
     SdlFonts();
     ~SdlFonts();
     SdlFonts(const SdlFonts&) = delete;
@@ -29,7 +29,7 @@ public:
     // The file each face was opened from (for the log).
     const std::string& fileOf(Font font) const;
 
-private:
+  private:
     TTF_Font* open(const std::string& file, int pixelSize);
     static bool covers(TTF_Font* font, std::string_view utf8);
 

@@ -89,7 +89,8 @@ std::optional<PlatformEvent> SdlInput::translate(const SDL_Event& e) {
             PointerEvent::Phase phase = e.type == SDL_FINGERDOWN ? PointerEvent::Phase::Down
                                         : e.type == SDL_FINGERUP ? PointerEvent::Phase::Up
                                                                  : PointerEvent::Phase::Move;
-            const std::int64_t id = pointerFor(f.touchId, f.fingerId, phase == PointerEvent::Phase::Down);
+            const std::int64_t id =
+                pointerFor(f.touchId, f.fingerId, phase == PointerEvent::Phase::Down);
             if (id == 0) return std::nullopt;  // a finger we never saw go down
             if (phase == PointerEvent::Phase::Up) fingers_.erase({f.touchId, f.fingerId});
             return PointerEvent{phase, id, StageScale::touchToStageX(f.x),

@@ -18,7 +18,7 @@
 namespace gira {
 
 class SdlInput {
-public:
+  public:
     // Converts an SDL event timestamp (ms since SDL started) to the app's clock.
     using Clock = std::function<TimeUs(std::uint32_t sdlMillis)>;
 
@@ -39,7 +39,7 @@ public:
 
     void setWindowSize(int width, int height);
 
-private:
+  private:
     StageScale windowScale() const;
     std::int64_t pointerFor(SDL_TouchID touch, SDL_FingerID finger, bool create);
 

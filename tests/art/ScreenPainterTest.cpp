@@ -1,0 +1,136 @@
+#include "art/ScreenPainter.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/PlaceholderBanner.h"
+#include "platform/headless/RecordingCanvas.h"
+
+namespace gira::art {
+namespace {
+
+class ScreenPainterTest : public ::testing::Test {
+  protected:
+    ScreenPainterTest() : root("screen", Box{0, 0, 480, 800}, 3) { root.look = "bg.none"; }
+
+    template <class T>
+    T& add(const std::string& name, Box box, const std::string& look) {
+        T& c = root.add(std::make_unique<T>(name, box));
+        c.look = look;
+        return c;
+    }
+    void paint(PaintState state = {}) {
+        canvas.clear();
+        painter.paint(canvas, root, state);
+    }
+
+    Clip root;
+    RecordingCanvas canvas;
+    ScreenPainter painter;
+};
+
+TEST_F(ScreenPainterTest, DrawsOnlyShownControls) {
+    auto& shown = add<Button>("bSinReg", Box{40, 100, 200, 70}, "button");
+    shown.caption = "JUGAR";
+    auto& hidden = add<Button>("bSinRegEN", Box{40, 300, 200, 70}, "button");
+    hidden.caption = "PLAY";
+    hidden.visible = false;
+    auto& otherFrame = add<Button>("bFrame2", Box{40, 500, 200, 70}, "button");
+    otherFrame.caption = "LATER";
+    otherFrame.onFrames = {2};
+    Clip& panel = root.add(std::make_unique<Clip>("info", Box{0, 600, 480, 200}, 1));
+    panel.visible = false;
+    auto& inHidden = panel.add(std::make_unique<Button>("bInside", Box{40, 650, 200, 70}));
+    inHidden.caption = "INSIDE";
+
+    paint();
+    EXPECT_NE(canvas.allText().find("JUGAR"), std::string::npos);
+    EXPECT_EQ(canvas.allText().find("PLAY"), std::string::npos);
+    EXPECT_EQ(canvas.allText().find("LATER"), std::string::npos);
+    EXPECT_EQ(canvas.allText().find("INSIDE"), std::string::npos);
+    EXPECT_TRUE(canvas.drewInside(Box{40, 100, 200, 70}));
+    EXPECT_FALSE(canvas.drewInside(Box{60, 320, 160, 30}));
+    EXPECT_FALSE(canvas.drewInside(Box{60, 520, 160, 30}));
+    EXPECT_FALSE(canvas.drewInside(Box{60, 670, 160, 30}));
+
+    root.gotoAndStop(2);
+    paint();
+    EXPECT_NE(canvas.allText().find("LATER"), std::string::npos);
+}
+
+TEST_F(ScreenPainterTest, MaskedFieldIsDrawnAsOneBulletPerCharacter) {
+    auto& pass = add<TextField>("tPass", Box{40, 200, 400, 60}, "field.input");
+    pass.text = "ca\xc3\xb1\xc3\xb3n";  // cañón: 5 characters, 7 bytes
+    pass.masked = true;
+    auto& byKind = add<TextField>("tOther", Box{40, 300, 400, 60}, "");
+    byKind.text = "abc";
+    byKind.masked = true;
+    paint();
+    const std::string bullets = "\u2022\u2022\u2022\u2022\u2022";
+    EXPECT_NE(canvas.allText().find(bullets + "\n"), std::string::npos);
+    EXPECT_EQ(canvas.allText().find("ca"), std::string::npos);
+    EXPECT_EQ(canvas.allText().find("abc"), std::string::npos);
+    EXPECT_NE(canvas.allText().find("\u2022\u2022\u2022"), std::string::npos);
+}
+
+TEST_F(ScreenPainterTest, UnknownLooksFallBackByKind) {
+    auto& b = add<Button>("bX", Box{10, 10, 200, 64}, "no.such.look");
+    b.caption = "OK";
+    auto& t = add<TextField>("tX", Box{10, 100, 200, 40}, "no.such.look");
+    t.text = "hola";
+    add<Graphic>("gX", Box{10, 200, 200, 40}, "no.such.look");
+    paint();
+    EXPECT_NE(canvas.allText().find("OK"), std::string::npos);
+    EXPECT_NE(canvas.allText().find("hola"), std::string::npos);
+    EXPECT_TRUE(canvas.drewInside(Box{10, 10, 200, 64}));
+    EXPECT_FALSE(canvas.drewInside(Box{10, 200, 200, 40}));
+}
+
+TEST_F(ScreenPainterTest, NotesGlideThroughTheHookAndIdleNotesAreNotDrawn) {
+    Clip& note = root.add(std::make_unique<Clip>("nVerde", Box{100, 100, 60, 60}, 26));
+    note.look = "note.Verde";
+    double askedFrame = 0;
+    painter.setNoteBoxAt([&](const Clip&, double frame) -> std::optional<Box> {
+        askedFrame = frame;
+        return Box{100, 400, 60, 60};
+    });
+    paint();
+    EXPECT_EQ(canvas.vertexCount, 0u) << "idle on frame 1";
+
+    note.gotoAndPlay(5);
+    PaintState state;
+    state.tickFraction = 0.25f;
+    paint(state);
+    EXPECT_DOUBLE_EQ(askedFrame, 5.25);
+    EXPECT_TRUE(canvas.drewInside(Box{110, 410, 40, 40}));
+    EXPECT_FALSE(canvas.drewInside(Box{110, 110, 40, 40})) << "drawn where the hook said";
+}
+
+TEST_F(ScreenPainterTest, StarBarRunsPastItsEndAboveOneAndMirrorsBelowZero) {
+    auto& bar = add<Graphic>("barraEstrellas", Box{100, 50, 200, 20}, "starbar");
+    const Box mirrored{60, 52, 30, 16};  // left of the origin
+    bar.value = 1.1f;
+    paint();
+    EXPECT_TRUE(canvas.drewInside(Box{302, 55, 10, 10})) << "fill past the full length";
+    EXPECT_FALSE(canvas.drewInside(mirrored));
+    bar.value = -0.2f;
+    paint();
+    EXPECT_TRUE(canvas.drewInside(mirrored));
+}
+
+TEST_F(ScreenPainterTest, PlaceholderBannerIsDrawnOnlyWhenShown) {
+    PlaceholderBanner ads(true);
+    PaintState state;
+    state.banner = &ads;
+    paint(state);
+    EXPECT_TRUE(canvas.texts.empty());
+    ads.init("x");
+    ads.show(HAlign::Right, VAlign::Bottom);
+    paint(state);
+    ASSERT_EQ(canvas.texts.size(), 1u);
+    const Box& at = canvas.texts[0].box;
+    EXPECT_FLOAT_EQ(at.right(), kStageWidth);
+    EXPECT_FLOAT_EQ(at.bottom(), kStageHeight);
+}
+
+}  // namespace
+}  // namespace gira::art
