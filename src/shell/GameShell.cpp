@@ -141,11 +141,7 @@ void GameShell::bindBack(Clip& root, std::string_view target) {
 
 void GameShell::loading() {
     preloader_.step();
-    if (auto* bar = screen_->find("barra")) {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%.3f", preloader_.fraction());
-        bar->caption = buf;
-    }
+    if (auto* bar = screen_->find("barra")) bar->value = float(preloader_.fraction());
     if (preloader_.loaded() >= preloader_.total() && preloader_.done()) {
         displayTickHandlers_.unbind("loading");
         playOn();

@@ -94,7 +94,7 @@ void buildStart(int frame, Clip& root) {
     switch (frame) {
         case 1:
             graphic(root, "logo", {60, 210, 360, 170}, "logo");
-            graphic(root, "barra", {70, 520, 340, 26}, "preload.bar", "0");
+            graphic(root, "barra", {70, 520, 340, 26}, "preload.bar");
             break;
         case 2:
         case 3:

@@ -21,7 +21,7 @@ TEST(Startup, PreloadShowsProgressAndEndsWhenEverythingIsLoaded) {
     EXPECT_EQ(f.shell.frame(), 1);
     f.run("ticks 2");
     EXPECT_EQ(f.shell.frame(), 1);
-    EXPECT_EQ(f.shell.screen().find("barra")->caption, "0.667");
+    EXPECT_NEAR(f.shell.screen().find("barra")->value, 2.0 / 3.0, 1e-6);
     f.run("ticks 1");
     EXPECT_EQ(f.shell.frame(), 2);
     EXPECT_EQ(order, (std::vector<std::string>{"fonts", "charts", "songs"}));
