@@ -121,6 +121,12 @@ void GameShell::enterFrame(int frame) {
     }
     const ScreenRow& row = screenRow(frame);
     const LevelInfo* levelInfo = levelByKey(row.id);
+    if (levelInfo != nullptr) {
+        // A stage counts its frames from its creation: frame f comes f - 1 ticks later, on a
+        // tick grid that starts now (the song's time zero).
+        levelStart_ = scheduler_.now();
+        ticker_.start(levelStart_ + tickTime(1));
+    }
     if (levelInfo != nullptr && makeLevelStage) {
         screen_ = makeLevelStage(*this, *levelInfo);
     } else {
@@ -132,6 +138,7 @@ void GameShell::enterFrame(int frame) {
     if (it != setups_.end()) {
         for (auto& setup : it->second) setup(*screen_);
     }
+    if (onEnter) onEnter(frame);
 }
 
 void GameShell::bindBack(Clip& root, std::string_view target) {

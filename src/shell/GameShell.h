@@ -100,6 +100,10 @@ public:
     void addSetup(std::string_view screenId, std::function<void(Clip& root)> setup);
     // Asks the platform to start or stop text entry (a text field got or lost the focus).
     std::function<void(bool)> onTextInput;
+    // Runs after every screen entry, once its set-up is done (the app starts a level's song).
+    std::function<void(int frame)> onEnter;
+    // When the current level's stage was created (its frame 1; the song's time zero).
+    TimeUs levelStartTime() const { return levelStart_; }
     // Runs once per display tick after the screen's clips advanced (e.g. the play field's
     // drawing interpolation bookkeeping); nothing in the game's state depends on it.
     std::function<void()> afterTick;
@@ -137,6 +141,7 @@ private:
     std::string idioma_;
     bool closed_ = false;
     bool enteredThisTick_ = false;
+    TimeUs levelStart_ = 0;
 
     struct Press {
         std::int64_t pointerId;
