@@ -33,6 +33,10 @@ struct LoginCase {
     bool accepted;
 };
 
+void PrintTo(const LoginCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(std::string(c.body));
+}
+
 class Login : public Replies, public ::testing::WithParamInterface<LoginCase> {};
 
 TEST_P(Login, OnlyExactlyOKIsAccepted) {
@@ -133,6 +137,10 @@ struct ItemCase {
     const char* line;
 };
 
+void PrintTo(const ItemCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(std::string(c.body));
+}
+
 class ItemReply : public Replies, public ::testing::WithParamInterface<ItemCase> {};
 
 TEST_P(ItemReply, LogsTheValueOfWriting) {
@@ -157,6 +165,10 @@ struct RegCase {
     const char* body;
     RegistrationReply result;
 };
+
+void PrintTo(const RegCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(std::string(c.body));
+}
 
 class Registration : public Replies, public ::testing::WithParamInterface<RegCase> {};
 
@@ -233,6 +245,10 @@ struct NumberCase {
     const char* text;
     double value;  // NaN: not a number
 };
+
+void PrintTo(const NumberCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(std::string(c.text));
+}
 
 class ReplyNumber : public ::testing::TestWithParam<NumberCase> {};
 

@@ -149,6 +149,10 @@ struct AddressCase {
     const char* expected;
 };
 
+void PrintTo(const AddressCase& c, std::ostream* os) {
+    *os << c.base;
+}
+
 class Address : public ::testing::TestWithParam<AddressCase> {};
 
 TEST_P(Address, JoinsBaseAndPath) {
@@ -179,6 +183,10 @@ struct DecimalCase {
     double value;
     const char* text;
 };
+
+void PrintTo(const DecimalCase& c, std::ostream* os) {
+    *os << c.text;
+}
 
 class Decimal : public ::testing::TestWithParam<DecimalCase> {};
 
