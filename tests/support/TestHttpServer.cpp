@@ -85,6 +85,9 @@ int closedPort() {
 }
 
 TestHttpServer::TestHttpServer() {
+    // A proxy taken from the environment must not stand between a test and its server.
+    ::setenv("no_proxy", "127.0.0.1,localhost", 1);
+    ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
     listenFd_ = listenOn127(port_);
     acceptor_ = std::thread([this] { acceptLoop(); });
 }
