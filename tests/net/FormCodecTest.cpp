@@ -24,23 +24,24 @@ struct DecodeCase {
 
 class Decode : public ::testing::TestWithParam<DecodeCase> {};
 
-TEST_P(Decode, Body) { EXPECT_EQ(decode(GetParam().body), GetParam().expected); }
+TEST_P(Decode, Body) {
+    EXPECT_EQ(decode(GetParam().body), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Decode,
-    ::testing::Values(
-        DecodeCase{"writing=Ok", {{"writing", "Ok"}}},
-        DecodeCase{"a=1=2&b=", {{"a", "1=2"}, {"b", ""}}},
-        DecodeCase{"a=x+y%21", {{"a", "x y!"}}},
-        DecodeCase{"a=%zz&b=2", {{"b", "2"}}},            // bad escape: pair skipped
-        DecodeCase{"a=%4&b=2", {{"b", "2"}}},             // truncated escape
-        DecodeCase{"a=1&a=2", {{"a", "1"}}},              // first value kept
-        DecodeCase{"&&a=1&", {{"a", "1"}}},
-        DecodeCase{"=v&b", {{"b", ""}}},                  // empty name skipped
-        DecodeCase{"writing=Ok%0A", {{"writing", "Ok\n"}}},
-        DecodeCase{"a=%C3%28", {}},                       // not UTF-8
-        DecodeCase{"\x01\x02garbage", {}},                // no form body holds raw controls
-        DecodeCase{"", {}}));
+    ::testing::Values(DecodeCase{"writing=Ok", {{"writing", "Ok"}}},
+                      DecodeCase{"a=1=2&b=", {{"a", "1=2"}, {"b", ""}}},
+                      DecodeCase{"a=x+y%21", {{"a", "x y!"}}},
+                      DecodeCase{"a=%zz&b=2", {{"b", "2"}}},  // bad escape: pair skipped
+                      DecodeCase{"a=%4&b=2", {{"b", "2"}}},   // truncated escape
+                      DecodeCase{"a=1&a=2", {{"a", "1"}}},    // first value kept
+                      DecodeCase{"&&a=1&", {{"a", "1"}}},
+                      DecodeCase{"=v&b", {{"b", ""}}},  // empty name skipped
+                      DecodeCase{"writing=Ok%0A", {{"writing", "Ok\n"}}},
+                      DecodeCase{"a=%C3%28", {}},         // not UTF-8
+                      DecodeCase{"\x01\x02garbage", {}},  // no form body holds raw controls
+                      DecodeCase{"", {}}));
 
 }  // namespace
 }  // namespace gira::form

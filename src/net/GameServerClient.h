@@ -1,0 +1,97 @@
+// The one component that talks to the game server: nine requests, each a form-encoded POST to
+// one path under the server base address, each reply decoded as form variables and handed to
+// the caller's reply handler as one event on the app's thread.
+//
+// Requests stand alone: nothing is queued, resent or cancelled, several may be in flight, and
+// replies come in any order. An exchange that fails (no connection, time-out, non-2xx status,
+// oversize reply) runs no handler and changes nothing; so does a non-empty body in which not one
+// form variable decodes. An empty body is a reply without variables.
+//
+// Sessions: a validation reply "OK" may carry `session`; the token is kept in memory for the
+// user name that was validated and sent as the extra field `session` with every later request of
+// that account. It is never logged, stored or sent with a ranking, registration, validation or a
+// guest's score report.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "net/FormCodec.h"
+#include "platform/DebugLog.h"
+#include "platform/HttpClient.h"
+
+namespace gira {
+
+class Scheduler;
+
+namespace serverpath {
+inline constexpr std::string_view kValidateUser = "validateUserDBmd5.php";
+inline constexpr std::string_view kUserData = "getUserData.php";
+inline constexpr std::string_view kRegister = "registerUser_email3.php";
+inline constexpr std::string_view kSaveItems = "saveItems.php";
+inline constexpr std::string_view kSaveLogros = "saveLogros.php";
+inline constexpr std::string_view kSaveLevels = "saveLevelsV2.php";
+inline constexpr std::string_view kSaveScore = "saveScoreV2.php";
+inline constexpr std::string_view kSaveQuiz = "saveQuiz.php";
+inline constexpr std::string_view kRanking = "loadGameDB.php";
+}  // namespace serverpath
+
+class GameServerClient {
+  public:
+    using ReplyHandler = std::function<void(const form::Values&)>;
+    // The profile's mode: 0 account, 1 guest.
+    using ModeSource = std::function<int()>;
+
+    // `baseAddress` is the server setting (scheme, host, any leading path; a trailing "/" is
+    // optional). With a scheduler, each reply handler is posted to it as one event at the current
+    // time; without one, it runs straight from the HTTP client's poll(). `log` gets one developer
+    // line per failed exchange (the path and the reason, never a field value).
+    GameServerClient(HttpClient& http, std::string baseAddress, ModeSource modo,
+                     Scheduler* scheduler = nullptr, DebugLog* log = nullptr);
+    ~GameServerClient();
+    GameServerClient(const GameServerClient&) = delete;
+    GameServerClient& operator=(const GameServerClient&) = delete;
+
+    void validateUser(const std::string& username, const std::string& pass, ReplyHandler handler);
+    void loadUserData(const std::string& username, ReplyHandler handler);  // account only
+    void reg(const std::string& username, const std::string& pass, const std::string& email,
+             ReplyHandler handler);
+    void uploadItem(const std::string& username, const std::string& itemName, double valuePrice,
+                    ReplyHandler handler);  // account only
+    void uploadLogros(const std::string& username, int logro,
+                      ReplyHandler handler);  // account only
+    void uploadLevel(const std::string& username, const std::string& lvl,
+                     ReplyHandler handler);  // account only
+    void uploadScore(const std::string& username, double score, double fans, double cash, int modo,
+                     const std::string& lvl, ReplyHandler handler);
+    void uploadQuiz(const std::string& username, double fans,
+                    ReplyHandler handler);  // account only
+    void loadRanking(const std::string& lvl, ReplyHandler handler);
+
+    // The address a request with `path` goes to.
+    std::string address(std::string_view path) const;
+    // Whether a session token is held for the account (the token itself is never handed out).
+    bool hasSession(const std::string& username) const;
+
+  private:
+    struct Shared;
+    bool guest() const;
+    void send(std::string_view path, form::Fields fields, ReplyHandler handler,
+              std::function<void(const form::Values&)> before = {});
+    void addSession(form::Fields& fields, const std::string& username) const;
+
+    HttpClient& http_;
+    std::string base_;
+    ModeSource modo_;
+    // What completions still in flight may touch after this client is gone: nothing, they see
+    // the weak reference expire.
+    std::shared_ptr<Shared> shared_;
+};
+
+// A number as the server reads it: a plain decimal integer ("500", "-3", "0"); a fraction is
+// rounded to the nearest integer; a value that is not a number is sent as "NaN".
+std::string decimalText(double value);
+
+}  // namespace gira

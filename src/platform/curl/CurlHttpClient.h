@@ -1,0 +1,38 @@
+// HttpClient over libcurl's multi interface: every exchange runs inside libcurl while the app's
+// loop calls poll(); nothing blocks the thread. One completion per exchange, run from poll().
+//
+// An exchange fails (HttpResult::ok false) on no connection, a time-out (HttpLimits::timeoutMs
+// for the whole exchange), a reply body over HttpLimits::maxReplyBytes (the transfer is aborted
+// as soon as it grows past the cap), a TLS certificate or host name that does not verify, or any
+// status outside 200..299. Redirects are not followed: a 3xx is a failed exchange.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "platform/HttpClient.h"
+
+namespace gira {
+
+class CurlHttpClient final : public HttpClient {
+  public:
+    explicit CurlHttpClient(HttpLimits limits = {});
+    ~CurlHttpClient() override;  // drops the exchanges in flight without running completions
+    CurlHttpClient(const CurlHttpClient&) = delete;
+    CurlHttpClient& operator=(const CurlHttpClient&) = delete;
+
+    void post(const std::string& url, const std::string& body, Completion done) override;
+    void poll() override;
+    std::size_t inFlight() const override;
+
+    // Waits at most `ms` for network activity, then polls. For headless tools and tests that
+    // have nothing else to do; the game's loop calls poll() instead.
+    void wait(int ms);
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace gira
