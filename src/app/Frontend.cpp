@@ -49,6 +49,8 @@ int Frontend::runScript(std::string_view script, std::string_view fileName) {
     std::unique_ptr<SdlDisplay> display;  // made on the first screenshot
 
     ScriptHooks hooks;
+    hooks.pollNet = [this] { impl_->platform.http.poll(); };
+    hooks.netInFlight = [this] { return impl_->platform.http.inFlight(); };
     hooks.screenshot = [&](const std::string& path, std::string& error) {
         if (!display) {
             SdlDisplayOptions o;
@@ -113,6 +115,7 @@ int Frontend::runWindow() {
             if (shell.closed()) break;
         }
         if (shell.closed()) break;
+        impl_->platform.http.poll();  // completed exchanges become events now
         const TimeUs now = clock.now();
         scheduler.runUntil(now);
         impl_->paint(*display, shell, now, double(now) / 1e6);

@@ -16,6 +16,7 @@
 #include "app/Frontend.h"
 #include "app/MountedAssets.h"
 #include "platform/PlaceholderBanner.h"
+#include "platform/curl/CurlHttpClient.h"
 #include "platform/headless/SeededRandom.h"
 #include "platform/sdl/SdlBrowser.h"
 #include "platform/sdl/SdlDebugLog.h"
@@ -162,7 +163,8 @@ int main(int argc, char** argv) {
     assets.mount("", assetsDir);
     SeededRandom random(options->headless ? 1 : std::random_device{}());
     SqliteRecord record((fs::path(dataDir) / "scoreData.db").string(), log);
-    const ShellPlatform platform{log, browser, banner, assets, random, record};
+    CurlHttpClient http;
+    const ShellPlatform platform{log, browser, banner, assets, random, record, http};
 
     Frontend frontend(platform, settings, FrontendOptions{options->autoplay});
     if (options->headless) {

@@ -57,6 +57,9 @@ GameShell::GameShell(Scheduler& scheduler, ShellPlatform platform, const Setting
       settings_(settings),
       store_(platform.record),
       profile_(store_, &platform.log),
+      server_(platform.http, settings.get("server.base"), [this] { return profile_.getModo(); },
+              &scheduler, &platform.log),
+      replies_(profile_, platform.log, ServerHooks{}),
       ticker_(scheduler, [this] { displayTick(); }),
       main_("main", {0, 0, kStageWidth, kStageHeight}, kScreenCount),
       screen_(std::make_unique<Clip>("", Box{0, 0, kStageWidth, kStageHeight}, 1)) {
@@ -64,6 +67,21 @@ GameShell::GameShell(Scheduler& scheduler, ShellPlatform platform, const Setting
         if (!row.id.empty()) main_.setLabel(row.frame, std::string(row.id));
         main_.setScript(row.frame, [this, f = row.frame] { enterFrame(f); });
     }
+    // putLogro's request for an account.
+    profile_.uploadLogros = [this](int n) {
+        server_.uploadLogros(profile_.getUser(), n,
+                             [this](const form::Values& v) { replies_.dataOnSaveLogro(v); });
+    };
+}
+
+void GameShell::uploadLevel(std::string_view key) {
+    server_.uploadLevel(profile_.getUser(), std::string(key),
+                        [this](const form::Values& v) { replies_.dataOnSaveLevel(v); });
+}
+
+void GameShell::uploadScore(int score, int fans, int cash, std::string_view lvl) {
+    server_.uploadScore(profile_.getUser(), score, fans, cash, profile_.getModo(), std::string(lvl),
+                        [this](const form::Values& v) { replies_.dataOnSaveScore(v); });
 }
 
 GameShell::~GameShell() = default;

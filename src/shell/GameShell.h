@@ -19,9 +19,12 @@
 #include "platform/BannerAds.h"
 #include "platform/Browser.h"
 #include "platform/DebugLog.h"
+#include "platform/HttpClient.h"
 #include "platform/InputEvent.h"
 #include "platform/KeyValueRecord.h"
 #include "platform/Random.h"
+#include "net/GameServerClient.h"
+#include "net/ServerReplies.h"
 #include "profile/GuestStore.h"
 #include "profile/PlayerProfile.h"
 #include "shell/Preloader.h"
@@ -38,6 +41,7 @@ struct ShellPlatform {
     AssetFiles& assets;
     Random& random;
     KeyValueRecord& record;
+    HttpClient& http;
 };
 
 class GameShell {
@@ -108,6 +112,13 @@ public:
     // drawing interpolation bookkeeping); nothing in the game's state depends on it.
     std::function<void()> afterTick;
 
+    // Every request to the game server, and the reply handlers by their names.
+    GameServerClient& server() { return server_; }
+    ServerReplies& replies() { return replies_; }
+    // The requests of a level's results (the account-only ones send nothing for a guest).
+    void uploadLevel(std::string_view key);
+    void uploadScore(int score, int fans, int cash, std::string_view lvl);
+
     DebugLog& log() { return platform_.log; }
     Browser& browser() { return platform_.browser; }
     AssetFiles& assets() { return platform_.assets; }
@@ -129,6 +140,8 @@ private:
     const Settings& settings_;
     GuestStore store_;
     PlayerProfile profile_;
+    GameServerClient server_;
+    ServerReplies replies_;
     Preloader preloader_;
     DisplayTicker ticker_;
     HandlerSet displayTickHandlers_;  // what is bound to the display tick (the preload test)

@@ -13,6 +13,7 @@
 #include "platform/BannerAds.h"
 #include "platform/Browser.h"
 #include "platform/DebugLog.h"
+#include "platform/HttpClient.h"
 #include "platform/Random.h"
 #include "platform/headless/MemoryRecord.h"
 #include "shell/GameShell.h"
@@ -84,14 +85,46 @@ public:
     std::size_t next = 0;
 };
 
+// Keeps every request; answers one when told to (its completion runs at the next poll).
+class ScriptedHttp final : public HttpClient {
+public:
+    struct Request {
+        std::string url;
+        std::string body;
+        Completion done;
+    };
+    void post(const std::string& url, const std::string& body, Completion done) override {
+        requests.push_back({url, body, std::move(done)});
+    }
+    void poll() override {
+        auto ready = std::move(answers);
+        answers.clear();
+        for (auto& [done, result] : ready) done(result);
+    }
+    std::size_t inFlight() const override { return answers.size(); }
+    // Answers request i with a 200 and this body.
+    void answer(std::size_t i, std::string body) {
+        HttpResult r;
+        r.ok = true;
+        r.status = 200;
+        r.body = std::move(body);
+        answers.emplace_back(requests.at(i).done, std::move(r));
+    }
+    std::vector<Request> requests;
+    std::vector<std::pair<Completion, HttpResult>> answers;
+};
+
 // The shell with everything it needs. `record` may be replaced before start() by any record.
 struct ShellFixture {
-    explicit ShellFixture(KeyValueRecord* externalRecord = nullptr)
-        : shell(scheduler,
+    explicit ShellFixture(KeyValueRecord* externalRecord = nullptr, HttpClient* externalHttp = nullptr)
+        : http(externalHttp != nullptr ? *externalHttp : scriptedHttp),
+          shell(scheduler,
                 ShellPlatform{log, browser, banner, assets, random,
-                              externalRecord != nullptr ? *externalRecord : record},
+                              externalRecord != nullptr ? *externalRecord : record, http},
                 settings) {
         installRooms(shell);
+        hooks.pollNet = [this] { http.poll(); };
+        hooks.netInFlight = [this] { return http.inFlight(); };
     }
 
     // Starts the app and waits until the language screen (frame 5) is up.
@@ -140,6 +173,8 @@ struct ShellFixture {
     FixedRandom random;
     MemoryRecord record;
     Settings settings;
+    ScriptedHttp scriptedHttp;
+    HttpClient& http;
     ScriptHooks hooks;
     std::ostringstream out;
     std::ostringstream err;
