@@ -20,8 +20,10 @@ start_postgres() {
   local port="${GIRA_PG_PORT:-55432}"
   local as=""
   if [ "$(id -u)" -eq 0 ]; then as="postgres"; fi
+  # The server's files live where the postgres user can reach them (not under /root).
+  dir=$(mktemp -d /tmp/gira-pg.XXXXXX)
+  chmod 755 "$dir"
   pg_data="$dir/pg/data"
-  rm -rf "$dir/pg"
   mkdir -p "$dir/pg"
   if [ -n "$as" ]; then chown -R postgres "$dir/pg"; fi
   run_pg() { if [ -n "$as" ]; then su "$as" -s /bin/sh -c "$*"; else sh -c "$*"; fi; }
