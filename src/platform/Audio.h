@@ -18,7 +18,7 @@ public:
     virtual ~Audio() = default;
 
     // False when nothing can sound (no soundfont, no device, a headless run): every call below
-    // is then harmless and songPosition() is absent.
+    // is then harmless.
     virtual bool available() const = 0;
     // Why the audio is silent, for one line of the start-up log; empty when it works.
     virtual std::string problem() const = 0;
@@ -30,7 +30,8 @@ public:
     virtual void playSong(const std::string& name) = 0;
     virtual void stopSong() = 0;
     // How far the playing song has been heard, advancing smoothly and never backwards; absent
-    // when no song plays or nothing can sound. It goes on counting after the song's last note.
+    // when no song plays or no clock of the sound can be told (silent audio): the stage then
+    // follows the host clock. It goes on counting after the song's end.
     virtual std::optional<TimeUs> songPosition() const = 0;
 
     // Effects are short scores rendered once; playing one mixes it over the song.

@@ -28,7 +28,8 @@ bool isFile(const std::string& path) {
 
 }  // namespace
 
-SoundfontChoice findSoundfont(const std::string& explicitPath) {
+SoundfontChoice findSoundfont(const std::string& explicitPath,
+                              const std::vector<std::string>& candidates) {
     if (!explicitPath.empty()) {
         if (isFile(explicitPath)) return {explicitPath, {}};
         return {std::nullopt, "soundfont " + explicitPath + " not found; the game plays silently"};
@@ -39,7 +40,7 @@ SoundfontChoice findSoundfont(const std::string& explicitPath) {
                                   " (GIRA_SOUNDFONT) not found; the game plays silently"};
     }
     std::string looked;
-    for (const std::string& path : standardSoundfontPaths()) {
+    for (const std::string& path : candidates) {
         if (isFile(path)) return {path, {}};
         looked += (looked.empty() ? "" : ", ") + path;
     }

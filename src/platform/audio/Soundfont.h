@@ -16,7 +16,8 @@ struct SoundfontChoice {
     std::string problem;  // set when no path: a line for the start-up log
 };
 
-// `explicitPath` non-empty: only that file is considered.
-SoundfontChoice findSoundfont(const std::string& explicitPath);
+// `explicitPath` non-empty: only that file is considered. `candidates`: where to search.
+SoundfontChoice findSoundfont(const std::string& explicitPath,
+                              const std::vector<std::string>& candidates = standardSoundfontPaths());
 
 }  // namespace gira

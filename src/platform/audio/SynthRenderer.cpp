@@ -41,8 +41,9 @@ struct SynthRenderer::Fluid {
     }
 };
 
-std::unique_ptr<SynthRenderer> SynthRenderer::open(const std::string& soundfontPath,
-                                                   std::string& problem) {
+std::unique_ptr<SynthRenderer::Fluid> SynthRenderer::makeFluid(const std::string& soundfontPath,
+                                                               Reverb reverb,
+                                                               std::string& problem) {
     quietFluidLog();
     fluidError.clear();
     auto fluid = std::make_unique<Fluid>();
@@ -54,7 +55,7 @@ std::unique_ptr<SynthRenderer> SynthRenderer::open(const std::string& soundfontP
     fluid_settings_setnum(fluid->settings, "synth.sample-rate", kSampleRate);
     fluid_settings_setnum(fluid->settings, "synth.gain", 0.75);
     fluid_settings_setint(fluid->settings, "synth.polyphony", 256);
-    fluid_settings_setint(fluid->settings, "synth.reverb.active", 1);
+    fluid_settings_setint(fluid->settings, "synth.reverb.active", reverb == Reverb::On ? 1 : 0);
     fluid_settings_setint(fluid->settings, "synth.chorus.active", 0);
     fluid_settings_setint(fluid->settings, "synth.cpu-cores", 1);
     fluid->synth = new_fluid_synth(fluid->settings);
@@ -68,13 +69,28 @@ std::unique_ptr<SynthRenderer> SynthRenderer::open(const std::string& soundfontP
                   "; the game plays silently";
         return nullptr;
     }
-    return std::unique_ptr<SynthRenderer>(new SynthRenderer(std::move(fluid)));
+    return fluid;
 }
 
-SynthRenderer::SynthRenderer(std::unique_ptr<Fluid> fluid) : fluid_(std::move(fluid)) {}
+std::unique_ptr<SynthRenderer> SynthRenderer::open(const std::string& soundfontPath,
+                                                   std::string& problem, Reverb reverb) {
+    auto fluid = makeFluid(soundfontPath, reverb, problem);
+    if (!fluid) return nullptr;
+    return std::unique_ptr<SynthRenderer>(new SynthRenderer(std::move(fluid), soundfontPath, reverb));
+}
+
+SynthRenderer::SynthRenderer(std::unique_ptr<Fluid> fluid, std::string soundfontPath, Reverb reverb)
+    : fluid_(std::move(fluid)), soundfontPath_(std::move(soundfontPath)), reverb_(reverb) {}
 SynthRenderer::~SynthRenderer() = default;
 
 void SynthRenderer::start(const MusicScore& score) {
+    if (used_) {
+        // FluidSynth's reset leaves state behind (the reverb's tail, half-computed blocks):
+        // every piece after the first gets a fresh synth, so a piece always sounds the same.
+        std::string problem;
+        if (auto fresh = makeFluid(soundfontPath_, reverb_, problem)) fluid_ = std::move(fresh);
+    }
+    used_ = true;
     fluid_synth_system_reset(fluid_->synth);
     for (int channel = 0; channel < kMidiChannels; ++channel) {
         const ChannelMix& mix = score.mix[static_cast<std::size_t>(channel)];

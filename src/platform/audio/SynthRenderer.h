@@ -21,8 +21,10 @@ constexpr TimeUs timeOfFrame(std::int64_t frame) { return frame * kMicrosPerSeco
 class SynthRenderer {
 public:
     // Nothing, with `problem` set, when FluidSynth cannot start or the soundfont does not load.
+    // Effects render dry (Reverb::Off); songs with the synth's reverb.
+    enum class Reverb { On, Off };
     static std::unique_ptr<SynthRenderer> open(const std::string& soundfontPath,
-                                               std::string& problem);
+                                               std::string& problem, Reverb reverb = Reverb::On);
     ~SynthRenderer();
     SynthRenderer(const SynthRenderer&) = delete;
     SynthRenderer& operator=(const SynthRenderer&) = delete;
@@ -46,11 +48,16 @@ private:
         int value;
     };
     struct Fluid;
-    explicit SynthRenderer(std::unique_ptr<Fluid> fluid);
+    static std::unique_ptr<Fluid> makeFluid(const std::string& soundfontPath, Reverb reverb,
+                                            std::string& problem);
+    SynthRenderer(std::unique_ptr<Fluid> fluid, std::string soundfontPath, Reverb reverb);
     void apply(const Action& action);
     void synthesize(std::int16_t* out, std::int64_t frames);
 
     std::unique_ptr<Fluid> fluid_;
+    std::string soundfontPath_;
+    Reverb reverb_;
+    bool used_ = false;  // the synth has played a piece
     std::vector<Action> actions_;
     std::size_t nextAction_ = 0;
     std::int64_t totalFrames_ = 0;
