@@ -28,7 +28,9 @@ void SongClock::update(TimeUs hostNow, std::optional<TimeUs> songPosition) {
     offset_ += static_cast<TimeUs>(std::clamp(error * gain, -limit, limit));
 }
 
-TimeUs SongClock::stageTime(TimeUs hostNow) const { return std::max(floor_, hostNow + offset_); }
+TimeUs SongClock::stageTime(TimeUs hostNow) const {
+    return std::max(floor_, hostNow + offset_);
+}
 
 TimeUs SongClock::dueTime(std::int64_t tick) const {
     const TimeUs at = tickTime(tick);

@@ -12,7 +12,7 @@
 namespace gira {
 
 class SongClock {
-public:
+  public:
     // The stage's tick 0 starts at host time `hostNow`, together with its song.
     void start(TimeUs hostNow);
     // Reads the audio clock: `songPosition` is how far the song has been heard at `hostNow`.
@@ -30,7 +30,7 @@ public:
     // Time constant of the correction.
     static constexpr TimeUs kSmoothing = millis(250);
 
-private:
+  private:
     TimeUs offset_ = 0;  // stage time = host time + offset, before the floor
     TimeUs floor_ = 0;   // the stage time already reached: never given back
     TimeUs lastHost_ = 0;

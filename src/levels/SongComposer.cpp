@@ -11,26 +11,26 @@ namespace {
 
 // General MIDI drum keys.
 constexpr int kKick = 36, kRim = 37, kSnare = 38, kClap = 39, kFloorTom = 41, kHat = 42,
-              kPedalHat = 44, kLowTom = 45, kOpenHat = 46, kMidTom = 47, kHighTom = 50,
-              kCrash = 49, kRide = 51, kTambourine = 54;
+              kPedalHat = 44, kLowTom = 45, kOpenHat = 46, kMidTom = 47, kHighTom = 50, kCrash = 49,
+              kRide = 51, kTambourine = 54;
 constexpr int kStrings = 48;
 constexpr int kBeatsPerBar = 4;
 constexpr int kBarsPerPhrase = 4;
 
 struct Bar {
-    int index;  // bar 0 starts on beat 0, where the first charted note lands
+    int index;     // bar 0 starts on beat 0, where the first charted note lands
     double begin;  // in beats
     double end;
     SongSection section;
     Chord chord;
-    Chord next;         // the chord of the following bar, for bass approach notes
-    bool phraseStart;   // a crash marks it
-    bool fillAfter;     // the drums fill its last two beats into the next phrase
-    bool countIn;       // the first bar of a long intro: only the hi-hat counts
+    Chord next;        // the chord of the following bar, for bass approach notes
+    bool phraseStart;  // a crash marks it
+    bool fillAfter;    // the drums fill its last two beats into the next phrase
+    bool countIn;      // the first bar of a long intro: only the hi-hat counts
 };
 
 class Composer {
-public:
+  public:
     Composer(const LevelInfo& level, const NoteChart& chart)
         : level_(level),
           chart_(chart),
@@ -46,7 +46,7 @@ public:
         return finish();
     }
 
-private:
+  private:
     // --- time -------------------------------------------------------------------------------
 
     double tickOfBeat(double beat) const { return grid_.originTick + beat * grid_.ticksPerBeat; }
@@ -70,7 +70,8 @@ private:
 
     int humanize(int velocity, int spread) {
         rng_ = rng_ * 6364136223846793005ull + 1442695040888963407ull;
-        const int offset = static_cast<int>((rng_ >> 33) % static_cast<std::uint64_t>(2 * spread + 1)) - spread;
+        const int offset =
+            static_cast<int>((rng_ >> 33) % static_cast<std::uint64_t>(2 * spread + 1)) - spread;
         return std::clamp(velocity + offset, 1, 127);
     }
 
@@ -144,8 +145,8 @@ private:
         const int phrases = lastBodyBar / kBarsPerPhrase + 1;
         std::vector<int> density(static_cast<std::size_t>(phrases), 0);
         for (const Launch& launch : chart_) {
-            const double beat = (targetTickOfLaunch(launch.frame) - grid_.originTick) /
-                                grid_.ticksPerBeat;
+            const double beat =
+                (targetTickOfLaunch(launch.frame) - grid_.originTick) / grid_.ticksPerBeat;
             const int phrase = static_cast<int>(std::floor(beat / (kBeatsPerBar * kBarsPerPhrase)));
             if (phrase >= 0 && phrase < phrases) ++density[static_cast<std::size_t>(phrase)];
         }
@@ -219,7 +220,8 @@ private:
 
     void playDrums(const Bar& bar) {
         const bool chorus = full(bar);
-        const bool light = bar.section == SongSection::Intro || bar.section == SongSection::Breakdown;
+        const bool light =
+            bar.section == SongSection::Intro || bar.section == SongSection::Breakdown;
         const double grooveEnd = bar.fillAfter ? 2 : kBeatsPerBar;
         if (bar.phraseStart) hit(bar, 0, kCrash, chorus ? 100 : 80);
         for (int eighth = 0; eighth < 8 && eighth * 0.5 < grooveEnd; ++eighth) {
@@ -296,7 +298,8 @@ private:
         const bool fast = style_.drums == DrumFeel::Rock || style_.drums == DrumFeel::Punk ||
                           style_.drums == DrumFeel::SkaPunk;
         const double step = fast ? 0.25 : 0.5;
-        const int toms[] = {kSnare, kSnare, kHighTom, kHighTom, kMidTom, kMidTom, kLowTom, kFloorTom};
+        const int toms[] = {kSnare,  kSnare,  kHighTom, kHighTom,
+                            kMidTom, kMidTom, kLowTom,  kFloorTom};
         int i = 0;
         for (double at = 2; at < kBeatsPerBar; at += step, ++i) {
             const int drum = toms[static_cast<std::size_t>(i * 8 / static_cast<int>(2 / step)) % 8];
@@ -366,7 +369,8 @@ private:
 
     void playComp(const Bar& bar) {
         const bool chorus = full(bar);
-        const bool light = bar.section == SongSection::Intro || bar.section == SongSection::Breakdown;
+        const bool light =
+            bar.section == SongSection::Intro || bar.section == SongSection::Breakdown;
         switch (style_.comp) {
             case Comp::Skank:
                 skank(bar, style_.rhythmProgram, light ? 65 : 85);
@@ -499,10 +503,10 @@ private:
         hit(bar, 0, kCrash, 110);
         hit(bar, 0, kKick, 110);
         note(kBassChannel, style_.bassProgram, finalBeat_, ring, rootKey(c), 100, end);
-        const auto keys = style_.comp == Comp::PowerChords || style_.comp ==
-                                  Comp::SkankThenPowerChords
-                              ? powerChord(c)
-                              : voicing(c, 55, 4);
+        const auto keys =
+            style_.comp == Comp::PowerChords || style_.comp == Comp::SkankThenPowerChords
+                ? powerChord(c)
+                : voicing(c, 55, 4);
         chord(kRhythmChannel, style_.rhythmProgram, bar, 0, ring, keys, 95);
         if (style_.keysProgram >= 0) {
             chord(kKeysChannel, style_.keysProgram, bar, 0, ring, voicing(c, 55, 4), 75);
@@ -556,9 +560,10 @@ private:
 
     ComposedSong finish() {
         ComposedSong song;
-        std::stable_sort(events_.begin(), events_.end(), [](const NoteEvent& a, const NoteEvent& b) {
-            return std::tie(a.time, a.channel, a.note) < std::tie(b.time, b.channel, b.note);
-        });
+        std::stable_sort(
+            events_.begin(), events_.end(), [](const NoteEvent& a, const NoteEvent& b) {
+                return std::tie(a.time, a.channel, a.note) < std::tie(b.time, b.channel, b.note);
+            });
         song.score.events = std::move(events_);
         TimeUs end = resultsTimeOf(level_);
         for (const NoteEvent& e : song.score.events) end = std::max(end, e.time + e.duration);

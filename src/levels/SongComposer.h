@@ -39,7 +39,9 @@ struct ComposedSong {
 };
 
 // The moment a charted note's guitar note sounds: its note is centred on its target.
-constexpr TimeUs targetTimeOfLaunch(int frame) { return tickTime(targetTickOfLaunch(frame)); }
+constexpr TimeUs targetTimeOfLaunch(int frame) {
+    return tickTime(targetTickOfLaunch(frame));
+}
 // The stage time of the results frame; the song's final chord rings until then.
 constexpr TimeUs resultsTimeOf(const LevelInfo& level) {
     return tickTime(tickOfFrame(level.resultsFrame));

@@ -24,18 +24,18 @@ enum class Comp { Skank, SkankThenPowerChords, JazzComp, StraightKeys, PowerChor
 
 struct SongStyle {
     std::string_view name;
-    int keyNote;           // MIDI note of the key's root in the bass octave
-    double swing;          // 0 straight; 1/3 delays every off-beat eighth to a triplet
-    int guitarProgram;     // the charted notes
-    int rhythmProgram;     // skank, power chords or arpeggios
+    int keyNote;        // MIDI note of the key's root in the bass octave
+    double swing;       // 0 straight; 1/3 delays every off-beat eighth to a triplet
+    int guitarProgram;  // the charted notes
+    int rhythmProgram;  // skank, power chords or arpeggios
     int bassProgram;
-    int keysProgram;       // -1: no keys
-    int hornPrograms[3];   // -1: none
-    int guitarLow;         // lowest MIDI note the charted guitar plays
+    int keysProgram;      // -1: no keys
+    int hornPrograms[3];  // -1: none
+    int guitarLow;        // lowest MIDI note the charted guitar plays
     DrumFeel drums;
     BassLine bass;
     Comp comp;
-    std::vector<Chord> verse;   // one chord per bar, repeated
+    std::vector<Chord> verse;  // one chord per bar, repeated
     std::vector<Chord> chorus;
 };
 

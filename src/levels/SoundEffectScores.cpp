@@ -22,9 +22,9 @@ MusicScore composeEffect(SoundEffect which) {
         case SoundEffect::Hit:
             return effect({{0, millis(70), 0, kCelesta, 96, 52}}, millis(250));
         case SoundEffect::WrongTap:
-            return effect({{0, millis(90), 0, kFretNoise, 60, 70},
-                           {0, millis(60), 1, kMutedGuitar, 40, 55}},
-                          millis(250));
+            return effect(
+                {{0, millis(90), 0, kFretNoise, 60, 70}, {0, millis(60), 1, kMutedGuitar, 40, 55}},
+                millis(250));
         case SoundEffect::Miss:
             return effect({{0, millis(150), kDrumChannel, 0, kKick, 75},
                            {0, millis(150), kDrumChannel, 0, kFloorTom, 50}},
@@ -33,8 +33,8 @@ MusicScore composeEffect(SoundEffect which) {
             std::vector<NoteEvent> events;
             const int keys[] = {72, 76, 79, 84};
             for (int i = 0; i < 4; ++i) {
-                events.push_back({millis(55) * i, millis(i == 3 ? 220 : 60), 0, kTrumpet, keys[i],
-                                  55 + 4 * i});
+                events.push_back(
+                    {millis(55) * i, millis(i == 3 ? 220 : 60), 0, kTrumpet, keys[i], 55 + 4 * i});
             }
             return effect(std::move(events), millis(600));
         }

@@ -14,7 +14,7 @@ enum class SoundEffect { Hit, WrongTap, Miss, ComboBonus, ComboPenalty };
 constexpr int kSoundEffectCount = 5;
 
 class Audio {
-public:
+  public:
     virtual ~Audio() = default;
 
     // False when nothing can sound (no soundfont, no device, a headless run): every call below

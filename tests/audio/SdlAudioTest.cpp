@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -51,7 +51,7 @@ TEST(SdlAudio, WithoutASoundfontItIsSilentAndSaysWhy) {
 // clock must pace the stage ticks within one tick of what was played, and the file must hold
 // the song with the effect mixed in.
 class DiskAudio : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!findSoundfont("").path) GTEST_SKIP() << "no soundfont";
         file = tmpDir() + "/disk-audio.raw";
@@ -126,7 +126,8 @@ TEST_F(DiskAudio, TicksFollowThePlayedSamples) {
     }
     std::int64_t differing = 0;
     for (std::int64_t i = effectFrom * 2; i < frameOfTime(millis(1200)) * 2; ++i) {
-        differing += played[static_cast<std::size_t>(offset + i)] != song[static_cast<std::size_t>(i)];
+        differing +=
+            played[static_cast<std::size_t>(offset + i)] != song[static_cast<std::size_t>(i)];
     }
     EXPECT_GT(differing, kSampleRate / 10) << "the effect is not in the output";
 }

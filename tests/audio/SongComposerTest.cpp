@@ -22,7 +22,7 @@ std::vector<NoteEvent> guitarNotes(const MusicScore& score) {
 }
 
 class EveryLevel : public ::testing::TestWithParam<int> {
-protected:
+  protected:
     const LevelInfo& level() const { return levelTable()[static_cast<std::size_t>(GetParam())]; }
 };
 
@@ -52,8 +52,10 @@ TEST_P(EveryLevel, GuitarPitchRisesWithTheLaneWithinAChord) {
     NoteChart chart;
     const BeatGrid grid = beatGrid(level());
     for (int beat = 0; beat <= level().beats; ++beat) {
-        const int target = static_cast<int>(std::llround(grid.originTick + beat * grid.ticksPerBeat));
-        chart.push_back({target - kTicksLaunchToTarget + 1, static_cast<Lane>(beat % level().lanes)});
+        const int target =
+            static_cast<int>(std::llround(grid.originTick + beat * grid.ticksPerBeat));
+        chart.push_back(
+            {target - kTicksLaunchToTarget + 1, static_cast<Lane>(beat % level().lanes)});
     }
     const ComposedSong song = composeSong(level(), chart);
     const auto notes = guitarNotes(song.score);
@@ -80,14 +82,16 @@ TEST_P(EveryLevel, GuitarPitchRisesWithTheLaneWithinAChord) {
 TEST_P(EveryLevel, EventsAreSortedValidAndEndByTheResultsFrame) {
     const ComposedSong song = composeSong(level(), standInChart(level()));
     const MusicScore& score = song.score;
-    EXPECT_TRUE(std::is_sorted(score.events.begin(), score.events.end(),
-                               [](const NoteEvent& a, const NoteEvent& b) { return a.time < b.time; }));
+    EXPECT_TRUE(
+        std::is_sorted(score.events.begin(), score.events.end(),
+                       [](const NoteEvent& a, const NoteEvent& b) { return a.time < b.time; }));
     const TimeUs results = resultsTimeOf(level());
     EXPECT_GT(score.length, results);
     for (const NoteEvent& e : score.events) {
         ASSERT_GE(e.time, 0);
         ASSERT_GT(e.duration, 0);
-        ASSERT_LE(e.time + e.duration, results) << "note on channel " << e.channel << " at " << e.time;
+        ASSERT_LE(e.time + e.duration, results)
+            << "note on channel " << e.channel << " at " << e.time;
         ASSERT_TRUE(e.channel >= 0 && e.channel < kMidiChannels);
         ASSERT_TRUE(e.note >= 0 && e.note <= 127);
         ASSERT_TRUE(e.velocity >= 1 && e.velocity <= 127);
@@ -108,7 +112,10 @@ TEST_P(EveryLevel, EventsAreSortedValidAndEndByTheResultsFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, EveryLevel, ::testing::Range(0, kLevelCount),
-                         [](const auto& info) { return std::string(levelTable()[static_cast<std::size_t>(info.param)].key); });
+                         [](const auto& info) {
+                             return std::string(
+                                 levelTable()[static_cast<std::size_t>(info.param)].key);
+                         });
 
 // The drums of a song's first verse bar, as (position in the bar, drum) pairs.
 std::set<std::pair<int, int>> verseDrumBar(const ComposedSong& song) {
@@ -117,7 +124,8 @@ std::set<std::pair<int, int>> verseDrumBar(const ComposedSong& song) {
         std::set<std::pair<int, int>> hits;
         for (const NoteEvent& e : song.score.events) {
             if (e.channel == kDrumChannel && e.time >= span.begin && e.time < span.end) {
-                hits.insert({static_cast<int>((e.time - span.begin) * 48 / (span.end - span.begin)), e.note});
+                hits.insert({static_cast<int>((e.time - span.begin) * 48 / (span.end - span.begin)),
+                             e.note});
             }
         }
         return hits;
@@ -143,8 +151,10 @@ TEST(SongStyles, EveryBandSoundsDifferent) {
     EXPECT_EQ(names.size(), static_cast<std::size_t>(kLevelCount));
     for (int a = 0; a < kLevelCount; ++a) {
         for (int b = a + 1; b < kLevelCount; ++b) {
-            EXPECT_NE(programs[static_cast<std::size_t>(a)], programs[static_cast<std::size_t>(b)]) << "levels " << a + 1 << " and " << b + 1;
-            EXPECT_NE(drums[static_cast<std::size_t>(a)], drums[static_cast<std::size_t>(b)]) << "levels " << a + 1 << " and " << b + 1;
+            EXPECT_NE(programs[static_cast<std::size_t>(a)], programs[static_cast<std::size_t>(b)])
+                << "levels " << a + 1 << " and " << b + 1;
+            EXPECT_NE(drums[static_cast<std::size_t>(a)], drums[static_cast<std::size_t>(b)])
+                << "levels " << a + 1 << " and " << b + 1;
         }
     }
 }
@@ -163,7 +173,8 @@ TEST(SongForm, ChartDensityShapesTheSections) {
     const BeatGrid grid = beatGrid(level);
     NoteChart chart;
     auto noteOnBeat = [&](double beat, Lane lane) {
-        const int target = static_cast<int>(std::llround(grid.originTick + beat * grid.ticksPerBeat));
+        const int target =
+            static_cast<int>(std::llround(grid.originTick + beat * grid.ticksPerBeat));
         const int frame = target - kTicksLaunchToTarget + 1;
         if (chart.empty() || frame > chart.back().frame) chart.push_back({frame, lane});
     };
@@ -179,7 +190,9 @@ TEST(SongForm, ChartDensityShapesTheSections) {
     }
     const ComposedSong song = composeSong(level, chart);
     auto sectionAtBeat = [&](double beat) {
-        const TimeUs t = static_cast<TimeUs>((grid.originTick + beat * grid.ticksPerBeat) * kMicrosPerSecond / kTicksPerSecond) + 1;
+        const TimeUs t = static_cast<TimeUs>((grid.originTick + beat * grid.ticksPerBeat) *
+                                             kMicrosPerSecond / kTicksPerSecond) +
+                         1;
         for (const ChordSpan& span : song.chords) {
             if (t >= span.begin && t < span.end) return span.section;
         }
@@ -197,8 +210,10 @@ TEST(SongForm, AnyChartComposes) {
     const LevelInfo& level = levelTable()[4];
     const std::vector<NoteChart> charts = {
         {},
-        {{level.firstLaunch + 3, Lane::Naranja}},                       // off the grid
-        {{5, Lane::Verde}, {100, Lane::Azul}, {level.resultsFrame - 13, Lane::Rosa}},  // outside the song's body
+        {{level.firstLaunch + 3, Lane::Naranja}},  // off the grid
+        {{5, Lane::Verde},
+         {100, Lane::Azul},
+         {level.resultsFrame - 13, Lane::Rosa}},  // outside the song's body
     };
     for (const NoteChart& chart : charts) {
         const ComposedSong song = composeSong(level, chart);
@@ -208,8 +223,9 @@ TEST(SongForm, AnyChartComposes) {
             EXPECT_EQ(notes[i].time, targetTimeOfLaunch(chart[i].frame));
         }
         EXPECT_GT(song.score.events.size(), 200u);
-        EXPECT_TRUE(std::is_sorted(song.score.events.begin(), song.score.events.end(),
-                                   [](const NoteEvent& a, const NoteEvent& b) { return a.time < b.time; }));
+        EXPECT_TRUE(
+            std::is_sorted(song.score.events.begin(), song.score.events.end(),
+                           [](const NoteEvent& a, const NoteEvent& b) { return a.time < b.time; }));
     }
 }
 

@@ -23,7 +23,7 @@ struct DeviceCase {
 };
 
 class SimulatedDevice {
-public:
+  public:
     SimulatedDevice(const DeviceCase& c, TimeUs start)
         : case_(c), start_(start), rate_(kSampleRate * (1 + c.rateError) / kMicrosPerSecond) {}
 
@@ -44,7 +44,7 @@ public:
         }
     }
 
-private:
+  private:
     // How late callback k comes: a fixed pseudo-random share of the case's jitter.
     TimeUs jitter(std::int64_t k) const {
         if (case_.jitter == 0) return 0;
@@ -77,7 +77,7 @@ TEST_P(SongSync, EveryTickIsWithinOneTickOfTheHeardSong) {
     std::int64_t next = 0;
     TimeUs worst = 0, previousStage = 0;
     std::uint64_t seed = 99;
-    for (TimeUs host = start; next <= lastTick; ) {
+    for (TimeUs host = start; next <= lastTick;) {
         device.runUntil(host, playback);
         clock.update(host, playback.position(host));
         const TimeUs stage = clock.stageTime(host);

@@ -35,7 +35,7 @@ Level measure(const std::vector<std::int16_t>& pcm, std::int64_t from, std::int6
 }
 
 class Renderer : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const SoundfontChoice font = findSoundfont("");
         if (!font.path) GTEST_SKIP() << font.problem;
@@ -51,7 +51,8 @@ protected:
         firstTarget = targetTimeOfLaunch(chart.front().frame);
         score.length = firstTarget + millis(2500);
         if (guitarOnly) {
-            std::erase_if(score.events, [](const NoteEvent& e) { return e.channel != kGuitarChannel; });
+            std::erase_if(score.events,
+                          [](const NoteEvent& e) { return e.channel != kGuitarChannel; });
         }
         return score;
     }
@@ -64,7 +65,8 @@ TEST_F(Renderer, RendersAnAudibleUnclippedExcerptOfTheRightLength) {
     const MusicScore score = levelOneExcerpt(false);
     const auto pcm = renderer->renderAll(score);
     ASSERT_EQ(static_cast<std::int64_t>(pcm.size()), frameOfTime(score.length) * kOutputChannels);
-    const Level body = measure(pcm, frameOfTime(firstTarget - millis(3000)), frameOfTime(score.length));
+    const Level body =
+        measure(pcm, frameOfTime(firstTarget - millis(3000)), frameOfTime(score.length));
     EXPECT_GT(body.rms, 0.02);
     EXPECT_LT(body.peak, 0.99);
     // Rendering the same score again gives the same samples.
@@ -110,7 +112,8 @@ TEST_F(Renderer, AKeyStruckAgainIsNotCutByTheEarlierRelease) {
 
 TEST_F(Renderer, EffectsStayUnderTheMusic) {
     const auto song = renderer->renderAll(levelOneExcerpt(false));
-    const Level music = measure(song, frameOfTime(firstTarget - millis(3000)), frameOfTime(firstTarget + millis(2500)));
+    const Level music = measure(song, frameOfTime(firstTarget - millis(3000)),
+                                frameOfTime(firstTarget + millis(2500)));
     for (int i = 0; i < kSoundEffectCount; ++i) {
         const auto pcm = renderer->renderAll(composeEffect(static_cast<SoundEffect>(i)));
         const Level effect = measure(pcm, 0, frameOfTime(millis(150)));

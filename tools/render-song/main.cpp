@@ -59,8 +59,8 @@ bool readChart(const std::string& path, NoteChart& chart, std::string& problem) 
 // Onsets of the rendered charted notes against their target times: in 1 ms blocks around each
 // target, the first block whose level jumps above twice the level just before it.
 void reportOnsets(const std::vector<std::int16_t>& pcm, const NoteChart& chart) {
-    const std::int64_t blocks = static_cast<std::int64_t>(pcm.size() / kOutputChannels) * 1000 /
-                                kSampleRate - 1;
+    const std::int64_t blocks =
+        static_cast<std::int64_t>(pcm.size() / kOutputChannels) * 1000 / kSampleRate - 1;
     auto level = [&](std::int64_t b) {  // b counts milliseconds
         double sum = 0;
         const std::int64_t from = frameOfTime(millis(b)), to = frameOfTime(millis(b + 1));
@@ -75,7 +75,8 @@ void reportOnsets(const std::vector<std::int16_t>& pcm, const NoteChart& chart) 
     for (const Launch& launch : chart) {
         const std::int64_t target = targetTimeOfLaunch(launch.frame) / 1000;  // in ms blocks
         std::int64_t onset = -1;
-        for (std::int64_t b = std::max<std::int64_t>(target - 30, 6); b < target + 30 && b < blocks; ++b) {
+        for (std::int64_t b = std::max<std::int64_t>(target - 30, 6); b < target + 30 && b < blocks;
+             ++b) {
             double before = 0;
             for (std::int64_t k = b - 6; k < b - 1; ++k) before = std::max(before, level(k));
             if (level(b) > 200 && level(b) > 2 * before) {
@@ -139,7 +140,8 @@ int main(int argc, char** argv) {
     std::string problem;
     std::string source = chartPath;
     if (source.empty()) {
-        const std::string inTree = std::string(GIRA_SOURCE_CHARTS) + "/" + std::string(key) + ".chart";
+        const std::string inTree =
+            std::string(GIRA_SOURCE_CHARTS) + "/" + std::string(key) + ".chart";
         if (std::ifstream(inTree)) source = inTree;
     }
     if (source.empty()) {
@@ -193,10 +195,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double length = static_cast<double>(pcm.size() / kOutputChannels) / kSampleRate;
-    std::printf("%s: %s, %.1f bpm, %zu events, %.2f s of audio rendered in %.0f ms (%.0fx real "
-                "time) with %s\n",
-                std::string(key).c_str(), std::string(song.style->name).c_str(), song.bpm,
-                score.events.size(), length, ms, length * 1000 / ms, font.path->c_str());
+    std::printf(
+        "%s: %s, %.1f bpm, %zu events, %.2f s of audio rendered in %.0f ms (%.0fx real "
+        "time) with %s\n",
+        std::string(key).c_str(), std::string(song.style->name).c_str(), song.bpm,
+        score.events.size(), length, ms, length * 1000 / ms, font.path->c_str());
     if (!chart.empty()) {
         std::printf("first guitar note at %.4f s, last at %.4f s\n",
                     targetTimeOfLaunch(chart.front().frame) / 1e6,

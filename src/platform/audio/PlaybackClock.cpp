@@ -46,7 +46,8 @@ std::optional<TimeUs> PlaybackClock::position(TimeUs host) const {
         const double intercept = (sy - slope * sx) / n;
         frames = static_cast<double>(newest.heard) + intercept + slope * (host - newest.host);
     }
-    frames = std::clamp(frames, 0.0, static_cast<double>(std::max<std::int64_t>(handedOver_ - latency_, 0)));
+    frames = std::clamp(frames, 0.0,
+                        static_cast<double>(std::max<std::int64_t>(handedOver_ - latency_, 0)));
     const auto t = static_cast<TimeUs>(frames * kMicrosPerSecond / sampleRate_);
     last_ = std::max(last_, t);
     return last_;

@@ -12,7 +12,7 @@
 namespace gira {
 
 class PlaybackClock {
-public:
+  public:
     // `latencyFrames`: how much of what was handed over is still queued in the device when it
     // asks for more (about one buffer for a sound card, 0 for SDL's disk writer).
     PlaybackClock(int sampleRate, std::int64_t latencyFrames)
@@ -27,7 +27,7 @@ public:
     // Absent before the first callback.
     std::optional<TimeUs> position(TimeUs host) const;
 
-private:
+  private:
     struct Sample {
         TimeUs host;
         std::int64_t heard;  // frames

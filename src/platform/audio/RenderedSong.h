@@ -13,7 +13,7 @@
 namespace gira {
 
 class RenderedSong {
-public:
+  public:
     RenderedSong(std::string soundfontPath, MusicScore score);
     ~RenderedSong();  // stops the worker if it still runs
     RenderedSong(const RenderedSong&) = delete;
@@ -29,7 +29,7 @@ public:
     void waitUntilRendered();
     bool failed() const { return failed_.load(std::memory_order_acquire); }
 
-private:
+  private:
     void renderAll(const std::string& soundfontPath);
 
     MusicScore score_;

@@ -21,7 +21,8 @@ TimeUs hostNow() {
 // The disk and dummy drivers consume what they are handed at once; a sound card still holds
 // about one buffer when it asks for the next.
 std::int64_t latencyOf(const char* driver, int bufferFrames) {
-    if (driver != nullptr && (std::strcmp(driver, "disk") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    if (driver != nullptr &&
+        (std::strcmp(driver, "disk") == 0 || std::strcmp(driver, "dummy") == 0)) {
         return 0;
     }
     return bufferFrames;
@@ -29,8 +30,7 @@ std::int64_t latencyOf(const char* driver, int bufferFrames) {
 
 }  // namespace
 
-SdlAudio::SdlAudio(SdlAudioOptions options)
-    : options_(std::move(options)), clock_(kSampleRate, 0) {
+SdlAudio::SdlAudio(SdlAudioOptions options) : options_(std::move(options)), clock_(kSampleRate, 0) {
     const SoundfontChoice font = findSoundfont(options_.soundfont);
     if (!font.path) {
         problem_ = font.problem;
@@ -182,8 +182,9 @@ void SdlAudio::stopAll() {
 }
 
 void SdlAudio::callback(void* self, Uint8* stream, int length) {
-    static_cast<SdlAudio*>(self)->mix(reinterpret_cast<std::int16_t*>(stream),
-                                      length / static_cast<int>(sizeof(std::int16_t) * kOutputChannels));
+    static_cast<SdlAudio*>(self)->mix(
+        reinterpret_cast<std::int16_t*>(stream),
+        length / static_cast<int>(sizeof(std::int16_t) * kOutputChannels));
 }
 
 void SdlAudio::mix(std::int16_t* out, int frames) {
@@ -223,7 +224,8 @@ void SdlAudio::mix(std::int16_t* out, int frames) {
         if (voice.frame * kOutputChannels >= pcm->size()) voice.effect = -1;
     }
     for (std::size_t i = 0; i < samples; ++i) {
-        out[i] = static_cast<std::int16_t>(std::lrint(std::clamp(scratch_[i], -32768.0f, 32767.0f)));
+        out[i] =
+            static_cast<std::int16_t>(std::lrint(std::clamp(scratch_[i], -32768.0f, 32767.0f)));
     }
 }
 

@@ -26,7 +26,7 @@ struct SdlAudioOptions {
 };
 
 class SdlAudio final : public Audio {
-public:
+  public:
     explicit SdlAudio(SdlAudioOptions options = {});
     ~SdlAudio() override;
     SdlAudio(const SdlAudio&) = delete;
@@ -50,7 +50,7 @@ public:
     // Effects sound at this share of their rendered level, under the music.
     static constexpr float kEffectGain = 0.6f;
 
-private:
+  private:
     struct Voice {
         int effect = -1;
         std::size_t frame = 0;

@@ -17,7 +17,8 @@ struct SoundfontChoice {
 };
 
 // `explicitPath` non-empty: only that file is considered. `candidates`: where to search.
-SoundfontChoice findSoundfont(const std::string& explicitPath,
-                              const std::vector<std::string>& candidates = standardSoundfontPaths());
+SoundfontChoice findSoundfont(
+    const std::string& explicitPath,
+    const std::vector<std::string>& candidates = standardSoundfontPaths());
 
 }  // namespace gira

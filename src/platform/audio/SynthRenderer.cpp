@@ -65,8 +65,7 @@ std::unique_ptr<SynthRenderer::Fluid> SynthRenderer::makeFluid(const std::string
     }
     if (fluid_synth_sfload(fluid->synth, soundfontPath.c_str(), 1) == FLUID_FAILED) {
         problem = "soundfont " + soundfontPath + " could not be loaded" +
-                  (fluidError.empty() ? "" : " (" + fluidError + ")") +
-                  "; the game plays silently";
+                  (fluidError.empty() ? "" : " (" + fluidError + ")") + "; the game plays silently";
         return nullptr;
     }
     return fluid;
@@ -76,7 +75,8 @@ std::unique_ptr<SynthRenderer> SynthRenderer::open(const std::string& soundfontP
                                                    std::string& problem, Reverb reverb) {
     auto fluid = makeFluid(soundfontPath, reverb, problem);
     if (!fluid) return nullptr;
-    return std::unique_ptr<SynthRenderer>(new SynthRenderer(std::move(fluid), soundfontPath, reverb));
+    return std::unique_ptr<SynthRenderer>(
+        new SynthRenderer(std::move(fluid), soundfontPath, reverb));
 }
 
 SynthRenderer::SynthRenderer(std::unique_ptr<Fluid> fluid, std::string soundfontPath, Reverb reverb)
@@ -116,7 +116,8 @@ void SynthRenderer::start(const MusicScore& score) {
         }
         const std::int64_t on = frameOfTime(e->time);
         const std::int64_t off = std::max(on + 1, frameOfTime(e->time + e->duration));
-        if (e->channel != kDrumChannel && program[static_cast<std::size_t>(e->channel)] != e->program) {
+        if (e->channel != kDrumChannel &&
+            program[static_cast<std::size_t>(e->channel)] != e->program) {
             program[static_cast<std::size_t>(e->channel)] = e->program;
             actions_.push_back({on, 1, e->channel, std::clamp(e->program, 0, 127), 0});
         }
@@ -138,9 +139,15 @@ void SynthRenderer::start(const MusicScore& score) {
 
 void SynthRenderer::apply(const Action& action) {
     switch (action.kind) {
-        case 0: fluid_synth_noteoff(fluid_->synth, action.channel, action.key); break;
-        case 1: fluid_synth_program_change(fluid_->synth, action.channel, action.key); break;
-        default: fluid_synth_noteon(fluid_->synth, action.channel, action.key, action.value); break;
+        case 0:
+            fluid_synth_noteoff(fluid_->synth, action.channel, action.key);
+            break;
+        case 1:
+            fluid_synth_program_change(fluid_->synth, action.channel, action.key);
+            break;
+        default:
+            fluid_synth_noteon(fluid_->synth, action.channel, action.key, action.value);
+            break;
     }
 }
 
@@ -174,7 +181,8 @@ std::int64_t SynthRenderer::render(std::int16_t* out, std::int64_t frames) {
     return end - begin;
 }
 
-std::vector<std::int16_t> SynthRenderer::renderAll(const MusicScore& score, std::int64_t maxFrames) {
+std::vector<std::int16_t> SynthRenderer::renderAll(const MusicScore& score,
+                                                   std::int64_t maxFrames) {
     start(score);
     const std::int64_t frames = maxFrames < 0 ? totalFrames_ : std::min(maxFrames, totalFrames_);
     std::vector<std::int16_t> pcm(static_cast<std::size_t>(frames * kOutputChannels));

@@ -15,11 +15,15 @@ namespace gira {
 constexpr int kSampleRate = 44100;
 constexpr int kOutputChannels = 2;
 
-constexpr std::int64_t frameOfTime(TimeUs t) { return t * kSampleRate / kMicrosPerSecond; }
-constexpr TimeUs timeOfFrame(std::int64_t frame) { return frame * kMicrosPerSecond / kSampleRate; }
+constexpr std::int64_t frameOfTime(TimeUs t) {
+    return t * kSampleRate / kMicrosPerSecond;
+}
+constexpr TimeUs timeOfFrame(std::int64_t frame) {
+    return frame * kMicrosPerSecond / kSampleRate;
+}
 
 class SynthRenderer {
-public:
+  public:
     // Nothing, with `problem` set, when FluidSynth cannot start or the soundfont does not load.
     // Effects render dry (Reverb::Off); songs with the synth's reverb.
     enum class Reverb { On, Off };
@@ -39,7 +43,7 @@ public:
     // The piece from its start, `maxFrames` at most (all when negative).
     std::vector<std::int16_t> renderAll(const MusicScore& score, std::int64_t maxFrames = -1);
 
-private:
+  private:
     struct Action {
         std::int64_t frame;
         int kind;  // in this order at one frame: 0 note off, 1 program change, 2 note on

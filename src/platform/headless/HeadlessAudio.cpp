@@ -4,11 +4,16 @@ namespace gira {
 
 const char* soundEffectName(SoundEffect effect) {
     switch (effect) {
-        case SoundEffect::Hit: return "Hit";
-        case SoundEffect::WrongTap: return "WrongTap";
-        case SoundEffect::Miss: return "Miss";
-        case SoundEffect::ComboBonus: return "ComboBonus";
-        case SoundEffect::ComboPenalty: return "ComboPenalty";
+        case SoundEffect::Hit:
+            return "Hit";
+        case SoundEffect::WrongTap:
+            return "WrongTap";
+        case SoundEffect::Miss:
+            return "Miss";
+        case SoundEffect::ComboBonus:
+            return "ComboBonus";
+        case SoundEffect::ComboPenalty:
+            return "ComboPenalty";
     }
     return "?";
 }

@@ -13,7 +13,7 @@
 namespace gira {
 
 class HeadlessAudio final : public Audio {
-public:
+  public:
     // Without a clock songPosition() is always absent (the stage follows the host clock).
     explicit HeadlessAudio(const Clock* clock = nullptr) : clock_(clock) {}
 
@@ -34,7 +34,7 @@ public:
     }
     const std::string& playing() const { return playing_; }
 
-private:
+  private:
     const Clock* clock_;
     std::map<std::string, MusicScore> songs_;
     std::string playing_;
