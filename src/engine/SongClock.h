@@ -1,0 +1,40 @@
+// Paces a level's stage by its song: stage tick n is due when the song has been heard up to
+// tickTime(n). Between readings of the audio position it runs on the host clock; it follows the
+// audio gradually (a few percent faster or slower at most), jumps only forward and only on a
+// large gap, and never goes back. Without an audio position it simply follows the host clock.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "engine/Time.h"
+
+namespace gira {
+
+class SongClock {
+  public:
+    // The stage's tick 0 starts at host time `hostNow`, together with its song.
+    void start(TimeUs hostNow);
+    // Reads the audio clock: `songPosition` is how far the song has been heard at `hostNow`.
+    void update(TimeUs hostNow, std::optional<TimeUs> songPosition);
+    // Stage time (from tick 0) at host time `hostNow`; never decreasing.
+    TimeUs stageTime(TimeUs hostNow) const;
+    // Host time at which stage tick `tick` is due on the current estimate.
+    TimeUs dueTime(std::int64_t tick) const;
+
+    // Beyond this gap the clock jumps to the audio instead of slewing (a device that started
+    // late or stalled).
+    static constexpr TimeUs kJumpThreshold = millis(80);
+    // Largest correction per unit of host time.
+    static constexpr double kMaxSlew = 0.08;
+    // Time constant of the correction.
+    static constexpr TimeUs kSmoothing = millis(250);
+
+  private:
+    TimeUs offset_ = 0;  // stage time = host time + offset, before the floor
+    TimeUs floor_ = 0;   // the stage time already reached: never given back
+    TimeUs lastHost_ = 0;
+    bool started_ = false;
+};
+
+}  // namespace gira

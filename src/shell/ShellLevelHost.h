@@ -1,0 +1,35 @@
+// The shell as a level stage sees it: the language, the profile operations of the results, the
+// requests, and the way back to the tour.
+#pragma once
+
+#include "rhythm/LevelResults.h"
+#include "shell/GameShell.h"
+
+namespace gira {
+
+class ShellLevelHost : public ResultsHost {
+public:
+    explicit ShellLevelHost(GameShell& shell) : shell_(shell) {}
+
+    std::string getIdioma() const override { return shell_.getIdioma(); }
+    Value::List getLogros() const override { return shell_.profile().getLogros(); }
+    Value::List getItems() const override { return shell_.profile().getItems(); }
+    std::string getUser() const override { return shell_.getUser(); }
+    int getModo() const override { return shell_.getModo(); }
+    void putLogro(int n) override { shell_.profile().putLogro(n); }
+    void putScore(int n) override { shell_.profile().putScore(n); }
+    void putFans(int n) override { shell_.profile().putFans(n); }
+    void putCash(int n) override { shell_.profile().putCash(n); }
+    void levelCompleted(std::string_view key) override { shell_.profile().levelCompleted(key); }
+    void uploadLevel(std::string_view key) override { shell_.uploadLevel(key); }
+    void uploadScore(const std::string&, int score, int fans, int cash, int,
+                     std::string_view lvl) override {
+        shell_.uploadScore(score, fans, cash, lvl);
+    }
+    void showTour() { shell_.gotoScreen("tour"); }
+
+private:
+    GameShell& shell_;
+};
+
+}  // namespace gira
