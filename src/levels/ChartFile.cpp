@@ -68,7 +68,7 @@ ChartParseResult parseChart(const LevelInfo& level, std::string_view fileName,
 
     int lineNo = 0;
     std::size_t pos = 0;
-    while (pos <= text.size()) {
+    while (pos < text.size()) {  // a final newline ends the last line, it opens no other
         const auto newline = text.find('\n', pos);
         const auto end = newline == std::string_view::npos ? text.size() : newline;
         std::string_view content = text.substr(pos, end - pos);
@@ -78,10 +78,7 @@ ChartParseResult parseChart(const LevelInfo& level, std::string_view fileName,
             content = content.substr(0, hash);
         }
         content = trim(content);
-        if (content.empty()) {
-            if (newline == std::string_view::npos) break;
-            continue;
-        }
+        if (content.empty()) continue;
 
         Launch launch{};
         if (auto problem = parseLine(content, launch)) {
