@@ -5,8 +5,7 @@
 namespace gira {
 
 void StageRunner::advanceTo(TimeUs now) {
-    const std::int64_t due = ticksStartedBy(now - origin_) - 1;  // last tick that has started
-    while (stage_.ticks() < due) stage_.tickTree();
+    while (timeOfTick(stage_.ticks() + 1) <= now) stage_.tickTree();
 }
 
 void StageRunner::tap(TimeUs at, Lane lane) {
