@@ -12,7 +12,7 @@
 namespace {
 
 class NoHost final : public gira::LevelHost {
-public:
+  public:
     std::string getIdioma() const override { return "EN"; }
 };
 

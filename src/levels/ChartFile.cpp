@@ -22,14 +22,14 @@ std::string_view trim(std::string_view s) {
 }
 
 class Refusal {
-public:
+  public:
     explicit Refusal(std::string_view fileName) : file_(fileName) {}
     std::string at(int line, std::string_view rule, const std::string& detail) const {
-        return std::string(file_) + ":" + std::to_string(line) + ": " + std::string(rule) +
-               ": " + detail;
+        return std::string(file_) + ":" + std::to_string(line) + ": " + std::string(rule) + ": " +
+               detail;
     }
 
-private:
+  private:
     std::string_view file_;
 };
 
@@ -85,40 +85,39 @@ ChartParseResult parseChart(const LevelInfo& level, std::string_view fileName,
             result.error = refuse.at(lineNo, chartrule::kSyntax, *problem);
             return result;
         }
-        const std::string where = std::to_string(launch.frame) + " " +
-                                  std::string(laneWord(launch.lane));
+        const std::string where =
+            std::to_string(launch.frame) + " " + std::string(laneWord(launch.lane));
         if (!levelHasLane(level, launch.lane)) {
-            result.error = refuse.at(lineNo, chartrule::kLane,
-                                     std::string(laneWord(launch.lane)) + " is not one of the " +
-                                         std::to_string(level.lanes) + " lanes of " +
-                                         std::string(level.key));
+            result.error =
+                refuse.at(lineNo, chartrule::kLane,
+                          std::string(laneWord(launch.lane)) + " is not one of the " +
+                              std::to_string(level.lanes) + " lanes of " + std::string(level.key));
             return result;
         }
         if (!launches.empty() && launch.frame <= launches.back().launch.frame) {
-            result.error = refuse.at(lineNo, chartrule::kOrder,
-                                     "frame " + std::to_string(launch.frame) +
-                                         " does not come after frame " +
-                                         std::to_string(launches.back().launch.frame));
+            result.error =
+                refuse.at(lineNo, chartrule::kOrder,
+                          "frame " + std::to_string(launch.frame) + " does not come after frame " +
+                              std::to_string(launches.back().launch.frame));
             return result;
         }
         if (launch.frame + noteRunTicks(launch.lane) > level.jumpFrame) {
-            result.error =
-                refuse.at(lineNo, chartrule::kIdleAtJump,
-                          where + " still runs at the jump frame " +
-                              std::to_string(level.jumpFrame) + " (its run lasts " +
-                              std::to_string(noteRunTicks(launch.lane)) + " frames)");
+            result.error = refuse.at(lineNo, chartrule::kIdleAtJump,
+                                     where + " still runs at the jump frame " +
+                                         std::to_string(level.jumpFrame) + " (its run lasts " +
+                                         std::to_string(noteRunTicks(launch.lane)) + " frames)");
             return result;
         }
         auto& previous = lastOnLane[static_cast<int>(launch.lane)];
         if (previous) {
             const int gap = launch.frame - previous->launch.frame;
             if (gap < minGap) {
-                result.error = refuse.at(
-                    lineNo, chartrule::kSameLaneGap,
-                    where + " comes " + std::to_string(gap) + " frames after the " +
-                        std::string(laneWord(launch.lane)) + " launch of line " +
-                        std::to_string(previous->line) + "; " + std::string(level.key) +
-                        " needs at least " + std::to_string(minGap));
+                result.error =
+                    refuse.at(lineNo, chartrule::kSameLaneGap,
+                              where + " comes " + std::to_string(gap) + " frames after the " +
+                                  std::string(laneWord(launch.lane)) + " launch of line " +
+                                  std::to_string(previous->line) + "; " + std::string(level.key) +
+                                  " needs at least " + std::to_string(minGap));
                 return result;
             }
             if (closestGap == 0 || gap < closestGap) {
@@ -137,20 +136,18 @@ ChartParseResult parseChart(const LevelInfo& level, std::string_view fileName,
     }
     const Located& first = launches.front();
     if (first.launch.frame != level.firstLaunch) {
-        result.error = refuse.at(first.line, chartrule::kFirstLaunch,
-                                 "the first launch is at frame " +
-                                     std::to_string(first.launch.frame) + ", " +
-                                     std::string(level.key) + " starts at frame " +
-                                     std::to_string(level.firstLaunch));
+        result.error = refuse.at(
+            first.line, chartrule::kFirstLaunch,
+            "the first launch is at frame " + std::to_string(first.launch.frame) + ", " +
+                std::string(level.key) + " starts at frame " + std::to_string(level.firstLaunch));
         return result;
     }
     const Located& last = launches.back();
     if (last.launch.frame != level.lastLaunch) {
-        result.error = refuse.at(last.line, chartrule::kLastLaunch,
-                                 "the last launch is at frame " +
-                                     std::to_string(last.launch.frame) + ", " +
-                                     std::string(level.key) + " ends at frame " +
-                                     std::to_string(level.lastLaunch));
+        result.error = refuse.at(
+            last.line, chartrule::kLastLaunch,
+            "the last launch is at frame " + std::to_string(last.launch.frame) + ", " +
+                std::string(level.key) + " ends at frame " + std::to_string(level.lastLaunch));
         return result;
     }
     if (level.number == 1) {
@@ -170,28 +167,28 @@ ChartParseResult parseChart(const LevelInfo& level, std::string_view fileName,
     for (const auto& l : launches) ++counts[static_cast<int>(l.launch.lane)];
     for (int i = 0; i < level.lanes; ++i) {
         if (counts[i] != level.launchesPerLane[i]) {
-            result.error = refuse.at(lastLine, chartrule::kLaneCounts,
-                                     std::string(laneWord(static_cast<Lane>(i))) + " has " +
-                                         std::to_string(counts[i]) + " launches, " +
-                                         std::string(level.key) + " needs " +
-                                         std::to_string(level.launchesPerLane[i]));
+            result.error =
+                refuse.at(lastLine, chartrule::kLaneCounts,
+                          std::string(laneWord(static_cast<Lane>(i))) + " has " +
+                              std::to_string(counts[i]) + " launches, " + std::string(level.key) +
+                              " needs " + std::to_string(level.launchesPerLane[i]));
             return result;
         }
     }
     if (static_cast<int>(launches.size()) != level.totalLaunches) {
-        result.error = refuse.at(lastLine, chartrule::kTotal,
-                                 std::to_string(launches.size()) + " launches, " +
-                                     std::string(level.key) + " needs " +
-                                     std::to_string(level.totalLaunches));
+        result.error =
+            refuse.at(lastLine, chartrule::kTotal,
+                      std::to_string(launches.size()) + " launches, " + std::string(level.key) +
+                          " needs " + std::to_string(level.totalLaunches));
         return result;
     }
     const int closest = closestSameLaneGap(level.number);
     if (closest > 0 && closestGap != closest) {
         const int line = closestGap == 0 ? lastLine : closestLine;
-        result.error = refuse.at(line, chartrule::kClosestGap,
-                                 "the closest same-lane gap is " + std::to_string(closestGap) +
-                                     " frames, " + std::string(level.key) + " needs exactly " +
-                                     std::to_string(closest));
+        result.error =
+            refuse.at(line, chartrule::kClosestGap,
+                      "the closest same-lane gap is " + std::to_string(closestGap) + " frames, " +
+                          std::string(level.key) + " needs exactly " + std::to_string(closest));
         return result;
     }
 

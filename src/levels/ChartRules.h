@@ -24,7 +24,9 @@ constexpr int noteLastFrame(Lane lane) {
 }
 
 // Ticks a launched note stays on its run: launched at tick T, idle again from T + noteRunTicks.
-constexpr int noteRunTicks(Lane lane) { return noteLastFrame(lane) - 2; }
+constexpr int noteRunTicks(Lane lane) {
+    return noteLastFrame(lane) - 2;
+}
 
 // Levels 1 and 2 keep launches on one lane at least this far apart (longer than any run).
 constexpr int kMinSameLaneGapEasy = 31;

@@ -12,17 +12,17 @@ namespace gira {
 // Declared in the order the judgement names them; set to their start values at frame 99.
 // Before that they are unset (all zero) and `started` is false.
 struct JudgementValues {
-    double porcentaje = 0;          // star-bar fraction
-    std::int64_t puntuacion = 0;    // running score; no upper bound
-    int acierto = 0;                // points added by a hit
-    int fallo = 0;                  // points taken by a wrong tap or a miss
-    int combo = 0;                  // hits since the last wrong tap, miss or combo bonus
-    int comboNeg = 0;               // wrong taps and misses since the last hit or penalty
+    double porcentaje = 0;        // star-bar fraction
+    std::int64_t puntuacion = 0;  // running score; no upper bound
+    int acierto = 0;              // points added by a hit
+    int fallo = 0;                // points taken by a wrong tap or a miss
+    int combo = 0;                // hits since the last wrong tap, miss or combo bonus
+    int comboNeg = 0;             // wrong taps and misses since the last hit or penalty
     int maxCombo = 0;
     int maxComboNeg = 0;
     int sumaCombo = 0;
     int restaComboNeg = 0;
-    int cuentaFallos = 0;           // misses, plus wrong taps on pink, blue and orange
+    int cuentaFallos = 0;  // misses, plus wrong taps on pink, blue and orange
     bool started = false;
 
     static JudgementValues startValues() {

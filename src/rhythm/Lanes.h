@@ -20,7 +20,11 @@ struct LaneNames {
 const LaneNames& laneNames(Lane lane);
 
 // Lane i of the table, for loops over a level's first `lanes` lanes.
-constexpr Lane laneAt(int index) { return static_cast<Lane>(index); }
-constexpr int laneIndex(Lane lane) { return static_cast<int>(lane); }
+constexpr Lane laneAt(int index) {
+    return static_cast<Lane>(index);
+}
+constexpr int laneIndex(Lane lane) {
+    return static_cast<int>(lane);
+}
 
 }  // namespace gira

@@ -7,7 +7,7 @@
 namespace gira {
 
 class LevelHost {
-public:
+  public:
     virtual ~LevelHost() = default;
     // The current language, "ES" or "EN" (read at frame 2 for the song card).
     virtual std::string getIdioma() const = 0;

@@ -45,7 +45,9 @@ LevelStage::LevelStage(const LevelInfo& level, NoteChart chart, LevelHost& host,
     if (events_ != nullptr) events_->onStart();
 }
 
-bool LevelStage::hasLane(Lane lane) const { return laneIndex(lane) < level_.lanes; }
+bool LevelStage::hasLane(Lane lane) const {
+    return laneIndex(lane) < level_.lanes;
+}
 
 void LevelStage::buildPlayfield() {
     const int n = level_.lanes;
@@ -118,7 +120,7 @@ void LevelStage::tickTree() {
     for (const auto& pieces : lanes_) {  // (a)
         if (pieces.note != nullptr) pieces.note->advance();
     }
-    advance();                                        // (b)
+    advance();                                             // (b)
     for (FeedbackClip* clip : feedback_) clip->advance();  // (c)
     if (autoplay_) autoplayTaps();
     onDisplayTick.emit();  // (d)
@@ -231,8 +233,8 @@ void LevelStage::autoplayTaps() {
 }
 
 StageSnapshot LevelStage::snapshot() const {
-    return {currentFrame(), values_.puntuacion,  values_.porcentaje, values_.cuentaFallos,
-            values_.combo,  values_.comboNeg,    values_.started};
+    return {currentFrame(), values_.puntuacion, values_.porcentaje, values_.cuentaFallos,
+            values_.combo,  values_.comboNeg,   values_.started};
 }
 
 void LevelStage::onResults() {

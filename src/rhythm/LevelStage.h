@@ -33,7 +33,7 @@ constexpr int kJudgementStartFrame = 99;
 constexpr int kSongCardFrame = 2;
 
 class LevelStage final : public Clip {
-public:
+  public:
     // Created at its frame 1, playing. `events` may be null and may be set later.
     LevelStage(const LevelInfo& level, NoteChart chart, LevelHost& host,
                StageEvents* events = nullptr);
@@ -86,7 +86,7 @@ public:
     TextField& tResultado() const { return *tResultado_; }
     Button& bVolver() const { return *bVolver_; }
 
-private:
+  private:
     struct LanePieces {
         Button* button = nullptr;
         NoteClip* note = nullptr;

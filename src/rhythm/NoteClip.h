@@ -9,7 +9,7 @@
 namespace gira {
 
 class NoteClip final : public Clip {
-public:
+  public:
     NoteClip(Lane lane, int laneCount);
 
     Lane lane() const { return lane_; }
@@ -26,7 +26,7 @@ public:
     // next frame's position while running, the state's box when idle.
     Box drawBox(double fraction) const;
 
-private:
+  private:
     Lane lane_;
     int laneCount_;
 };
@@ -34,7 +34,7 @@ private:
 // A short feedback animation (`good`, `bad`, `movCombo`, `guitar`, `movComboNeg`): idle at
 // frame 1, restarted from frame 2, back to idle after its last frame.
 class FeedbackClip final : public Clip {
-public:
+  public:
     FeedbackClip(std::string name, Box box, int frameCount);
     void restart() { gotoAndPlay(2); }
     bool idle() const { return currentFrame() == 1; }
@@ -42,7 +42,7 @@ public:
 
 // The star bar `barraEstrellas`: drawn with a horizontal scale factor, 1 being its full length.
 class StarBar final : public Control {
-public:
+  public:
     StarBar(std::string name, Box box) : Control(std::move(name), ControlKind::Graphic, box) {}
     double scale = 0.5;  // `porcentaje` as of the bar's last redraw
 };

@@ -7,9 +7,9 @@
 namespace gira {
 
 class StageEvents {
-public:
+  public:
     virtual ~StageEvents() = default;
-    virtual void onStart() {}                   // the stage is created at its frame 1 (tick 0)
+    virtual void onStart() {}                      // the stage is created at its frame 1 (tick 0)
     virtual void onLaunch(Lane, int /*frame*/) {}  // a note jumps to its frame 2
     virtual void onHit(Lane) {}
     virtual void onWrongTap(Lane) {}

@@ -19,7 +19,7 @@ struct TimedTap {
 };
 
 class StageRunner {
-public:
+  public:
     explicit StageRunner(LevelStage& stage, TimeUs origin = 0) : stage_(stage), origin_(origin) {}
 
     // Runs every stage tick due by `now`.
@@ -30,7 +30,7 @@ public:
     double tickFraction(TimeUs now) const;
     TimeUs timeOfTick(std::int64_t tick) const { return origin_ + tickTime(tick); }
 
-private:
+  private:
     LevelStage& stage_;
     TimeUs origin_;
 };

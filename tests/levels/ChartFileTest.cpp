@@ -15,7 +15,7 @@ namespace {
 using testing::SourceChartFiles;
 
 class CommittedChart : public ::testing::TestWithParam<int> {
-protected:
+  protected:
     const LevelInfo& level() const { return levelTable()[GetParam()]; }
 };
 
@@ -106,7 +106,9 @@ int lineOf(const std::string& text, const std::string& content) {
     return line;
 }
 
-void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ChartRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
@@ -135,8 +137,11 @@ std::vector<RefusalCase> refusalCases() {
     return {
         {"GoodEasy", easy, kGoodEasy, {}, 0},
         {"GoodHard", hard, kGoodHard, {}, 0},
-        {"CommentsBlankLinesAndCrlf", easy,
-         "# head\r\n\r\n100 Verde # first\r\n140\tRoja\r\n  150 Rosa  \r\n200 Verde", {}, 0},
+        {"CommentsBlankLinesAndCrlf",
+         easy,
+         "# head\r\n\r\n100 Verde # first\r\n140\tRoja\r\n  150 Rosa  \r\n200 Verde",
+         {},
+         0},
         {"NotANumber", easy, "100 Verde\nabc Roja\n", kSyntax, 2},
         {"NoLane", easy, "100\n", kSyntax, 1},
         {"UnknownLane", easy, "100 Amarillo\n", kSyntax, 1},
@@ -155,8 +160,8 @@ std::vector<RefusalCase> refusalCases() {
         {"PinkRunsOneFrameLonger", smallLevel(5, 224), kGoodHard, kIdleAtJump, 4},
         {"JustIdleAtTheJump", smallLevel(5, 225), kGoodHard, {}, 0},
         {"EasyGapOf30", easy, "100 Verde\n130 Verde\n", kSameLaneGap, 2},
-        {"EasyGapOf31", easy, "100 Verde\n131 Verde\n140 Roja\n150 Rosa\n200 Rosa\n",
-         kLaneCounts, 5},
+        {"EasyGapOf31", easy, "100 Verde\n131 Verde\n140 Roja\n150 Rosa\n200 Rosa\n", kLaneCounts,
+         5},
         {"HardGapOf10", hard, "100 Verde\n110 Verde\n", kSameLaneGap, 2},
         {"FirstLaunchLate", easy, "101 Verde\n140 Roja\n150 Rosa\n200 Verde\n", kFirstLaunch, 1},
         {"LastLaunchEarly", easy, "100 Verde\n140 Roja\n150 Rosa\n199 Verde\n", kLastLaunch, 4},
@@ -165,10 +170,9 @@ std::vector<RefusalCase> refusalCases() {
          kLaneCounts, 5},
         {"Empty", easy, "", kTotal, 0},
         {"OnlyComments", easy, "# nothing here\n\n", kTotal, 2},
-        {"ClosestGapNeverReached", hard, "100 Verde\n150 Roja\n170 Rosa\n200 Verde\n",
-         kClosestGap, 4},
-        {"ClosestGapTooWide", hard, "100 Verde\n112 Verde\n150 Roja\n200 Rosa\n", kClosestGap,
-         2},
+        {"ClosestGapNeverReached", hard, "100 Verde\n150 Roja\n170 Rosa\n200 Verde\n", kClosestGap,
+         4},
+        {"ClosestGapTooWide", hard, "100 Verde\n112 Verde\n150 Roja\n200 Rosa\n", kClosestGap, 2},
         {"Level1AsCommitted", levelTable()[0], one, {}, 0},
         {"Level1OpeningLane", levelTable()[0], levelOneWith(lineOf(one, "288 Verde"), "288 Rosa"),
          kOpening, lineOf(one, "288 Verde")},

@@ -23,7 +23,7 @@ NoteChart realChart(const LevelInfo& l) {
 
 struct AutoplayCase {
     int level;
-    double porcentaje;       // < 0: not fixed for this level
+    double porcentaje;        // < 0: not fixed for this level
     std::int64_t puntuacion;  // < 0: not fixed
 };
 
@@ -59,7 +59,9 @@ INSTANTIATE_TEST_SUITE_P(Levels, Autoplay,
                                            AutoplayCase{3, -1, -1}, AutoplayCase{4, -1, -1},
                                            AutoplayCase{5, -1, -1}, AutoplayCase{6, -1, -1},
                                            AutoplayCase{7, -1, -1}),
-                         [](const auto& info) { return "Level" + std::to_string(info.param.level); });
+                         [](const auto& info) {
+                             return "Level" + std::to_string(info.param.level);
+                         });
 
 TEST(Autoplay, TapsThroughTheButtonsSoNothingHappensBeforeFrame99) {
     const LevelInfo& l = level(1);
@@ -88,7 +90,9 @@ std::vector<TimedTap> humanPlay(const NoteChart& chart, const LevelInfo& l) {
         if (roll == 0) continue;  // forgotten
         taps.push_back({target + jitter, launch.lane});
         if (roll == 1) taps.push_back({target + jitter + 30000, launch.lane});
-        if (roll == 2) taps.push_back({target + jitter - 250000, laneAt(static_cast<int>(next() % static_cast<unsigned>(l.lanes)))});
+        if (roll == 2)
+            taps.push_back({target + jitter - 250000,
+                            laneAt(static_cast<int>(next() % static_cast<unsigned>(l.lanes)))});
     }
     std::stable_sort(taps.begin(), taps.end(),
                      [](const TimedTap& a, const TimedTap& b) { return a.at < b.at; });
@@ -100,15 +104,14 @@ struct PlayResult {
     LaneTally tally;
     std::string scoreText;
     bool operator==(const PlayResult& o) const {
-        return snapshot.frame == o.snapshot.frame &&
-               snapshot.puntuacion == o.snapshot.puntuacion &&
+        return snapshot.frame == o.snapshot.frame && snapshot.puntuacion == o.snapshot.puntuacion &&
                snapshot.porcentaje == o.snapshot.porcentaje &&
                snapshot.cuentaFallos == o.snapshot.cuentaFallos &&
                snapshot.combo == o.snapshot.combo && snapshot.comboNeg == o.snapshot.comboNeg &&
                scoreText == o.scoreText &&
                std::equal(tally.begin(), tally.end(), o.tally.begin(), [](auto& a, auto& b) {
-                   return a.hits == b.hits && a.misses == b.misses &&
-                          a.wrongTaps == b.wrongTaps && a.launches == b.launches;
+                   return a.hits == b.hits && a.misses == b.misses && a.wrongTaps == b.wrongTaps &&
+                          a.launches == b.launches;
                });
     }
 };
@@ -163,8 +166,10 @@ TEST(Determinism, SameTapsGiveSameResultsAt30And60And144FramesPerSecond) {
 TEST(Determinism, TapOnATickBoundaryIsJudgedAfterThatTick) {
     // The green note launched at frame 100 (tick 99) covers its target from tick 109 to 113.
     const LevelInfo& l = level(1);
-    for (const auto& [at, hit] : {std::pair{tickTime(109) - 1, false}, {tickTime(109), true},
-                                  {tickTime(114) - 1, true}, {tickTime(114), false}}) {
+    for (const auto& [at, hit] : {std::pair{tickTime(109) - 1, false},
+                                  {tickTime(109), true},
+                                  {tickTime(114) - 1, true},
+                                  {tickTime(114), false}}) {
         FakeHost host;
         LevelStage stage(l, {{100, Lane::Verde}}, host);
         StageRunner runner(stage);

@@ -17,7 +17,9 @@ constexpr int kLastOnTarget = 114;
 constexpr int kFirstOnBar = 117;
 constexpr int kAllIdle = 130;
 
-const LevelInfo& fiveLanes() { return level(5); }
+const LevelInfo& fiveLanes() {
+    return level(5);
+}
 
 struct LaneCase {
     Lane lane;
@@ -28,9 +30,9 @@ std::string laneCaseName(const ::testing::TestParamInfo<LaneCase>& info) {
     return std::string(laneWord(info.param.lane));
 }
 
-const auto kAllLanes = ::testing::Values(
-    LaneCase{Lane::Verde, false}, LaneCase{Lane::Roja, false}, LaneCase{Lane::Rosa, true},
-    LaneCase{Lane::Azul, true}, LaneCase{Lane::Naranja, true});
+const auto kAllLanes = ::testing::Values(LaneCase{Lane::Verde, false}, LaneCase{Lane::Roja, false},
+                                         LaneCase{Lane::Rosa, true}, LaneCase{Lane::Azul, true},
+                                         LaneCase{Lane::Naranja, true});
 
 class WrongTapOnIdleNote : public ::testing::TestWithParam<LaneCase> {};
 
@@ -156,14 +158,14 @@ TEST_P(ComboBonus, AppliesOnTheNextTickAndDropsTheSurplus) {
     EXPECT_EQ(d.stage->score().text, std::to_string(c.score));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Runs, ComboBonus,
-    ::testing::Values(ComboCase{"Fourteen", {14}, 0, 70}, ComboCase{"Fifteen", {15}, 1, 125},
-                      ComboCase{"SixteenDropsOne", {16}, 1, 130},
-                      ComboCase{"ThirtyInOneGapEarnOne", {30}, 1, 200},
-                      ComboCase{"FifteenTwice", {15, 15}, 2, 250},
-                      ComboCase{"FourteenThenOne", {14, 1}, 1, 125}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Runs, ComboBonus,
+                         ::testing::Values(ComboCase{"Fourteen", {14}, 0, 70},
+                                           ComboCase{"Fifteen", {15}, 1, 125},
+                                           ComboCase{"SixteenDropsOne", {16}, 1, 130},
+                                           ComboCase{"ThirtyInOneGapEarnOne", {30}, 1, 200},
+                                           ComboCase{"FifteenTwice", {15, 15}, 2, 250},
+                                           ComboCase{"FourteenThenOne", {14, 1}, 1, 125}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct PenaltyCase {
     const char* name;

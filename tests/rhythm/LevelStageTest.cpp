@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 class WholeLevel : public ::testing::TestWithParam<int> {
-protected:
+  protected:
     const LevelInfo& lvl() const { return levelTable()[GetParam()]; }
 };
 
@@ -153,10 +153,11 @@ TEST(LevelStage, AFreshStageStartsFromFrameOneWithScoreZero) {
 TEST(LevelStage, PlayFieldIsInPlaceFromFrame99AndControlsCarryTheirNamesAndLooks) {
     StageDriver d(level(3), {});
     EXPECT_EQ(d.stage->name(), "lvl2_1");
-    for (const char* name : {"botonVerde", "botonRojo", "botonRosa", "botonAzul", "nVerde",
-                             "nRoja", "nRosa", "nAzul", "sombraVerde", "sombraAzul",
-                             "barraFallo", "barraEstrellas", "score", "good", "bad", "movCombo",
-                             "guitar", "movComboNeg", "tSong", "tResultado", "bVolver"}) {
+    for (const char* name :
+         {"botonVerde", "botonRojo",  "botonRosa",   "botonAzul",  "nVerde",     "nRoja",
+          "nRosa",      "nAzul",      "sombraVerde", "sombraAzul", "barraFallo", "barraEstrellas",
+          "score",      "good",       "bad",         "movCombo",   "guitar",     "movComboNeg",
+          "tSong",      "tResultado", "bVolver"}) {
         EXPECT_NE(d.stage->find(name), nullptr) << name;
     }
     EXPECT_EQ(d.stage->find("botonNaranja"), nullptr);
@@ -172,7 +173,7 @@ TEST(LevelStage, PlayFieldIsInPlaceFromFrame99AndControlsCarryTheirNamesAndLooks
 }
 
 class RecordingEvents final : public StageEvents {
-public:
+  public:
     void onStart() override { log += "start;"; }
     void onLaunch(Lane lane, int frame) override {
         log += "launch " + std::string(laneWord(lane)) + " " + std::to_string(frame) + ";";

@@ -38,8 +38,8 @@ TEST_P(NoteOnItsLane, CoversTargetOn12To16AndFailBarOn19To21Only) {
         // Other lanes' targets are never covered.
         for (int other = 0; other < laneCount; ++other) {
             if (other == static_cast<int>(lane)) continue;
-            EXPECT_FALSE(overlaps(note.box, playfield::targetBox(static_cast<Lane>(other),
-                                                                 laneCount)));
+            EXPECT_FALSE(
+                overlaps(note.box, playfield::targetBox(static_cast<Lane>(other), laneCount)));
         }
         note.advance();
     }
@@ -72,8 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LaneSetup{Lane::Azul, 4, 26}, LaneSetup{Lane::Rosa, 5, 27},
                       LaneSetup{Lane::Azul, 5, 26}, LaneSetup{Lane::Naranja, 5, 28}),
     [](const auto& info) {
-        return std::string(laneWord(info.param.lane)) + "Of" +
-               std::to_string(info.param.laneCount);
+        return std::string(laneWord(info.param.lane)) + "Of" + std::to_string(info.param.laneCount);
     });
 
 TEST(NoteClip, ReturnToIdleClearsTheFlagAndARelaunchKeepsIt) {

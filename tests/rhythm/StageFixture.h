@@ -13,16 +13,18 @@
 namespace gira::testing {
 
 class FakeHost final : public LevelHost {
-public:
+  public:
     explicit FakeHost(std::string idioma = "EN") : idioma(std::move(idioma)) {}
     std::string getIdioma() const override { return idioma; }
     std::string idioma;
 };
 
-inline const LevelInfo& level(int number) { return levelTable()[number - 1]; }
+inline const LevelInfo& level(int number) {
+    return levelTable()[number - 1];
+}
 
 class StageDriver {
-public:
+  public:
     StageDriver(const LevelInfo& level, NoteChart chart, std::string idioma = "EN")
         : host(std::move(idioma)),
           stage(std::make_unique<LevelStage>(level, std::move(chart), host)) {}

@@ -13,7 +13,7 @@
 namespace gira::testing {
 
 class SourceChartFiles final : public AssetFiles {
-public:
+  public:
     std::optional<std::string> read(const std::string& name) const override {
         if (auto it = overrides.find(name); it != overrides.end()) return it->second;
         const std::string prefix = "charts/";
