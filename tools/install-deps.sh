@@ -17,6 +17,8 @@ packages=(
   libboost-dev libsodium-dev libpq-dev postgresql
   # scripted checks, audio inspection, load tests
   xvfb xauth sox wrk curl procps
+  # chart generator (tools/chartgen)
+  python3
 )
 
 missing=()

@@ -18,20 +18,20 @@ std::string_view laneWord(Lane lane);
 bool laneFromWord(std::string_view word, Lane& lane);
 
 struct LevelInfo {
-    int number;               // 1..7
-    std::string_view key;     // the LevelKey, also the screen label and the server's `lvl`
+    int number;            // 1..7
+    std::string_view key;  // the LevelKey, also the screen label and the server's `lvl`
     std::string_view band;
     std::string_view song;
-    std::string_view club;    // empty when the level has none
-    int lanes;                // 3, 4 or 5
+    std::string_view club;                        // empty when the level has none
+    int lanes;                                    // 3, 4 or 5
     std::array<int, kLaneCount> launchesPerLane;  // 0 for lanes the level lacks
     int totalLaunches;
     int firstLaunch;
     int lastLaunch;
     int jumpFrame;
     int resultsFrame;
-    int fee;                  // cash paid by every completed play
-    int beats;                // song beats from the first charted note to the last one
+    int fee;                               // cash paid by every completed play
+    int beats;                             // song beats from the first charted note to the last one
     std::vector<std::string_view> cardEN;  // song card lines
     std::vector<std::string_view> cardES;
 };

@@ -24,9 +24,13 @@ constexpr int kTicksLaunchToTarget = 12;
 namespace gira {
 
 // Stage ticks count from the stage's frame 1 (tick 0); frame f is entered at tick f - 1.
-constexpr int tickOfFrame(int frame) { return frame - 1; }
+constexpr int tickOfFrame(int frame) {
+    return frame - 1;
+}
 // The tick at which a note launched at `frame` is centred on its target.
-constexpr int targetTickOfLaunch(int frame) { return tickOfFrame(frame) + kTicksLaunchToTarget; }
+constexpr int targetTickOfLaunch(int frame) {
+    return tickOfFrame(frame) + kTicksLaunchToTarget;
+}
 
 // A level's beat grid in stage ticks: beat k lies at originTick + k * ticksPerBeat. The first and
 // the last charted notes reach their targets exactly on beats 0 and `beats`; launches round the

@@ -1,0 +1,56 @@
+// Ticks per second of each whole level simulated headless with autoplay: a fresh stage from
+// frame 1 to its results frame, as a replay or a server-side check would run it.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "levels/ChartFile.h"
+#include "rhythm/LevelStage.h"
+
+namespace {
+
+class NoHost final : public gira::LevelHost {
+  public:
+    std::string getIdioma() const override { return "EN"; }
+};
+
+gira::NoteChart chartOf(const gira::LevelInfo& level) {
+    const std::string path =
+        std::string(GIRA_SOURCE_CHARTS) + "/" + std::string(level.key) + ".chart";
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    auto result = gira::parseChart(level, path, text.str());
+    return result.chart;
+}
+
+void levelSimulation(benchmark::State& state) {
+    const gira::LevelInfo& level = gira::levelTable()[state.range(0)];
+    const gira::NoteChart chart = chartOf(level);
+    if (chart.empty()) {
+        state.SkipWithError("chart missing or refused");
+        return;
+    }
+    NoHost host;
+    std::int64_t ticks = 0;
+    std::int64_t score = 0;
+    for (auto _ : state) {
+        gira::LevelStage stage(level, chart, host);
+        stage.setAutoplay(true);
+        while (stage.currentFrame() < level.resultsFrame) stage.tickTree();
+        ticks += stage.ticks();
+        score += stage.values().puntuacion;
+        benchmark::DoNotOptimize(score);
+    }
+    state.SetLabel(std::string(level.key));
+    state.SetItemsProcessed(ticks);  // items = display ticks
+    state.counters["ticks/level"] = static_cast<double>(level.resultsFrame - 1);
+}
+
+BENCHMARK(levelSimulation)->DenseRange(0, gira::kLevelCount - 1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,247 @@
+#include "rhythm/LevelStage.h"
+
+#include <set>
+#include <string>
+
+#include "rhythm/Lanes.h"
+#include "rhythm/PlayfieldGeometry.h"
+
+namespace gira {
+
+namespace {
+// Lengths of the feedback animations, in frames (frame 1 idle).
+constexpr int kGoodFrames = 6;
+constexpr int kBadFrames = 6;
+constexpr int kMovComboFrames = 18;
+constexpr int kGuitarFrames = 24;
+constexpr int kMovComboNegFrames = 18;
+
+std::string laneLook(std::string_view kind, Lane lane) {
+    return std::string(kind) + "." + std::string(laneWord(lane));
+}
+}  // namespace
+
+LevelStage::LevelStage(const LevelInfo& level, NoteChart chart, LevelHost& host,
+                       StageEvents* events)
+    : Clip(std::string(level.key), {0, 0, kStageWidth, kStageHeight}, level.resultsFrame),
+      level_(level),
+      chart_(std::move(chart)),
+      host_(host),
+      events_(events) {
+    look = "level." + std::string(level.key);
+    buildPlayfield();
+
+    std::set<int> stepFrames = {kSongCardFrame, kJudgementStartFrame, level_.jumpFrame,
+                                level_.resultsFrame};
+    for (const Launch& l : chart_) {
+        if (!hasLane(l.lane) || l.frame < 1 || l.frame > level_.resultsFrame) continue;
+        launchesByFrame_.emplace(l.frame, l.lane);
+        stepFrames.insert(l.frame);
+    }
+    for (int f : stepFrames) setScript(f, [this, f] { runFrame(f); });
+    setLabel(finFrame(), "fin");
+
+    play();  // frame 1: the stage is new and starts playing
+    if (events_ != nullptr) events_->onStart();
+}
+
+bool LevelStage::hasLane(Lane lane) const {
+    return laneIndex(lane) < level_.lanes;
+}
+
+void LevelStage::buildPlayfield() {
+    const int n = level_.lanes;
+    for (int i = 0; i < n; ++i) {
+        const Lane lane = laneAt(i);
+        auto& target = add(std::make_unique<Graphic>(std::string(laneNames(lane).target),
+                                                     playfield::targetBox(lane, n)));
+        target.look = laneLook("target", lane);
+        lanes_[i].target = &target;
+        playfield_.push_back(&target);
+    }
+    barraFallo_ = &add(std::make_unique<Graphic>("barraFallo", playfield::failBarBox()));
+    barraFallo_->look = "failbar";
+    playfield_.push_back(barraFallo_);
+    for (int i = 0; i < n; ++i) {
+        const Lane lane = laneAt(i);
+        auto& button = add(std::make_unique<Button>(std::string(laneNames(lane).button),
+                                                    playfield::buttonBox(lane, n)));
+        button.look = laneLook("lane.button", lane);
+        lanes_[i].button = &button;
+        playfield_.push_back(&button);
+    }
+    for (int i = 0; i < n; ++i) {
+        const Lane lane = laneAt(i);
+        auto& note = add(std::make_unique<NoteClip>(lane, n));
+        note.look = laneLook("note", lane);
+        lanes_[i].note = &note;
+        playfield_.push_back(&note);
+    }
+    barraEstrellas_ = &add(std::make_unique<StarBar>("barraEstrellas", playfield::kStarBar));
+    barraEstrellas_->look = "starbar";
+    playfield_.push_back(barraEstrellas_);
+    score_ = &add(std::make_unique<TextField>("score", playfield::kScore));
+    score_->look = "text.score";
+    playfield_.push_back(score_);
+
+    const auto feedback = [this](const char* name, const char* lookId, Box box, int frames) {
+        auto& clip = add(std::make_unique<FeedbackClip>(name, box, frames));
+        clip.look = lookId;
+        feedback_.push_back(&clip);
+        playfield_.push_back(&clip);
+        return &clip;
+    };
+    good_ = feedback("good", "fx.good", playfield::kGood, kGoodFrames);
+    bad_ = feedback("bad", "fx.bad", playfield::kBad, kBadFrames);
+    movCombo_ = feedback("movCombo", "fx.combo", playfield::kMovCombo, kMovComboFrames);
+    guitar_ = feedback("guitar", "fx.guitar", playfield::kGuitar, kGuitarFrames);
+    movComboNeg_ =
+        feedback("movComboNeg", "fx.comboNeg", playfield::kMovComboNeg, kMovComboNegFrames);
+
+    tSong_ = &add(std::make_unique<TextField>("tSong", playfield::kSongCard));
+    tSong_->look = "text.songcard";
+    tSong_->visible = false;
+    tResultado_ = &add(std::make_unique<TextField>("tResultado", playfield::kResultText));
+    tResultado_->look = "text.result";
+    tResultado_->visible = false;
+    bVolver_ = &add(std::make_unique<Button>("bVolver", playfield::kBackButton));
+    bVolver_->look = "button.back";
+    bVolver_->visible = false;
+
+    showPlayfield(false);  // in place from frame 99 on
+}
+
+void LevelStage::showPlayfield(bool shown) {
+    for (Control* c : playfield_) c->visible = shown;
+}
+
+void LevelStage::tickTree() {
+    ++ticks_;
+    for (const auto& pieces : lanes_) {  // (a)
+        if (pieces.note != nullptr) pieces.note->advance();
+    }
+    advance();                                             // (b)
+    for (FeedbackClip* clip : feedback_) clip->advance();  // (c)
+    if (autoplay_) autoplayTaps();
+    onDisplayTick.emit();  // (d)
+}
+
+void LevelStage::runFrame(int frame) {
+    if (frame == kSongCardFrame) {
+        tSong_->text = songCard(level_, host_.getIdioma());
+        tSong_->visible = true;
+    }
+    if (frame == kJudgementStartFrame) startJudgement();
+    const auto [from, to] = launchesByFrame_.equal_range(frame);
+    for (auto it = from; it != to; ++it) launch(it->second, frame);
+    if (frame == level_.jumpFrame) {
+        gotoAndPlay("fin");
+        return;
+    }
+    if (frame == level_.resultsFrame) onResults();
+}
+
+void LevelStage::startJudgement() {
+    values_ = JudgementValues::startValues();
+    barraEstrellas_->scale = values_.porcentaje;
+    tSong_->visible = false;  // the intro ends; the play field takes the stage
+    showPlayfield(true);
+    for (int i = 0; i < level_.lanes; ++i) {
+        const Lane lane = laneAt(i);
+        lanes_[i].button->onTap.bind(std::string(laneNames(lane).handler),
+                                     [this, lane] { tapLane(lane); });
+    }
+    onDisplayTick.bind("fControl", [this] { fControl(); });
+}
+
+void LevelStage::launch(Lane lane, int frame) {
+    note(lane).launch();
+    ++tally_[laneIndex(lane)].launches;
+    if (events_ != nullptr) events_->onLaunch(lane, frame);
+}
+
+void LevelStage::tapLane(Lane lane) {
+    if (!hasLane(lane) || !values_.started) return;  // nothing is bound before frame 99
+    NoteClip& n = note(lane);
+    JudgementValues& v = values_;
+    if (overlaps(n.box, target(lane).box)) {
+        v.porcentaje += 0.01;
+        v.puntuacion += v.acierto;
+        good_->restart();
+        v.combo += 1;
+        v.comboNeg = 0;
+        n.hitFlag = 1;
+        ++tally_[laneIndex(lane)].hits;
+        if (events_ != nullptr) events_->onHit(lane);
+        return;
+    }
+    v.porcentaje -= 0.01;
+    barraEstrellas_->scale = v.porcentaje;
+    if (laneNames(lane).wrongTapCountsAsFallo) v.cuentaFallos += 1;
+    if (v.puntuacion > 0) v.puntuacion -= v.fallo;
+    bad_->restart();
+    v.combo = 0;
+    v.comboNeg += 1;
+    ++tally_[laneIndex(lane)].wrongTaps;
+    if (events_ != nullptr) events_->onWrongTap(lane);
+}
+
+void LevelStage::fControl() {
+    JudgementValues& v = values_;
+    score_->text = std::to_string(v.puntuacion);
+    barraEstrellas_->scale = v.porcentaje;
+    if (v.combo >= v.maxCombo) {
+        v.combo = 0;
+        movCombo_->restart();
+        v.puntuacion += v.sumaCombo;
+        guitar_->restart();
+        if (events_ != nullptr) events_->onComboBonus();
+    }
+    if (v.comboNeg >= v.maxComboNeg) {
+        v.comboNeg = 0;
+        movComboNeg_->restart();
+        if (v.puntuacion <= 20) {
+            v.puntuacion = 0;
+        } else {
+            v.puntuacion -= v.restaComboNeg;
+        }
+        if (events_ != nullptr) events_->onComboPenalty();
+    }
+    for (int i = 0; i < level_.lanes; ++i) {
+        NoteClip& n = *lanes_[i].note;
+        if (!overlaps(n.box, barraFallo_->box) || n.hitFlag != 0) continue;
+        n.hitFlag = 1;
+        v.porcentaje -= 0.01;
+        barraEstrellas_->scale = v.porcentaje;
+        v.cuentaFallos += 1;
+        if (v.puntuacion > 0) v.puntuacion -= v.fallo;
+        bad_->restart();
+        v.combo = 0;
+        v.comboNeg += 1;
+        ++tally_[i].misses;
+        if (events_ != nullptr) events_->onMiss(laneAt(i));
+    }
+}
+
+void LevelStage::autoplayTaps() {
+    for (int i = 0; i < level_.lanes; ++i) {
+        const LanePieces& pieces = lanes_[i];
+        if (pieces.note->hitFlag == 0 && overlaps(pieces.note->box, pieces.target->box)) {
+            pieces.button->onTap.emit();
+        }
+    }
+}
+
+StageSnapshot LevelStage::snapshot() const {
+    return {currentFrame(), values_.puntuacion, values_.porcentaje, values_.cuentaFallos,
+            values_.combo,  values_.comboNeg,   values_.started};
+}
+
+void LevelStage::onResults() {
+    stop();
+    tResultado_->visible = true;
+    bVolver_->visible = true;
+    if (events_ != nullptr) events_->onResults();
+}
+
+}  // namespace gira

@@ -1,0 +1,133 @@
+// The screen of one level: a clip whose frames are the level's frames 1..results frame. It shows
+// the song card at frame 2, starts the judgement at frame 99, launches the chart's notes, jumps
+// to "fin" at the jump frame and stops on the results frame. Its children are the play field's
+// named controls, so a script can tap `botonVerde` or read `score` by name.
+//
+// One display tick (tickTree), always in this order:
+//   (a) every running note advances one frame (a note reaching its last frame is idle at once);
+//   (b) the stage advances one frame and runs that frame's step (card, start, launches, jump,
+//       results);
+//   (c) the feedback clips advance;
+//   (*) with autoplay on, the autoplay taps (see setAutoplay);
+//   (d) the display-tick handlers: `fControl` once bound at frame 99.
+// A note launched at tick T is therefore at frame 2 + k at tick T + k.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/Control.h"
+#include "levels/LevelInfo.h"
+#include "levels/NoteChart.h"
+#include "rhythm/Judgement.h"
+#include "rhythm/LevelHost.h"
+#include "rhythm/NoteClip.h"
+#include "rhythm/StageEvents.h"
+
+namespace gira {
+
+constexpr int kJudgementStartFrame = 99;
+constexpr int kSongCardFrame = 2;
+
+class LevelStage final : public Clip {
+  public:
+    // Created at its frame 1, playing. `events` may be null and may be set later.
+    LevelStage(const LevelInfo& level, NoteChart chart, LevelHost& host,
+               StageEvents* events = nullptr);
+
+    void tickTree() override;
+
+    // The tap handlers, bound to the lane buttons at frame 99 (`botonVerde` -> `fVerde`, ...).
+    void fVerde() { tapLane(Lane::Verde); }
+    void fRoja() { tapLane(Lane::Roja); }
+    void fRosa() { tapLane(Lane::Rosa); }
+    void fAzul() { tapLane(Lane::Azul); }
+    void fNaranja() { tapLane(Lane::Naranja); }
+    // The tick check, bound to the display tick at frame 99.
+    void fControl();
+
+    // Autoplay: on every tick, after (c) and before (d), each lane in lane order whose note
+    // overlaps its target with hit flag 0 gets one tap through its button, as a player's tap.
+    void setAutoplay(bool on) { autoplay_ = on; }
+    bool autoplay() const { return autoplay_; }
+    void setEvents(StageEvents* events) { events_ = events; }
+
+    // Handlers run at step (d) of every tick; `fControl` is bound here at frame 99.
+    HandlerSet onDisplayTick;
+
+    const LevelInfo& level() const { return level_; }
+    const NoteChart& chart() const { return chart_; }
+    int finFrame() const { return level_.jumpFrame + 1; }
+    // Ticks run since the stage was created; frame f is entered at tick f - 1 (until the jump).
+    std::int64_t ticks() const { return ticks_; }
+    bool hasLane(Lane lane) const;
+
+    const JudgementValues& values() const { return values_; }
+    StageSnapshot snapshot() const;
+    const LaneTally& tally() const { return tally_; }
+
+    // The lane's controls; only for the level's lanes.
+    NoteClip& note(Lane lane) const { return *lanes_[static_cast<int>(lane)].note; }
+    Button& button(Lane lane) const { return *lanes_[static_cast<int>(lane)].button; }
+    Graphic& target(Lane lane) const { return *lanes_[static_cast<int>(lane)].target; }
+
+    Graphic& barraFallo() const { return *barraFallo_; }
+    StarBar& barraEstrellas() const { return *barraEstrellas_; }
+    TextField& score() const { return *score_; }
+    FeedbackClip& good() const { return *good_; }
+    FeedbackClip& bad() const { return *bad_; }
+    FeedbackClip& movCombo() const { return *movCombo_; }
+    FeedbackClip& guitar() const { return *guitar_; }
+    FeedbackClip& movComboNeg() const { return *movComboNeg_; }
+    TextField& tSong() const { return *tSong_; }
+    TextField& tResultado() const { return *tResultado_; }
+    Button& bVolver() const { return *bVolver_; }
+
+  private:
+    struct LanePieces {
+        Button* button = nullptr;
+        NoteClip* note = nullptr;
+        Graphic* target = nullptr;
+    };
+
+    void buildPlayfield();
+    void runFrame(int frame);
+    void startJudgement();
+    void launch(Lane lane, int frame);
+    void tapLane(Lane lane);
+    void autoplayTaps();
+    void showPlayfield(bool shown);
+    // The results frame. The results and rewards of a finished level hook in here; for now the
+    // stage only stops and shows the result text and the return button.
+    void onResults();
+
+    const LevelInfo& level_;
+    NoteChart chart_;
+    LevelHost& host_;
+    StageEvents* events_;
+    std::multimap<int, Lane> launchesByFrame_;
+    std::array<LanePieces, kLaneCount> lanes_{};
+    std::vector<FeedbackClip*> feedback_;
+    std::vector<Control*> playfield_;
+    Graphic* barraFallo_ = nullptr;
+    StarBar* barraEstrellas_ = nullptr;
+    TextField* score_ = nullptr;
+    FeedbackClip* good_ = nullptr;
+    FeedbackClip* bad_ = nullptr;
+    FeedbackClip* movCombo_ = nullptr;
+    FeedbackClip* guitar_ = nullptr;
+    FeedbackClip* movComboNeg_ = nullptr;
+    TextField* tSong_ = nullptr;
+    TextField* tResultado_ = nullptr;
+    Button* bVolver_ = nullptr;
+
+    JudgementValues values_;
+    LaneTally tally_{};
+    std::int64_t ticks_ = 0;
+    bool autoplay_ = false;
+};
+
+}  // namespace gira

@@ -1,0 +1,50 @@
+// A lane's note: frame 1 is idle (off the play field), frames 2 onward are its run down the lane.
+// On reaching its last frame the note returns at once to frame 1 and stops, so the last frame is
+// never shown; entering frame 1 clears the hit flag. The box follows the frame.
+#pragma once
+
+#include "engine/Control.h"
+#include "levels/LevelInfo.h"
+
+namespace gira {
+
+class NoteClip final : public Clip {
+  public:
+    NoteClip(Lane lane, int laneCount);
+
+    Lane lane() const { return lane_; }
+    int lastFrame() const { return frameCount(); }
+    bool idle() const { return currentFrame() == 1; }
+
+    // Jumps to frame 2 and plays; a running note restarts its run and keeps its hit flag.
+    void launch() { gotoAndPlay(2); }
+
+    // The note's hit flag (`verdeOK`, `rojaOK`, ...): 0 or 1.
+    int hitFlag = 0;
+
+    // The box to draw `fraction` (0..1) of a tick after the current state: glides towards the
+    // next frame's position while running, the state's box when idle.
+    Box drawBox(double fraction) const;
+
+  private:
+    Lane lane_;
+    int laneCount_;
+};
+
+// A short feedback animation (`good`, `bad`, `movCombo`, `guitar`, `movComboNeg`): idle at
+// frame 1, restarted from frame 2, back to idle after its last frame.
+class FeedbackClip final : public Clip {
+  public:
+    FeedbackClip(std::string name, Box box, int frameCount);
+    void restart() { gotoAndPlay(2); }
+    bool idle() const { return currentFrame() == 1; }
+};
+
+// The star bar `barraEstrellas`: drawn with a horizontal scale factor, 1 being its full length.
+class StarBar final : public Control {
+  public:
+    StarBar(std::string name, Box box) : Control(std::move(name), ControlKind::Graphic, box) {}
+    double scale = 0.5;  // `porcentaje` as of the bar's last redraw
+};
+
+}  // namespace gira

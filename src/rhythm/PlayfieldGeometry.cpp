@@ -1,0 +1,41 @@
+#include "rhythm/PlayfieldGeometry.h"
+
+namespace gira::playfield {
+
+namespace {
+Box centredIn(const Box& column, float widthFraction, float centreY, float height) {
+    const float w = column.w * widthFraction;
+    return {column.x + (column.w - w) / 2.0f, centreY - height / 2.0f, w, height};
+}
+}  // namespace
+
+Box laneColumn(Lane lane, int laneCount) {
+    const float w = kStageWidth / static_cast<float>(laneCount);
+    return {w * static_cast<float>(static_cast<int>(lane)), 0.0f, w, kStageHeight};
+}
+
+Box noteBox(Lane lane, int laneCount, double frame) {
+    const Box column = laneColumn(lane, laneCount);
+    if (frame < 2.0) {
+        return centredIn(column, kNoteWidthOfLane, kIdleNoteY + kNoteHeight / 2.0f, kNoteHeight);
+    }
+    const double centre = kTargetCentreY + (frame - kCentredFrame) * kNoteSpeed;
+    return centredIn(column, kNoteWidthOfLane, static_cast<float>(centre), kNoteHeight);
+}
+
+Box targetBox(Lane lane, int laneCount) {
+    return centredIn(laneColumn(lane, laneCount), kTargetWidthOfLane, kTargetCentreY,
+                     kTargetHeight);
+}
+
+Box buttonBox(Lane lane, int laneCount) {
+    const Box column = laneColumn(lane, laneCount);
+    return {column.x + kButtonInset, kButtonTop, column.w - 2 * kButtonInset, kButtonHeight};
+}
+
+Box failBarBox() {
+    const float centre = kTargetCentreY + (kFailBarFrame - kCentredFrame) * kNoteSpeed;
+    return {0.0f, centre - kFailBarHeight / 2.0f, kStageWidth, kFailBarHeight};
+}
+
+}  // namespace gira::playfield

@@ -1,0 +1,49 @@
+// Shared pieces of the stage tests: a host with a language, and a fixture that builds a stage for
+// a level with a chart and drives it tick by tick.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "levels/LevelInfo.h"
+#include "rhythm/LevelStage.h"
+
+namespace gira::testing {
+
+class FakeHost final : public LevelHost {
+  public:
+    explicit FakeHost(std::string idioma = "EN") : idioma(std::move(idioma)) {}
+    std::string getIdioma() const override { return idioma; }
+    std::string idioma;
+};
+
+inline const LevelInfo& level(int number) {
+    return levelTable()[number - 1];
+}
+
+class StageDriver {
+  public:
+    StageDriver(const LevelInfo& level, NoteChart chart, std::string idioma = "EN")
+        : host(std::move(idioma)),
+          stage(std::make_unique<LevelStage>(level, std::move(chart), host)) {}
+
+    void tick(int n = 1) {
+        for (int i = 0; i < n; ++i) stage->tickTree();
+    }
+    // Ticks until the stage has entered `frame` (frames count from 1 at tick 0).
+    void runToFrame(int frame) {
+        ASSERT_GE(frame, stage->currentFrame());
+        while (stage->currentFrame() < frame) tick();
+    }
+    void tap(Lane lane, int times = 1) {
+        for (int i = 0; i < times; ++i) stage->button(lane).onTap.emit();
+    }
+    const JudgementValues& v() const { return stage->values(); }
+
+    FakeHost host;
+    std::unique_ptr<LevelStage> stage;
+};
+
+}  // namespace gira::testing
