@@ -11,10 +11,7 @@
 
 namespace {
 
-class NoHost final : public gira::LevelHost {
-  public:
-    std::string getIdioma() const override { return "EN"; }
-};
+using NoHost = gira::QuietLevelHost;
 
 gira::NoteChart chartOf(const gira::LevelInfo& level) {
     const std::string path =

@@ -45,10 +45,14 @@ int Frontend::runScript(std::string_view script, std::string_view fileName) {
     VirtualClock clock;
     Scheduler scheduler;
     GameShell shell(scheduler, impl_->platform, impl_->settings);
-    installRooms(shell);
+    Rooms rooms(shell);
+    rooms.preloadCharts();
+    rooms.setAutoplay(impl_->options.autoplay);
     std::unique_ptr<SdlDisplay> display;  // made on the first screenshot
 
     ScriptHooks hooks;
+    hooks.autoplay = [&rooms](bool on) { rooms.setAutoplay(on); };
+    hooks.stageJson = [&rooms] { return rooms.stageJson(); };
     hooks.pollNet = [this] { impl_->platform.http.poll(); };
     hooks.netInFlight = [this] { return impl_->platform.http.inFlight(); };
     hooks.screenshot = [&](const std::string& path, std::string& error) {
@@ -90,7 +94,9 @@ int Frontend::runWindow() {
     });
     Scheduler scheduler;
     GameShell shell(scheduler, impl_->platform, impl_->settings);
-    installRooms(shell);
+    Rooms rooms(shell);
+    rooms.preloadCharts();
+    rooms.setAutoplay(impl_->options.autoplay);
     shell.onTextInput = [&input](bool on) {
         if (on) input.startTextInput();
         else input.stopTextInput();

@@ -1,18 +1,41 @@
-// What a level stage asks of the shell that shows it. The shell implements it and hands it to
-// every LevelStage it creates; the stage never outlives it.
+// What a level stage asks of the shell that shows it: the language (read at frame 2 for the song
+// card), everything the results frame hands over (profile operations and requests, in their
+// order), and the way back to the tour. The shell implements it; the stage never outlives it.
 #pragma once
 
 #include <string>
 
+#include "rhythm/LevelResults.h"
+
 namespace gira {
 
-class LevelHost {
-  public:
-    virtual ~LevelHost() = default;
-    // The current language, "ES" or "EN" (read at frame 2 for the song card).
-    virtual std::string getIdioma() const = 0;
-    // The results frame will add: getLogros, getItems, getUser, getModo, putLogro, putScore,
-    // putFans, putCash, levelCompleted, uploadLevel, the score report and showing "tour".
+class LevelHost : public ResultsHost {
+public:
+    // The return button of the results frame.
+    virtual void showTour() = 0;
+};
+
+// A host that keeps nothing and sends nothing: for simulations and replays of a play, where
+// only the judgement matters.
+class QuietLevelHost : public LevelHost {
+public:
+    explicit QuietLevelHost(std::string idioma = "EN") : idioma(std::move(idioma)) {}
+    std::string getIdioma() const override { return idioma; }
+    Value::List getLogros() const override { return Value::List(9, Value("1")); }
+    Value::List getItems() const override { return {"1", "0", "0", "0", "0"}; }
+    std::string getUser() const override { return {}; }
+    int getModo() const override { return 1; }
+    void putLogro(int) override {}
+    void putScore(int) override {}
+    void putFans(int) override {}
+    void putCash(int) override {}
+    void levelCompleted(std::string_view) override {}
+    void uploadLevel(std::string_view) override {}
+    void uploadScore(const std::string&, int, int, int, int, std::string_view) override {}
+    void showTour() override { ++toursShown; }
+
+    std::string idioma;
+    int toursShown = 0;
 };
 
 }  // namespace gira

@@ -143,7 +143,7 @@ void LevelStage::runFrame(int frame) {
 
 void LevelStage::startJudgement() {
     values_ = JudgementValues::startValues();
-    barraEstrellas_->scale = values_.porcentaje;
+    barraEstrellas_->redraw(values_.porcentaje);
     tSong_->visible = false;  // the intro ends; the play field takes the stage
     showPlayfield(true);
     for (int i = 0; i < level_.lanes; ++i) {
@@ -176,7 +176,7 @@ void LevelStage::tapLane(Lane lane) {
         return;
     }
     v.porcentaje -= 0.01;
-    barraEstrellas_->scale = v.porcentaje;
+    barraEstrellas_->redraw(v.porcentaje);
     if (laneNames(lane).wrongTapCountsAsFallo) v.cuentaFallos += 1;
     if (v.puntuacion > 0) v.puntuacion -= v.fallo;
     bad_->restart();
@@ -189,7 +189,7 @@ void LevelStage::tapLane(Lane lane) {
 void LevelStage::fControl() {
     JudgementValues& v = values_;
     score_->text = std::to_string(v.puntuacion);
-    barraEstrellas_->scale = v.porcentaje;
+    barraEstrellas_->redraw(v.porcentaje);
     if (v.combo >= v.maxCombo) {
         v.combo = 0;
         movCombo_->restart();
@@ -212,7 +212,7 @@ void LevelStage::fControl() {
         if (!overlaps(n.box, barraFallo_->box) || n.hitFlag != 0) continue;
         n.hitFlag = 1;
         v.porcentaje -= 0.01;
-        barraEstrellas_->scale = v.porcentaje;
+        barraEstrellas_->redraw(v.porcentaje);
         v.cuentaFallos += 1;
         if (v.puntuacion > 0) v.puntuacion -= v.fallo;
         bad_->restart();
@@ -239,8 +239,15 @@ StageSnapshot LevelStage::snapshot() const {
 
 void LevelStage::onResults() {
     stop();
+    const PlayOutcome play{static_cast<int>(values_.puntuacion), values_.porcentaje,
+                           values_.cuentaFallos};
+    results_ = runResults(level_, play, host_);
+    // From here on the score field shows the score after the guitar multiplier.
+    values_.puntuacion = results_->score;
+    tResultado_->text = results_->text;
     tResultado_->visible = true;
     bVolver_->visible = true;
+    bVolver_->onTap.bind("gotoTour", [this] { host_.showTour(); });
     if (events_ != nullptr) events_->onResults();
 }
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/Control.h"
@@ -68,6 +69,8 @@ class LevelStage final : public Clip {
     const JudgementValues& values() const { return values_; }
     StageSnapshot snapshot() const;
     const LaneTally& tally() const { return tally_; }
+    // What the results frame paid; nothing before it.
+    const std::optional<LevelResult>& results() const { return results_; }
 
     // The lane's controls; only for the level's lanes.
     NoteClip& note(Lane lane) const { return *lanes_[static_cast<int>(lane)].note; }
@@ -107,6 +110,7 @@ class LevelStage final : public Clip {
     const LevelInfo& level_;
     NoteChart chart_;
     LevelHost& host_;
+    std::optional<LevelResult> results_;
     StageEvents* events_;
     std::multimap<int, Lane> launchesByFrame_;
     std::array<LanePieces, kLaneCount> lanes_{};

@@ -43,7 +43,15 @@ class FeedbackClip final : public Clip {
 // The star bar `barraEstrellas`: drawn with a horizontal scale factor, 1 being its full length.
 class StarBar final : public Control {
   public:
-    StarBar(std::string name, Box box) : Control(std::move(name), ControlKind::Graphic, box) {}
+    StarBar(std::string name, Box box) : Control(std::move(name), ControlKind::Graphic, box) {
+        value = 0.5f;
+    }
+    // Redraws the bar at `porcentaje`: 1 is its full drawn length; above 1 it is longer, below 0
+    // mirrored about its origin. The drawing reads `value`.
+    void redraw(double porcentaje) {
+        scale = porcentaje;
+        value = static_cast<float>(porcentaje);
+    }
     double scale = 0.5;  // `porcentaje` as of the bar's last redraw
 };
 

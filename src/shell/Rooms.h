@@ -1,10 +1,51 @@
-// Wires the rooms that add content to the shell's screens (tour, levels, login, shop, quiz ...).
+// The rooms that add content to the shell's screens: the tour, the level stages with their
+// charts, and what scripts and the app ask of them (autoplay, the stage's state, sounds).
 #pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "levels/LevelInfo.h"
+#include "levels/NoteChart.h"
+#include "rhythm/StageEvents.h"
+#include "shell/ShellLevelHost.h"
 
 namespace gira {
 
 class GameShell;
+class LevelStage;
 
-void installRooms(GameShell& shell);
+class Rooms {
+public:
+    // Installs the rooms' set-ups on the shell; the shell must outlive this object.
+    explicit Rooms(GameShell& shell);
+    Rooms(const Rooms&) = delete;
+    Rooms& operator=(const Rooms&) = delete;
+
+    // Reads and checks every chart as part of the preload (a refused chart is logged with its
+    // file, line and rule; its level then plays no notes).
+    void preloadCharts();
+
+    // Autoplay for the shown stage and every later one.
+    void setAutoplay(bool on);
+    bool autoplay() const { return autoplay_; }
+    // Sounds and music follow the stages through these events (may be null).
+    void setStageEvents(StageEvents* events) { events_ = events; }
+
+    // The level stage on screen, if a level screen is shown.
+    LevelStage* currentStage() const;
+    // The dump's "stage" object on a level screen; empty elsewhere.
+    std::string stageJson() const;
+    // A level's chart (loaded on first use when the preload has not read it).
+    const NoteChart& chart(const LevelInfo& level);
+
+private:
+    GameShell& shell_;
+    ShellLevelHost host_;
+    std::array<std::optional<NoteChart>, kLevelCount> charts_;
+    bool autoplay_ = false;
+    StageEvents* events_ = nullptr;
+};
 
 }  // namespace gira

@@ -2,12 +2,12 @@
 // requests, and the way back to the tour.
 #pragma once
 
-#include "rhythm/LevelResults.h"
+#include "rhythm/LevelHost.h"
 #include "shell/GameShell.h"
 
 namespace gira {
 
-class ShellLevelHost : public ResultsHost {
+class ShellLevelHost final : public LevelHost {
 public:
     explicit ShellLevelHost(GameShell& shell) : shell_(shell) {}
 
@@ -26,7 +26,7 @@ public:
                      std::string_view lvl) override {
         shell_.uploadScore(score, fans, cash, lvl);
     }
-    void showTour() { shell_.gotoScreen("tour"); }
+    void showTour() override { shell_.gotoScreen("tour"); }
 
 private:
     GameShell& shell_;

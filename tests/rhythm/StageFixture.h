@@ -12,12 +12,7 @@
 
 namespace gira::testing {
 
-class FakeHost final : public LevelHost {
-  public:
-    explicit FakeHost(std::string idioma = "EN") : idioma(std::move(idioma)) {}
-    std::string getIdioma() const override { return idioma; }
-    std::string idioma;
-};
+using FakeHost = QuietLevelHost;
 
 inline const LevelInfo& level(int number) {
     return levelTable()[number - 1];

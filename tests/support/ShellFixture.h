@@ -18,6 +18,7 @@
 #include "platform/headless/MemoryRecord.h"
 #include "shell/GameShell.h"
 #include "shell/Rooms.h"
+#include "support/SourceChartFiles.h"
 #include "shell/ScriptRunner.h"
 #include "shell/Settings.h"
 
@@ -56,21 +57,6 @@ public:
     std::string initialisedWith;
     HAlign hAlign = HAlign::Left;
     VAlign vAlign = VAlign::Top;
-};
-
-class MemoryAssets final : public AssetFiles {
-public:
-    std::optional<std::string> read(const std::string& name) const override {
-        auto it = files.find(name);
-        if (it == files.end()) return std::nullopt;
-        return it->second;
-    }
-    std::optional<std::uint64_t> size(const std::string& name) const override {
-        auto it = files.find(name);
-        if (it == files.end()) return std::nullopt;
-        return it->second.size();
-    }
-    std::map<std::string, std::string> files;
 };
 
 class FixedRandom final : public Random {
@@ -122,7 +108,8 @@ struct ShellFixture {
                 ShellPlatform{log, browser, banner, assets, random,
                               externalRecord != nullptr ? *externalRecord : record, http},
                 settings) {
-        installRooms(shell);
+        hooks.autoplay = [this](bool on) { rooms.setAutoplay(on); };
+        hooks.stageJson = [this] { return rooms.stageJson(); };
         hooks.pollNet = [this] { http.poll(); };
         hooks.netInFlight = [this] { return http.inFlight(); };
     }
@@ -169,7 +156,7 @@ struct ShellFixture {
     LinesLog log;
     OpenedPages browser;
     FakeBanner banner;
-    MemoryAssets assets;
+    SourceChartFiles assets;  // charts from the source tree, plus `overrides`
     FixedRandom random;
     MemoryRecord record;
     Settings settings;
@@ -179,6 +166,7 @@ struct ShellFixture {
     std::ostringstream out;
     std::ostringstream err;
     GameShell shell;
+    Rooms rooms{shell};
 };
 
 }  // namespace gira::testing
