@@ -7,12 +7,43 @@
 #include "art/ScreenPainter.h"
 #include "engine/Clock.h"
 #include "engine/Scheduler.h"
+#include "engine/SongClock.h"
+#include "levels/SongComposer.h"
+#include "levels/SoundEffectScores.h"
+#include "platform/audio/SdlAudio.h"
+#include "rhythm/LevelStage.h"
+#include "rhythm/PlayfieldGeometry.h"
 #include "platform/sdl/SdlDisplay.h"
 #include "platform/sdl/SdlInput.h"
 #include "shell/Rooms.h"
 #include "shell/ScriptRunner.h"
 
 namespace gira {
+
+namespace {
+
+// The stage's moments that sound: short effects over the music.
+class StageSounds final : public StageEvents {
+public:
+    explicit StageSounds(Audio& audio) : audio_(audio) {}
+    void onHit(Lane) override { audio_.playEffect(SoundEffect::Hit); }
+    void onWrongTap(Lane) override { audio_.playEffect(SoundEffect::WrongTap); }
+    void onMiss(Lane) override { audio_.playEffect(SoundEffect::Miss); }
+    void onComboBonus() override { audio_.playEffect(SoundEffect::ComboBonus); }
+    void onComboPenalty() override { audio_.playEffect(SoundEffect::ComboPenalty); }
+
+private:
+    Audio& audio_;
+};
+
+// Notes glide between ticks: the drawing asks where a note lies at a fractional frame.
+std::optional<Box> noteBoxAt(const Clip& note, double frame) {
+    const auto* clip = dynamic_cast<const NoteClip*>(&note);
+    if (clip == nullptr || clip->currentFrame() == 1) return std::nullopt;
+    return clip->drawBox(static_cast<float>(frame - clip->currentFrame()));
+}
+
+}  // namespace
 
 struct Frontend::Impl {
     Impl(const ShellPlatform& p, const Settings& s, FrontendOptions o)
@@ -37,7 +68,9 @@ struct Frontend::Impl {
 
 Frontend::Frontend(const ShellPlatform& platform, const Settings& settings,
                    FrontendOptions options)
-    : impl_(std::make_unique<Impl>(platform, settings, options)) {}
+    : impl_(std::make_unique<Impl>(platform, settings, options)) {
+    impl_->painter.setNoteBoxAt(noteBoxAt);
+}
 
 Frontend::~Frontend() = default;
 
@@ -75,7 +108,7 @@ int Frontend::runScript(std::string_view script, std::string_view fileName) {
 }
 
 int Frontend::runWindow() {
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_AUDIO) != 0) {
         std::cerr << "gira: cannot start SDL: " << SDL_GetError() << "\n";
         return 1;
     }
@@ -97,6 +130,47 @@ int Frontend::runWindow() {
     Rooms rooms(shell);
     rooms.preloadCharts();
     rooms.setAutoplay(impl_->options.autoplay);
+
+    // Music and sounds. Without a soundfont or a device the game plays silently.
+    SdlAudio audio(SdlAudioOptions{impl_->settings.get("audio.soundfont")});
+    if (!audio.problem().empty()) impl_->platform.log.line(audio.problem());
+    StageSounds sounds(audio);
+    rooms.setStageEvents(&sounds);
+    for (int e = 0; e < kSoundEffectCount; ++e) {
+        const auto effect = static_cast<SoundEffect>(e);
+        shell.preloader().add("sound effect", 40000, [&audio, effect] {
+            audio.prepareEffect(effect, composeEffect(effect));
+            return true;
+        });
+    }
+    // Game time is host time plus an offset; during a level the offset follows the song, so the
+    // stage's ticks keep step with what is heard.
+    TimeUs offset = 0;
+    SongClock songClock;
+    bool inLevel = false;
+    TimeUs levelHostStart = 0;
+    shell.onEnter = [&](int) {
+        const LevelInfo* level = levelByKey(shell.screenId());
+        if (level != nullptr) {
+            const std::string key(level->key);
+            audio.prepareSong(key, composeSong(*level, rooms.chart(*level)).score);
+            audio.playSong(key);
+            levelHostStart = shell.levelStartTime() - offset;
+            songClock.start(levelHostStart);
+            inLevel = true;
+        } else if (inLevel) {
+            audio.stopSong();
+            inLevel = false;
+        }
+    };
+    auto gameTime = [&](TimeUs host) {
+        if (inLevel) {
+            songClock.update(host, audio.songPosition());
+            offset = shell.levelStartTime() + songClock.stageTime(host) - host;
+        }
+        return std::max(host + offset, scheduler.now());
+    };
+
     shell.onTextInput = [&input](bool on) {
         if (on) input.startTextInput();
         else input.stopTextInput();
@@ -109,8 +183,7 @@ int Frontend::runWindow() {
             std::visit(
                 [&](const auto& e) {
                     using T = std::decay_t<decltype(e)>;
-                    const TimeUs at = std::max(e.time, scheduler.now());
-                    scheduler.runUntil(at);
+                    scheduler.runUntil(gameTime(e.time));
                     if constexpr (std::is_same_v<T, PointerEvent>) shell.pointer(e);
                     else if constexpr (std::is_same_v<T, KeyEvent>) shell.key(e.key);
                     else if constexpr (std::is_same_v<T, LaneKeyEvent>) shell.laneKey(e.lane);
@@ -122,11 +195,12 @@ int Frontend::runWindow() {
         }
         if (shell.closed()) break;
         impl_->platform.http.poll();  // completed exchanges become events now
-        const TimeUs now = clock.now();
+        const TimeUs now = gameTime(clock.now());
         scheduler.runUntil(now);
         impl_->paint(*display, shell, now, double(now) / 1e6);
         display->endFrame();  // waits for vsync
     }
+    audio.stopAll();
     display.reset();
     SDL_Quit();
     return 0;

@@ -102,8 +102,11 @@ public:
 
 // The shell with everything it needs. `record` may be replaced before start() by any record.
 struct ShellFixture {
-    explicit ShellFixture(KeyValueRecord* externalRecord = nullptr, HttpClient* externalHttp = nullptr)
-        : http(externalHttp != nullptr ? *externalHttp : scriptedHttp),
+    explicit ShellFixture(KeyValueRecord* externalRecord = nullptr,
+                          HttpClient* externalHttp = nullptr,
+                          const Settings* externalSettings = nullptr)
+        : settings(externalSettings != nullptr ? *externalSettings : Settings()),
+          http(externalHttp != nullptr ? *externalHttp : scriptedHttp),
           shell(scheduler,
                 ShellPlatform{log, browser, banner, assets, random,
                               externalRecord != nullptr ? *externalRecord : record, http},
