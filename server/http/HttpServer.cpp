@@ -281,6 +281,9 @@ private:
             if (server->stopping) keep = false;
         }
         if (started == Clock::time_point{}) started = Clock::now();
+        // Counted before the reply goes out, so a client that reads /metrics next sees it.
+        auto latency = Clock::now() - started;
+        server->metrics.record(path, outcome, latency);
         auto res = std::make_shared<http::response<http::string_body>>(status, 11);
         res->set(http::field::server, "gira-server");
         res->set(http::field::content_type, type);
@@ -289,16 +292,14 @@ private:
         res->prepare_payload();
         stream.expires_after(server->config.readTimeout);
         http::async_write(stream, *res,
-                          [self = shared_from_this(), res, path, outcome, keep](
+                          [self = shared_from_this(), res, path, outcome, keep, latency](
                               beast::error_code ec, size_t) {
-                              self->finish(ec, *res, path, outcome, keep);
+                              self->finish(ec, *res, path, outcome, keep, latency);
                           });
     }
 
     void finish(beast::error_code ec, const http::response<http::string_body>& res, int path,
-                HttpOutcome outcome, bool keep) {
-        auto latency = Clock::now() - started;
-        server->metrics.record(path, outcome, latency);
+                HttpOutcome outcome, bool keep, Clock::duration latency) {
         if (server->config.logRequests) {
             // Only the path's label, never the query, the body or any header: they may hold a
             // password or a session.
