@@ -95,6 +95,7 @@ void pgExec(const std::string& url, const std::string& sql) {
         PQfinish(c);
         throw std::runtime_error("postgresql: " + msg);
     }
+    PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
     PGresult* r = PQexec(c, sql.c_str());
     bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
     std::string msg = PQerrorMessage(c);
