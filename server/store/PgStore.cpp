@@ -443,6 +443,7 @@ private:
 
     static void migrate(Conn& c) {
         // Several servers may start at once against one database: one applies the versions.
+        c.script("SET client_min_messages = warning");
         c.script("SELECT pg_advisory_lock(7331001)");
         try {
             c.script("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
