@@ -23,7 +23,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 int seed(const std::string& db, long count, const std::string& sessionsFile, long sessions) {
     auto store = openStore(db);
@@ -110,14 +112,16 @@ int fsyncRate(const std::string& dir, double limit) {
 int main(int argc, char** argv) {
     std::string cmd = argc > 1 ? argv[1] : "";
     try {
-        if (cmd == "seed" && argc == 6) return seed(argv[2], std::atol(argv[3]), argv[4], std::atol(argv[5]));
+        if (cmd == "seed" && argc == 6)
+            return seed(argv[2], std::atol(argv[3]), argv[4], std::atol(argv[5]));
         if (cmd == "rank" && argc == 4) return rank(argv[2], std::atol(argv[3]));
         if (cmd == "fsync" && argc == 4) return fsyncRate(argv[2], std::atof(argv[3]));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_server_tool: %s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: bench_server_tool seed DB COUNT SESSIONS_FILE SESSIONS | "
-                         "rank DB READS | fsync DIR SECONDS\n");
+    std::fprintf(stderr,
+                 "usage: bench_server_tool seed DB COUNT SESSIONS_FILE SESSIONS | "
+                 "rank DB READS | fsync DIR SECONDS\n");
     return 2;
 }

@@ -8,7 +8,8 @@ namespace {
 
 int64_t number(std::string_view flag, std::string_view text, int64_t min, int64_t max) {
     int64_t v = 0;
-    if (text.empty() || text.size() > 12) throw std::invalid_argument(std::string(flag) + " needs a number");
+    if (text.empty() || text.size() > 12)
+        throw std::invalid_argument(std::string(flag) + " needs a number");
     for (char c : text) {
         if (c < '0' || c > '9') throw std::invalid_argument(std::string(flag) + " needs a number");
         v = v * 10 + (c - '0');
@@ -36,13 +37,16 @@ void parseListen(std::string_view text, Options& o) {
 
 const char* usageText() {
     return "usage: gira-server [--listen HOST:PORT] [--db PATH|URL] [--threads N]\n"
-           "                   [--session-ttl SECONDS] [--allow-legacy-clients] [--base-path PATH]\n"
+           "                   [--session-ttl SECONDS] [--allow-legacy-clients] [--base-path "
+           "PATH]\n"
            "       gira-server backup FILE [--db PATH]\n"
            "\n"
            "  --listen HOST:PORT      address to serve on (default 127.0.0.1:8080; port 0 picks a\n"
            "                          free port; the bound one is printed as 'listening on ...')\n"
-           "  --db PATH|URL           SQLite file (default gira-server.db) or postgresql://... URL\n"
-           "  --threads N             HTTP I/O threads (default: from the number of cores, at most 4)\n"
+           "  --db PATH|URL           SQLite file (default gira-server.db) or postgresql://... "
+           "URL\n"
+           "  --threads N             HTTP I/O threads (default: from the number of cores, at most "
+           "4)\n"
            "  --session-ttl SECONDS   lifetime of a login session (default 2592000, 30 days)\n"
            "  --allow-legacy-clients  accept account requests that carry no session\n"
            "  --base-path PATH        path under which the nine requests are served (default /)\n"

@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
         HttpConfig http;
         http.host = options.host;
         http.port = options.port;
-        http.ioThreads = options.threads > 0 ? options.threads : static_cast<int>(std::min(4u, cores));
+        http.ioThreads =
+            options.threads > 0 ? options.threads : static_cast<int>(std::min(4u, cores));
         http.hashThreads = static_cast<int>(std::clamp(cores / 4, 1u, 4u));
         http.basePath = options.basePath;
         http.handleSignals = true;

@@ -70,7 +70,8 @@ std::string foldCase(std::string_view text) {
         } else if (b == 0xC3 && i + 1 < out.size()) {
             // U+00C0..U+00DE (but U+00D7, the multiplication sign) are C3 80..C3 9E.
             auto next = static_cast<unsigned char>(out[i + 1]);
-            if (next >= 0x80 && next <= 0x9E && next != 0x97) out[i + 1] = static_cast<char>(next + 32);
+            if (next >= 0x80 && next <= 0x9E && next != 0x97)
+                out[i + 1] = static_cast<char>(next + 32);
             ++i;
         }
     }

@@ -39,16 +39,26 @@ std::string_view field(const form::Values& fields, std::string_view name) {
 ApiReply writing(std::string_view word, Result result) {
     return {200, form::encode({{"writing", std::string(word)}}), result};
 }
-ApiReply ok() { return writing("Ok", Result::Ok); }
-ApiReply error() { return writing("Error", Result::Error); }
-ApiReply unauthorized() { return {401, form::encode({{"writing", "Error"}}), Result::Unauthorized}; }
+ApiReply ok() {
+    return writing("Ok", Result::Ok);
+}
+ApiReply error() {
+    return writing("Error", Result::Error);
+}
+ApiReply unauthorized() {
+    return {401, form::encode({{"writing", "Error"}}), Result::Unauthorized};
+}
 
 ApiReply fromOutcome(Outcome o) {
     switch (o) {
-        case Outcome::Ok: return ok();
-        case Outcome::Taken: return writing("userUsado", Result::Taken);
-        case Outcome::Unauthorized: return unauthorized();
-        case Outcome::Refused: break;
+        case Outcome::Ok:
+            return ok();
+        case Outcome::Taken:
+            return writing("userUsado", Result::Taken);
+        case Outcome::Unauthorized:
+            return unauthorized();
+        case Outcome::Refused:
+            break;
     }
     return error();
 }
@@ -58,7 +68,9 @@ int levelIndex(std::string_view key) {
     return level ? level->number - 1 : -1;
 }
 
-const char* flag(bool on) { return on ? "1" : "0"; }
+const char* flag(bool on) {
+    return on ? "1" : "0";
+}
 
 }  // namespace
 
@@ -69,9 +81,13 @@ std::optional<Route> routeByFile(std::string_view file) {
     return std::nullopt;
 }
 
-std::string_view routeFile(Route route) { return kFiles[static_cast<size_t>(route)]; }
+std::string_view routeFile(Route route) {
+    return kFiles[static_cast<size_t>(route)];
+}
 
-bool hashesPasswords(Route route) { return route == Route::Login || route == Route::Register; }
+bool hashesPasswords(Route route) {
+    return route == Route::Login || route == Route::Register;
+}
 
 std::string_view resultWord(Result result) {
     static constexpr std::array<std::string_view, kResultCount> words = {
@@ -84,9 +100,8 @@ GameApi::GameApi(Store& store, PasswordHasher& hasher, ApiConfig config)
 
 std::optional<ApiReply> GameApi::quickReply(Route route, const form::Values& fields,
                                             const std::string& address) {
-    if (route == Route::Login &&
-        throttle.blocked(foldCase(field(fields, "username")), address,
-                         LoginThrottle::Clock::now())) {
+    if (route == Route::Login && throttle.blocked(foldCase(field(fields, "username")), address,
+                                                  LoginThrottle::Clock::now())) {
         ++throttled;
         return ApiReply{200, form::encode({{"resultado", "Throttled"}}), Result::Throttled};
     }
@@ -115,11 +130,16 @@ ApiReply GameApi::handle(Route route, const form::Values& fields, const std::str
 ApiReply GameApi::dispatch(Route route, const form::Values& fields, const std::string& address) {
     if (auto quick = quickReply(route, fields, address)) return *quick;
     switch (route) {
-        case Route::Login: return login(fields, address);
-        case Route::Register: return registration(fields);
-        case Route::Score: return score(fields);
-        case Route::Ranking: return ranking(fields);
-        default: return account(route, fields);
+        case Route::Login:
+            return login(fields, address);
+        case Route::Register:
+            return registration(fields);
+        case Route::Score:
+            return score(fields);
+        case Route::Ranking:
+            return ranking(fields);
+        default:
+            return account(route, fields);
     }
 }
 
@@ -171,7 +191,8 @@ ApiReply GameApi::account(Route route, const form::Values& fields) {
     auto who = caller(fields);
     if (!who) return unauthorized();
     switch (route) {
-        case Route::UserData: return userData(*who);
+        case Route::UserData:
+            return userData(*who);
         case Route::Levels: {
             int level = levelIndex(field(fields, "lvl"));
             if (level < 0) return error();
@@ -193,7 +214,8 @@ ApiReply GameApi::account(Route route, const form::Values& fields) {
             if (!fans) return error();
             return fromOutcome(store.saveQuizFans(*who, *fans));
         }
-        default: return error();
+        default:
+            return error();
     }
 }
 
@@ -205,7 +227,8 @@ ApiReply GameApi::userData(const Caller& who) {
                         {"fans", std::to_string(p.fans)},
                         {"cash", std::to_string(p.cash)}};
     for (int i = 0; i < kGuitars; ++i) {
-        out.emplace_back("guitarra" + std::to_string(i + 1), flag(p.guitars[static_cast<size_t>(i)]));
+        out.emplace_back("guitarra" + std::to_string(i + 1),
+                         flag(p.guitars[static_cast<size_t>(i)]));
     }
     const auto& levels = levelTable();
     for (int i = 0; i < kLevels; ++i) {

@@ -42,7 +42,7 @@ struct ApiConfig {
 };
 
 class GameApi {
-public:
+  public:
     GameApi(Store& store, PasswordHasher& hasher, ApiConfig config);
 
     // The reply when it needs no password hashing and no store (a throttled login, a
@@ -54,7 +54,7 @@ public:
 
     uint64_t throttledLogins() const { return throttled.load(); }
 
-private:
+  private:
     ApiReply dispatch(Route route, const form::Values& fields, const std::string& address);
     ApiReply login(const form::Values& fields, const std::string& address);
     ApiReply registration(const form::Values& fields);

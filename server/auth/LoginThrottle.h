@@ -18,7 +18,7 @@ struct ThrottleLimits {
 };
 
 class LoginThrottle {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
     explicit LoginThrottle(ThrottleLimits limits) : limits(limits) {}
 
@@ -27,7 +27,7 @@ public:
     // A right password clears the name's count (not the address's).
     void succeeded(const std::string& nameKey);
 
-private:
+  private:
     struct Count {
         int failures = 0;
         Clock::time_point since;

@@ -15,7 +15,9 @@ struct Slot {
 };
 
 // An empty view may have no data pointer; libsodium wants one.
-const char* bytes(std::string_view text) { return text.empty() ? "" : text.data(); }
+const char* bytes(std::string_view text) {
+    return text.empty() ? "" : text.data();
+}
 
 }  // namespace
 
@@ -30,8 +32,7 @@ PasswordHasher::PasswordHasher(int parallel) : slots(std::clamp(parallel, 1, 64)
 std::string PasswordHasher::hash(std::string_view password) {
     char out[crypto_pwhash_STRBYTES];
     Slot slot(slots);
-    if (crypto_pwhash_str(out, bytes(password), password.size(),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
+    if (crypto_pwhash_str(out, bytes(password), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
         throw std::runtime_error("password hashing failed");
     }
@@ -43,6 +44,8 @@ bool PasswordHasher::verify(const std::string& stored, std::string_view password
     return crypto_pwhash_str_verify(stored.c_str(), bytes(password), password.size()) == 0;
 }
 
-void PasswordHasher::verifyDummy(std::string_view password) { (void)verify(dummy, password); }
+void PasswordHasher::verifyDummy(std::string_view password) {
+    (void)verify(dummy, password);
+}
 
 }  // namespace gira::server

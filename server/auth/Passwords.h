@@ -10,7 +10,7 @@
 namespace gira::server {
 
 class PasswordHasher {
-public:
+  public:
     explicit PasswordHasher(int parallel);
 
     // An argon2id string ("$argon2id$v=19$..."); throws std::runtime_error when out of memory.
@@ -20,7 +20,7 @@ public:
     // costs what a wrong password costs.
     void verifyDummy(std::string_view password);
 
-private:
+  private:
     std::counting_semaphore<64> slots;
     std::string dummy;
 };

@@ -99,7 +99,7 @@ std::string timestamp() {
 }
 
 class Connection : public std::enable_shared_from_this<Connection> {
-public:
+  public:
     Connection(std::shared_ptr<HttpServer::Impl> server, tcp::socket socket)
         : server(std::move(server)), stream(std::move(socket)) {
         beast::error_code ec;
@@ -142,16 +142,16 @@ public:
 
     tcp::socket::executor_type executor() { return stream.socket().get_executor(); }
 
-private:
+  private:
     void readHeader() {
         parser.emplace();
         parser->body_limit(server->config.bodyLimit);
         parser->header_limit(static_cast<std::uint32_t>(server->config.headerLimit));
         idle = true;
         stream.expires_after(server->config.idleTimeout);
-        http::async_read_header(stream, buffer, *parser,
-                                beast::bind_front_handler(&Connection::onHeader,
-                                                          shared_from_this()));
+        http::async_read_header(
+            stream, buffer, *parser,
+            beast::bind_front_handler(&Connection::onHeader, shared_from_this()));
     }
 
     void onHeader(beast::error_code ec, size_t) {
@@ -170,8 +170,8 @@ private:
         stream.expires_after(server->config.readTimeout);
         auto expect = req[http::field::expect];
         if (beast::iequals(expect, "100-continue") && !parser->is_done()) {
-            auto cont = std::make_shared<http::response<http::empty_body>>(http::status::continue_,
-                                                                           11);
+            auto cont =
+                std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
             http::async_write(stream, *cont,
                               [self = shared_from_this(), cont](beast::error_code wec, size_t) {
                                   if (wec) return self->close();
@@ -232,8 +232,7 @@ private:
             route = routeByFile(target.substr(base.size()));
         }
         if (!route) {
-            return reply(http::status::not_found, "", kPathOther, HttpOutcome::NotFound,
-                         keepAlive);
+            return reply(http::status::not_found, "", kPathOther, HttpOutcome::NotFound, keepAlive);
         }
         int path = static_cast<int>(*route);
         if (req.method() != http::verb::post) {
@@ -334,15 +333,15 @@ private:
 }  // namespace
 
 void HttpServer::Impl::accept() {
-    acceptor.async_accept(asio::make_strand(ioc), [self = shared_from_this()](
-                                                      beast::error_code ec, tcp::socket socket) {
-        if (!self->acceptor.is_open()) return;
-        if (!ec) {
-            socket.set_option(tcp::no_delay(true), ec);
-            std::make_shared<Connection>(self, std::move(socket))->start();
-        }
-        self->accept();
-    });
+    acceptor.async_accept(asio::make_strand(ioc),
+                          [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
+                              if (!self->acceptor.is_open()) return;
+                              if (!ec) {
+                                  socket.set_option(tcp::no_delay(true), ec);
+                                  std::make_shared<Connection>(self, std::move(socket))->start();
+                              }
+                              self->accept();
+                          });
 }
 
 void HttpServer::Impl::beginStop() {
@@ -384,7 +383,9 @@ HttpServer::~HttpServer() {
     impl->hashPool.join();
 }
 
-uint16_t HttpServer::port() const { return impl->boundPort; }
+uint16_t HttpServer::port() const {
+    return impl->boundPort;
+}
 
 void HttpServer::run() {
     if (impl->config.handleSignals) {

@@ -41,7 +41,8 @@ std::string Metrics::render(uint64_t throttledLogins) const {
         for (int o = 0; o < kOutcomes; ++o) {
             uint64_t n = requests[static_cast<size_t>(p)][static_cast<size_t>(o)].load();
             if (n == 0) continue;
-            std::snprintf(line, sizeof line, "gira_requests_total{path=\"%s\",outcome=\"%s\"} %llu\n",
+            std::snprintf(line, sizeof line,
+                          "gira_requests_total{path=\"%s\",outcome=\"%s\"} %llu\n",
                           std::string(pathLabel(p)).c_str(),
                           std::string(outcomeLabel(static_cast<HttpOutcome>(o))).c_str(),
                           static_cast<unsigned long long>(n));
@@ -54,8 +55,9 @@ std::string Metrics::render(uint64_t throttledLogins) const {
     for (size_t b = 0; b <= kBuckets.size(); ++b) {
         cumulative += buckets[b].load();
         if (b < kBuckets.size()) {
-            std::snprintf(line, sizeof line, "gira_request_duration_seconds_bucket{le=\"%g\"} %llu\n",
-                          kBuckets[b], static_cast<unsigned long long>(cumulative));
+            std::snprintf(line, sizeof line,
+                          "gira_request_duration_seconds_bucket{le=\"%g\"} %llu\n", kBuckets[b],
+                          static_cast<unsigned long long>(cumulative));
         } else {
             std::snprintf(line, sizeof line,
                           "gira_request_duration_seconds_bucket{le=\"+Inf\"} %llu\n",

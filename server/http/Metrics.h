@@ -19,8 +19,17 @@ constexpr int kPathLabels = 12;
 
 // Outcomes: the GameApi results first (same order), then the HTTP layer's own.
 enum class HttpOutcome {
-    Ok, Error, Taken, Unauthorized, Throttled, Failed,
-    NotFound, BadMethod, TooLarge, BadRequest, Busy
+    Ok,
+    Error,
+    Taken,
+    Unauthorized,
+    Throttled,
+    Failed,
+    NotFound,
+    BadMethod,
+    TooLarge,
+    BadRequest,
+    Busy
 };
 constexpr int kOutcomes = 11;
 
@@ -28,12 +37,12 @@ std::string_view pathLabel(int path);
 std::string_view outcomeLabel(HttpOutcome outcome);
 
 class Metrics {
-public:
+  public:
     void record(int path, HttpOutcome outcome, std::chrono::nanoseconds latency);
     // The text served at /metrics; `throttledLogins` comes from the API.
     std::string render(uint64_t throttledLogins) const;
 
-private:
+  private:
     static constexpr std::array<double, 12> kBuckets = {0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025,
                                                         0.05,   0.1,   0.25,   0.5,   1.0,  2.5};
     std::array<std::array<std::atomic<uint64_t>, kOutcomes>, kPathLabels> requests{};

@@ -70,10 +70,29 @@ CREATE TABLE guest_plays (
 };
 
 enum Stmt {
-    kBegin, kCommit, kRollback,
-    kInsertPlayer, kCredentials, kInsertSession, kDeleteExpired, kSessionPlayer, kPlayerByName,
-    kProfile, kNextSeq, kAddGains, kUpsertBest, kInsertGuest, kSetLevel, kSetLogro, kBuyGuitar,
-    kQuizFans, kTopOfLevel, kTopTotal, kSeedPlayers, kSeedBests, kStmtCount
+    kBegin,
+    kCommit,
+    kRollback,
+    kInsertPlayer,
+    kCredentials,
+    kInsertSession,
+    kDeleteExpired,
+    kSessionPlayer,
+    kPlayerByName,
+    kProfile,
+    kNextSeq,
+    kAddGains,
+    kUpsertBest,
+    kInsertGuest,
+    kSetLevel,
+    kSetLogro,
+    kBuyGuitar,
+    kQuizFans,
+    kTopOfLevel,
+    kTopTotal,
+    kSeedPlayers,
+    kSeedBests,
+    kStmtCount
 };
 
 struct StmtText {
@@ -89,7 +108,8 @@ const std::array<StmtText, kStmtCount> kStatements = {{
      "INSERT INTO players (name, name_key, email, email_key, pass_hash, score_seq, created_at) "
      "VALUES ($1, $2, $3, $4, $5, nextval('reach_seq'), $6) ON CONFLICT DO NOTHING"},
     {"credentials", "SELECT id, pass_hash FROM players WHERE name_key = $1"},
-    {"insert_session", "INSERT INTO sessions (token_hash, player_id, expires_at) VALUES ($1, $2, $3)"},
+    {"insert_session",
+     "INSERT INTO sessions (token_hash, player_id, expires_at) VALUES ($1, $2, $3)"},
     {"delete_expired", "DELETE FROM sessions WHERE expires_at <= $1"},
     {"session_player",
      "SELECT p.id FROM players p JOIN sessions s ON s.player_id = p.id "
@@ -116,7 +136,8 @@ const std::array<StmtText, kStmtCount> kStatements = {{
      "UPDATE players SET cash = cash - $2, guitars = guitars | $3::integer "
      "WHERE id = $1 AND cash >= $2 AND (guitars & $3::integer) = 0"},
     {"quiz_fans",
-     "UPDATE players SET fans = GREATEST(fans, LEAST($2::bigint, fans + $3::bigint)) WHERE id = $1"},
+     "UPDATE players SET fans = GREATEST(fans, LEAST($2::bigint, fans + $3::bigint)) WHERE id = "
+     "$1"},
     {"top_of_level",
      "SELECT p.name, s.best FROM level_scores s JOIN players p ON p.id = s.player_id "
      "WHERE s.level = $1 ORDER BY s.best DESC, s.best_seq ASC LIMIT $2"},
@@ -134,7 +155,7 @@ const std::array<StmtText, kStmtCount> kStatements = {{
 
 // A result that clears itself.
 class Result {
-public:
+  public:
     explicit Result(PGresult* r) : r(r) {}
     ~Result() { PQclear(r); }
     Result(const Result&) = delete;
@@ -151,12 +172,12 @@ public:
         return *n ? std::stoll(n) : 0;
     }
 
-private:
+  private:
     PGresult* r;
 };
 
 class Conn {
-public:
+  public:
     explicit Conn(const std::string& url) : url(url) { connect(); }
     ~Conn() { PQfinish(pg); }
     Conn(const Conn&) = delete;
@@ -201,7 +222,7 @@ public:
     PGconn* pg = nullptr;
     bool prepared = false;
 
-private:
+  private:
     void check(const Result& r, ExecStatusType st) {
         if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) return;
         const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
@@ -210,7 +231,9 @@ private:
     std::string url;
 };
 
-std::string num(int64_t v) { return std::to_string(v); }
+std::string num(int64_t v) {
+    return std::to_string(v);
+}
 
 std::string folded(std::string s) {
     for (auto& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -228,7 +251,7 @@ void appendElement(std::string& array, const std::string& value) {
 }
 
 class PgStore final : public Store {
-public:
+  public:
     explicit PgStore(const std::string& url) {
         auto first = std::make_unique<Conn>(url);
         migrate(*first);
@@ -361,7 +384,7 @@ public:
         }
     }
 
-private:
+  private:
     static constexpr int kPoolSize = 16;
 
     template <size_t N>
@@ -383,7 +406,8 @@ private:
         return tx([&](Conn& c) {
             int64_t id = 0;
             if (caller.tokenHash) {
-                auto r = c.run(kSessionPlayer, {caller.nameKey, *caller.tokenHash, num(caller.now)});
+                auto r =
+                    c.run(kSessionPlayer, {caller.nameKey, *caller.tokenHash, num(caller.now)});
                 if (r.rows() == 0) return Outcome::Unauthorized;
                 id = r.integer(0, 0);
             } else {

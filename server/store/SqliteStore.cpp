@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <ctime>
 #include <condition_variable>
+#include <ctime>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -27,7 +27,7 @@ struct SqliteError : std::runtime_error {
 
 // One connection with its prepared statements, used by one thread at a time.
 class Conn {
-public:
+  public:
     explicit Conn(const std::string& path) {
         int rc = sqlite3_open_v2(path.c_str(), &db,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
@@ -64,7 +64,7 @@ public:
 
 // A prepared statement in use: binds, steps, and resets itself when it goes out of scope.
 class Query {
-public:
+  public:
     Query(Conn& conn, const char* sql) : conn(conn), stmt(conn.prepare(sql)) {}
     ~Query() {
         sqlite3_reset(stmt);
@@ -95,7 +95,7 @@ public:
         return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt, col))) : "";
     }
 
-private:
+  private:
     void check(int rc) {
         if (rc != SQLITE_OK) conn.fail(rc);
     }
@@ -210,7 +210,9 @@ const char* const kSeedPlayer =
 const char* const kSeedBest =
     "INSERT INTO level_scores (player_id, level, best, best_seq, plays) VALUES (?1, ?2, ?3, ?4, 1)";
 
-void exec(Conn& c, const char* sql) { Query(c, sql).run(); }
+void exec(Conn& c, const char* sql) {
+    Query(c, sql).run();
+}
 
 void execScript(Conn& c, const char* sql) {
     char* err = nullptr;
@@ -228,10 +230,11 @@ std::string folded(std::string s) {
 }
 
 class SqliteStore final : public Store {
-public:
+  public:
     explicit SqliteStore(const std::string& path) : path(path), writer(path) {
-        execScript(writer, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
-                           "PRAGMA foreign_keys=ON;");
+        execScript(writer,
+                   "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
+                   "PRAGMA foreign_keys=ON;");
         migrate();
         {
             Query q(writer, kMaxSeq);
@@ -310,8 +313,13 @@ public:
     Outcome saveScore(const Caller& caller, const Play& p) override {
         return writeAs(caller, [&](Conn& c, int64_t id) {
             int64_t seq = nextSeq++;
-            Query(c, kAddGains).bind(1, id).bind(2, p.score).bind(3, p.fans).bind(4, p.cash)
-                .bind(5, seq).run();
+            Query(c, kAddGains)
+                .bind(1, id)
+                .bind(2, p.score)
+                .bind(3, p.fans)
+                .bind(4, p.cash)
+                .bind(5, seq)
+                .run();
             Query(c, kUpsertBest).bind(1, id).bind(2, p.level).bind(3, p.score).bind(4, seq).run();
             return Outcome::Ok;
         });
@@ -319,8 +327,14 @@ public:
 
     void saveGuestPlay(const std::string& name, const Play& p, int64_t now) override {
         write([&](Conn& c) {
-            Query(c, kInsertGuest).bind(1, name).bind(2, p.level).bind(3, p.score)
-                .bind(4, p.fans).bind(5, p.cash).bind(6, now).run();
+            Query(c, kInsertGuest)
+                .bind(1, name)
+                .bind(2, p.level)
+                .bind(3, p.score)
+                .bind(4, p.fans)
+                .bind(5, p.cash)
+                .bind(6, now)
+                .run();
             return Outcome::Ok;
         });
     }
@@ -341,7 +355,10 @@ public:
 
     Outcome buyGuitar(const Caller& caller, int guitar, int64_t price) override {
         return writeAs(caller, [&](Conn& c, int64_t id) {
-            Query(c, kBuyGuitar).bind(1, id).bind(2, price).bind(3, int64_t{1} << (guitar - 1))
+            Query(c, kBuyGuitar)
+                .bind(1, id)
+                .bind(2, price)
+                .bind(3, int64_t{1} << (guitar - 1))
                 .run();
             return sqlite3_changes(c.db) == 1 ? Outcome::Ok : Outcome::Refused;
         });
@@ -378,21 +395,31 @@ public:
         write([&](Conn& c) {
             for (const auto& p : players) {
                 std::string key = folded(p.name);
-                Query(c, kSeedPlayer).bind(1, p.name).bind(2, key).bind(3, key + "@seed.test")
-                    .bind(4, key + "@seed.test").bind(5, p.passHash).bind(6, p.score)
-                    .bind(7, nextSeq++).run();
+                Query(c, kSeedPlayer)
+                    .bind(1, p.name)
+                    .bind(2, key)
+                    .bind(3, key + "@seed.test")
+                    .bind(4, key + "@seed.test")
+                    .bind(5, p.passHash)
+                    .bind(6, p.score)
+                    .bind(7, nextSeq++)
+                    .run();
                 int64_t id = sqlite3_last_insert_rowid(c.db);
                 for (int l = 0; l < kLevels; ++l) {
                     if (p.best[l] < 0) continue;
-                    Query(c, kSeedBest).bind(1, id).bind(2, l).bind(3, p.best[l])
-                        .bind(4, nextSeq++).run();
+                    Query(c, kSeedBest)
+                        .bind(1, id)
+                        .bind(2, l)
+                        .bind(3, p.best[l])
+                        .bind(4, nextSeq++)
+                        .run();
                 }
             }
             return Outcome::Ok;
         });
     }
 
-private:
+  private:
     using WriteFn = std::function<Outcome(Conn&)>;
     struct Job {
         WriteFn run;
@@ -498,7 +525,8 @@ private:
                 exec(writer, kCommit);
             } catch (...) {
                 batchError = std::current_exception();
-                if (!sqlite3_get_autocommit(writer.db)) sqlite3_exec(writer.db, kRollback, nullptr, nullptr, nullptr);
+                if (!sqlite3_get_autocommit(writer.db))
+                    sqlite3_exec(writer.db, kRollback, nullptr, nullptr, nullptr);
                 nextSeq = seqBefore;
             }
             for (size_t i = 0; i < batch.size(); ++i) {

@@ -35,8 +35,8 @@ struct RankRow {
 enum class Outcome { Ok, Refused, Taken, Unauthorized };
 
 struct NewAccount {
-    std::string name;      // as typed
-    std::string nameKey;   // case-folded, unique
+    std::string name;     // as typed
+    std::string nameKey;  // case-folded, unique
     std::string email;
     std::string emailKey;  // case-folded, unique
     std::string passHash;  // argon2id string
@@ -73,7 +73,7 @@ struct SeedPlayer {
 };
 
 class Store {
-public:
+  public:
     virtual ~Store() = default;
 
     // Ok or Taken (name or e-mail in use, letter case ignored).

@@ -68,8 +68,11 @@ TEST_P(Registration, SqlShapedNamesAreStoredVerbatim) {
     int i = 0;
     for (const auto& name : names) {
         ASSERT_EQ(s.registerUser(name, "pw", "sql" + std::to_string(i) + "@example.com"), "Ok");
-        ASSERT_EQ(s.post("saveScoreV2.php", {{"username", name}, {"score", std::to_string(100 - i)},
-                                             {"fans", "1"}, {"cash", "100"}, {"modo", "0"},
+        ASSERT_EQ(s.post("saveScoreV2.php", {{"username", name},
+                                             {"score", std::to_string(100 - i)},
+                                             {"fans", "1"},
+                                             {"cash", "100"},
+                                             {"modo", "0"},
                                              {"lvl", "lvl1_1"}})
                       .var("writing"),
                   "Ok");
@@ -192,9 +195,9 @@ TEST_P(Profile, NewAccountHasTheStartingProfile) {
     EXPECT_EQ(v["fans"], "0");
     EXPECT_EQ(v["cash"], "0");
     EXPECT_EQ(v["guitarra1"], "1");
-    for (const char* k : {"guitarra2", "guitarra3", "guitarra4", "guitarra5", "lvl1_1", "lvl1_2",
-                          "lvl2_1", "lvl2_2", "lvl3_1", "lvl3_2", "lvl2_3", "logro1", "logro5",
-                          "logro9"}) {
+    for (const char* k :
+         {"guitarra2", "guitarra3", "guitarra4", "guitarra5", "lvl1_1", "lvl1_2", "lvl2_1",
+          "lvl2_2", "lvl3_1", "lvl3_2", "lvl2_3", "logro1", "logro5", "logro9"}) {
         EXPECT_EQ(v[k], "0") << k;
     }
 }
@@ -203,8 +206,9 @@ TEST_P(Profile, ScoreReportsAddGainsWhenTheFeeMatches) {
     auto& s = start();
     Player p = newPlayer(s, "gigs");
     auto play = [&](const char* lvl, const char* score, const char* fans, const char* cash) {
-        return p.send("saveScoreV2.php", {{"score", score}, {"fans", fans}, {"cash", cash},
-                                          {"modo", "0"}, {"lvl", lvl}})
+        return p
+            .send("saveScoreV2.php",
+                  {{"score", score}, {"fans", fans}, {"cash", cash}, {"modo", "0"}, {"lvl", lvl}})
             .var("writing");
     };
     EXPECT_EQ(play("lvl1_1", "500", "75", "100"), "Ok");
@@ -239,10 +243,11 @@ TEST_P(Profile, ScoreReportsAddGainsWhenTheFeeMatches) {
         if (b.fields.size() > 0) b.fields.emplace_back("modo", "0");
         EXPECT_EQ(p.send("saveScoreV2.php", b.fields).var("writing"), "Error") << b.what;
     }
-    EXPECT_EQ(p.send("saveScoreV2.php", {{"score", "1"}, {"fans", "1"}, {"cash", "100"},
-                                         {"modo", "2"}, {"lvl", "lvl1_1"}})
-                  .var("writing"),
-              "Error");
+    EXPECT_EQ(
+        p.send("saveScoreV2.php",
+               {{"score", "1"}, {"fans", "1"}, {"cash", "100"}, {"modo", "2"}, {"lvl", "lvl1_1"}})
+            .var("writing"),
+        "Error");
     EXPECT_EQ(p.profile(), v);
 }
 
@@ -251,11 +256,19 @@ TEST_P(Profile, GuestPlaysNeverTouchAnAccount) {
     Player p = newPlayer(s, "host");
     auto before = p.profile();
     // No session needed, and the user name of an account changes nothing.
-    auto r = s.post("saveScoreV2.php", {{"username", "host"}, {"score", "800"}, {"fans", "80"},
-                                        {"cash", "150"}, {"modo", "1"}, {"lvl", "lvl2_1"}});
+    auto r = s.post("saveScoreV2.php", {{"username", "host"},
+                                        {"score", "800"},
+                                        {"fans", "80"},
+                                        {"cash", "150"},
+                                        {"modo", "1"},
+                                        {"lvl", "lvl2_1"}});
     EXPECT_EQ(r.var("writing"), "Ok");
-    EXPECT_EQ(s.post("saveScoreV2.php", {{"username", ""}, {"score", "0"}, {"fans", "0"},
-                                         {"cash", "100"}, {"modo", "1"}, {"lvl", "lvl1_2"}})
+    EXPECT_EQ(s.post("saveScoreV2.php", {{"username", ""},
+                                         {"score", "0"},
+                                         {"fans", "0"},
+                                         {"cash", "100"},
+                                         {"modo", "1"},
+                                         {"lvl", "lvl1_2"}})
                   .var("writing"),
               "Ok");
     EXPECT_EQ(p.profile(), before);
@@ -293,25 +306,31 @@ TEST_P(Profile, GuitarsCostTheirPriceFromTheStoredCash) {
     };
     EXPECT_EQ(buy("guitarra2", "500"), "Error");  // no cash yet
     for (int i = 0; i < 2; ++i) {
-        ASSERT_EQ(p.send("saveScoreV2.php", {{"score", "10"}, {"fans", "1"}, {"cash", "250"},
-                                             {"modo", "0"}, {"lvl", "lvl3_1"}})
+        ASSERT_EQ(p.send("saveScoreV2.php", {{"score", "10"},
+                                             {"fans", "1"},
+                                             {"cash", "250"},
+                                             {"modo", "0"},
+                                             {"lvl", "lvl3_1"}})
                       .var("writing"),
                   "Ok");
     }
-    EXPECT_EQ(buy("guitarra2", "400"), "Error");   // not the price
-    EXPECT_EQ(buy("guitarra1", "0"), "Error");     // owned from the start, never sold
+    EXPECT_EQ(buy("guitarra2", "400"), "Error");  // not the price
+    EXPECT_EQ(buy("guitarra1", "0"), "Error");    // owned from the start, never sold
     EXPECT_EQ(buy("guitarra6", "500"), "Error");
-    EXPECT_EQ(buy("guitarra3", "700"), "Error");   // 500 is short of 700
+    EXPECT_EQ(buy("guitarra3", "700"), "Error");  // 500 is short of 700
     EXPECT_EQ(p.profile()["cash"], "500");
-    EXPECT_EQ(buy("guitarra2", "500"), "Ok");      // exactly enough
+    EXPECT_EQ(buy("guitarra2", "500"), "Ok");  // exactly enough
     EXPECT_EQ(p.profile()["cash"], "0");
     for (int i = 0; i < 2; ++i) {
-        ASSERT_EQ(p.send("saveScoreV2.php", {{"score", "10"}, {"fans", "1"}, {"cash", "400"},
-                                             {"modo", "0"}, {"lvl", "lvl2_3"}})
+        ASSERT_EQ(p.send("saveScoreV2.php", {{"score", "10"},
+                                             {"fans", "1"},
+                                             {"cash", "400"},
+                                             {"modo", "0"},
+                                             {"lvl", "lvl2_3"}})
                       .var("writing"),
                   "Ok");
     }
-    EXPECT_EQ(buy("guitarra2", "500"), "Error");   // already owned, cash enough
+    EXPECT_EQ(buy("guitarra2", "500"), "Error");  // already owned, cash enough
     EXPECT_EQ(buy("guitarra3", "700"), "Ok");
     auto v = p.profile();
     EXPECT_EQ(v["cash"], "100");
@@ -323,10 +342,12 @@ TEST_P(Profile, GuitarsCostTheirPriceFromTheStoredCash) {
 TEST_P(Profile, QuizFansMoveUpByAtMostForty) {
     auto& s = start();
     Player p = newPlayer(s, "quizzer");
-    ASSERT_EQ(p.send("saveScoreV2.php", {{"score", "10"}, {"fans", "340"}, {"cash", "100"},
-                                         {"modo", "0"}, {"lvl", "lvl1_1"}})
-                  .var("writing"),
-              "Ok");
+    ASSERT_EQ(
+        p.send(
+             "saveScoreV2.php",
+             {{"score", "10"}, {"fans", "340"}, {"cash", "100"}, {"modo", "0"}, {"lvl", "lvl1_1"}})
+            .var("writing"),
+        "Ok");
     struct Step {
         const char* sent;
         const char* writing;
@@ -336,12 +357,11 @@ TEST_P(Profile, QuizFansMoveUpByAtMostForty) {
         {"364", "Ok", "364"},   // a fair game: 12 right answers
         {"1000", "Ok", "404"},  // claims more than a game can give
         {"10", "Ok", "404"},    // never less than stored
-        {"404", "Ok", "404"},
-        {"-1", "Error", "404"},
-        {"abc", "Error", "404"},
+        {"404", "Ok", "404"},  {"-1", "Error", "404"}, {"abc", "Error", "404"},
     };
     for (const auto& st : steps) {
-        EXPECT_EQ(p.send("saveQuiz.php", {{"fans", st.sent}}).var("writing"), st.writing) << st.sent;
+        EXPECT_EQ(p.send("saveQuiz.php", {{"fans", st.sent}}).var("writing"), st.writing)
+            << st.sent;
         EXPECT_EQ(p.profile()["fans"], st.stored) << st.sent;
     }
 }
@@ -356,8 +376,11 @@ TEST_P(Profile, ConcurrentReportsAllCount) {
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < kEach; ++i) {
-                auto r = p.send("saveScoreV2.php", {{"score", "3"}, {"fans", "2"}, {"cash", "100"},
-                                                    {"modo", "0"}, {"lvl", "lvl1_2"}});
+                auto r = p.send("saveScoreV2.php", {{"score", "3"},
+                                                    {"fans", "2"},
+                                                    {"cash", "100"},
+                                                    {"modo", "0"},
+                                                    {"lvl", "lvl1_2"}});
                 if (r.var("writing") == "Ok") ++okCount;
             }
         });

@@ -1,8 +1,8 @@
 // The real gira-server binary: its start-up contract, secrets kept out of its log and its
 // database file, graceful stop on SIGTERM, and the backup command.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,7 +32,7 @@ std::string slurp(const std::string& path) {
 
 // A child process of the test; killed on destruction if still running.
 class Child {
-public:
+  public:
     Child(std::vector<std::string> args, const std::string& stderrPath) {
         int out[2];
         if (pipe(out) != 0) throw std::runtime_error("pipe");
@@ -82,7 +82,7 @@ public:
     }
     pid_t pid = -1;
 
-private:
+  private:
     FILE* stdoutFile = nullptr;
     bool exited = false;
 };
@@ -110,13 +110,13 @@ TEST(Binary, KeepsSecretsOutOfItsLogAndDatabaseAndStopsOnSigterm) {
     auto ok = post("validateUserDBmd5.php", {{"username", "secretive"}, {"pass", pass}});
     ASSERT_EQ(ok.vars["resultado"], "OK");
     std::string session = ok.vars["session"];
-    EXPECT_EQ(post("saveLevelsV2.php", {{"username", "secretive"}, {"session", session},
-                                        {"lvl", "lvl1_1"}})
+    EXPECT_EQ(post("saveLevelsV2.php",
+                   {{"username", "secretive"}, {"session", session}, {"lvl", "lvl1_1"}})
                   .vars["writing"],
               "Ok");
-    EXPECT_EQ(post("getUserData.php", {{"username", "secretive"}, {"session", session}})
-                  .vars["lvl1_1"],
-              "1");
+    EXPECT_EQ(
+        post("getUserData.php", {{"username", "secretive"}, {"session", session}}).vars["lvl1_1"],
+        "1");
     // A query string that carries secrets is not logged either.
     request(port, "/getUserData.php?pass=" + pass + "&session=" + session, "");
 

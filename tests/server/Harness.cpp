@@ -8,10 +8,10 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cctype>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -95,7 +95,8 @@ void pgExec(const std::string& url, const std::string& sql) {
         PQfinish(c);
         throw std::runtime_error("postgresql: " + msg);
     }
-    PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        c, [](void*, const char*) {}, nullptr);
     PGresult* r = PQexec(c, sql.c_str());
     bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
     std::string msg = PQerrorMessage(c);

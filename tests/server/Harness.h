@@ -39,14 +39,14 @@ std::string freshDir();
 // A store for tests: "sqlite" (a file in `dir`) or "postgresql" (a new schema, dropped at the
 // end). Empty when the kind is not available here (no GIRA_TEST_PG).
 class TestStore {
-public:
+  public:
     static std::unique_ptr<TestStore> open(const std::string& kind);
     ~TestStore();
     Store& store() { return *store_; }
     const std::string& location() const { return location_; }
     const std::string& kind() const { return kind_; }
 
-private:
+  private:
     std::string kind_;
     std::string location_;  // SQLite file path or PostgreSQL URL
     std::string schema_;
@@ -55,7 +55,7 @@ private:
 };
 
 class TestServer {
-public:
+  public:
     TestServer(Store& store, ApiConfig api = {}, HttpConfig http = {});
     ~TestServer();
     uint16_t port() const { return server->port(); }
@@ -68,7 +68,7 @@ public:
 
     std::string basePath = "/";
 
-private:
+  private:
     PasswordHasher hasher{2};
     std::unique_ptr<GameApi> api;
     std::unique_ptr<HttpServer> server;
@@ -89,7 +89,7 @@ Player newPlayer(const TestServer& server, const std::string& name);
 
 // The semantic tests run against every store: parameterized by the store's kind.
 class StoreTest : public ::testing::TestWithParam<std::string> {
-protected:
+  protected:
     void SetUp() override {
         db = TestStore::open(GetParam());
         if (!db) GTEST_SKIP() << "GIRA_TEST_PG is not set";

@@ -10,7 +10,7 @@ namespace gira::server::test {
 namespace {
 
 class HttpFront : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { db = TestStore::open("sqlite"); }
     TestServer& start(ApiConfig api = {}, HttpConfig http = {}) {
         server = std::make_unique<TestServer>(db->store(), api, http);
@@ -24,7 +24,9 @@ protected:
     std::unique_ptr<TestServer> server;
 };
 
-std::string statusLine(const std::string& raw) { return raw.substr(0, raw.find("\r\n")); }
+std::string statusLine(const std::string& raw) {
+    return raw.substr(0, raw.find("\r\n"));
+}
 
 TEST_F(HttpFront, PathsAndMethods) {
     HttpConfig http;
@@ -59,21 +61,24 @@ TEST_F(HttpFront, OversizedChunkedAndGarbageBodiesAreRefusedWithoutHarm) {
     auto before = p.profile();
     const std::string big(9000, 'a');
 
-    auto tooLarge = rawExchange(s.port(), "POST /saveQuiz.php HTTP/1.1\r\nHost: x\r\n"
-                                          "Content-Length: 9000\r\n\r\n" + big);
+    auto tooLarge = rawExchange(s.port(),
+                                "POST /saveQuiz.php HTTP/1.1\r\nHost: x\r\n"
+                                "Content-Length: 9000\r\n\r\n" +
+                                    big);
     EXPECT_EQ(statusLine(tooLarge), "HTTP/1.1 413 Payload Too Large");
 
-    auto claimedLarge = rawExchange(s.port(), "POST /saveQuiz.php HTTP/1.1\r\nHost: x\r\n"
-                                              "Content-Length: 100000000\r\n\r\nfans=1");
+    auto claimedLarge = rawExchange(s.port(),
+                                    "POST /saveQuiz.php HTTP/1.1\r\nHost: x\r\n"
+                                    "Content-Length: 100000000\r\n\r\nfans=1");
     EXPECT_EQ(statusLine(claimedLarge), "HTTP/1.1 413 Payload Too Large");
 
     std::string chunkedBody = "username=keeper&session=" + p.session + "&fans=30";
     char size[16];
     std::snprintf(size, sizeof size, "%zx", chunkedBody.size());
-    auto chunked = rawExchange(s.port(), "POST /saveQuiz.php HTTP/1.1\r\nHost: x\r\n"
-                                         "Transfer-Encoding: chunked\r\n\r\n" +
-                                             std::string(size) + "\r\n" + chunkedBody +
-                                             "\r\n0\r\n\r\n");
+    auto chunked = rawExchange(s.port(),
+                               "POST /saveQuiz.php HTTP/1.1\r\nHost: x\r\n"
+                               "Transfer-Encoding: chunked\r\n\r\n" +
+                                   std::string(size) + "\r\n" + chunkedBody + "\r\n0\r\n\r\n");
     EXPECT_EQ(statusLine(chunked), "HTTP/1.1 411 Length Required");
 
     auto bigHeader = rawExchange(s.port(), "POST /saveQuiz.php HTTP/1.1\r\nHost: x\r\nX-Pad: " +
@@ -84,8 +89,12 @@ TEST_F(HttpFront, OversizedChunkedAndGarbageBodiesAreRefusedWithoutHarm) {
     EXPECT_EQ(statusLine(notHttp), "HTTP/1.1 400 Bad Request");
 
     const std::vector<std::string> garbage = {
-        std::string("\x00\xff\xfe binary", 10), "%%%%", "username=keeper&fans=%G0",
-        "&&&==&", std::string(8000, '='), "username=keeper&session=" + p.session + "&fans=\x80"};
+        std::string("\x00\xff\xfe binary", 10),
+        "%%%%",
+        "username=keeper&fans=%G0",
+        "&&&==&",
+        std::string(8000, '='),
+        "username=keeper&session=" + p.session + "&fans=\x80"};
     for (const auto& g : garbage) {
         auto r = request(s.port(), "/saveQuiz.php", g);
         EXPECT_TRUE(r.status == 401 || r.vars["writing"] == "Error") << r.status;
@@ -96,8 +105,9 @@ TEST_F(HttpFront, OversizedChunkedAndGarbageBodiesAreRefusedWithoutHarm) {
 
 TEST_F(HttpFront, KeepAliveServesSeveralRequestsOnOneConnection) {
     auto& s = start();
-    std::string one = "POST /loadGameDB.php HTTP/1.1\r\nHost: x\r\nContent-Length: 9\r\n\r\n"
-                      "lvl=total";
+    std::string one =
+        "POST /loadGameDB.php HTTP/1.1\r\nHost: x\r\nContent-Length: 9\r\n\r\n"
+        "lvl=total";
     std::string last = "GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
     auto raw = rawExchange(s.port(), one + one + last);
     size_t count = 0;

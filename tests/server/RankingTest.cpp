@@ -28,9 +28,12 @@ TEST_P(Ranking, TopFivePerLevelAndTotal) {
     legacy.allowLegacyClients = true;
     auto& s = start(legacy);
     auto play = [&](const std::string& who, const char* lvl, int score, int cash) {
-        ASSERT_EQ(s.post("saveScoreV2.php", {{"username", who}, {"score", std::to_string(score)},
-                                             {"fans", "1"}, {"cash", std::to_string(cash)},
-                                             {"modo", "0"}, {"lvl", lvl}})
+        ASSERT_EQ(s.post("saveScoreV2.php", {{"username", who},
+                                             {"score", std::to_string(score)},
+                                             {"fans", "1"},
+                                             {"cash", std::to_string(cash)},
+                                             {"modo", "0"},
+                                             {"lvl", lvl}})
                       .var("writing"),
                   "Ok");
     };
