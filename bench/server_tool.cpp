@@ -1,0 +1,127 @@
+// Helpers for bench/server-bench.sh: seed players straight into a store (no argon2 per player),
+// time ranking reads in-process, and measure the disk's single-fsync write rate.
+//   bench_server_tool seed DB COUNT SESSIONS_FILE SESSIONS
+//   bench_server_tool rank DB READS
+//   bench_server_tool fsync DIR SECONDS
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "auth/Passwords.h"
+#include "auth/Tokens.h"
+#include "store/Store.h"
+
+using namespace gira::server;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+int seed(const std::string& db, long count, const std::string& sessionsFile, long sessions) {
+    auto store = openStore(db);
+    PasswordHasher hasher(1);
+    std::string hash = hasher.hash("bench-password");
+    std::mt19937_64 rng(42);
+    std::uniform_int_distribution<int64_t> total(0, 1'000'000), best(0, 50'000);
+    std::bernoulli_distribution played(0.5);
+    auto start = Clock::now();
+    constexpr long kChunk = 20000;
+    for (long from = 0; from < count; from += kChunk) {
+        std::vector<SeedPlayer> players;
+        for (long i = from; i < std::min(count, from + kChunk); ++i) {
+            SeedPlayer p;
+            p.name = "player" + std::to_string(i);
+            p.passHash = hash;
+            p.score = total(rng);
+            for (auto& b : p.best) b = played(rng) ? best(rng) : -1;
+            p.best[0] = best(rng);  // everyone has played level 1
+            players.push_back(std::move(p));
+        }
+        store->seed(players);
+    }
+    std::FILE* out = std::fopen(sessionsFile.c_str(), "w");
+    if (!out) return 1;
+    auto now = static_cast<int64_t>(time(nullptr));
+    for (long i = 0; i < std::min(sessions, count); ++i) {
+        std::string name = "player" + std::to_string(i);
+        auto creds = store->credentials(name);
+        if (!creds) return 1;
+        std::string token = newSessionToken();
+        store->addSession(creds->playerId, tokenHash(token), now + 86400, now);
+        std::fprintf(out, "%s %s\n", name.c_str(), token.c_str());
+    }
+    std::fclose(out);
+    std::printf("seeded %ld players (%ld sessions) in %.1f s\n", count, sessions,
+                seconds(Clock::now() - start));
+    return 0;
+}
+
+int rank(const std::string& db, long reads) {
+    auto store = openStore(db);
+    std::vector<double> level, total;
+    for (long i = 0; i < reads; ++i) {
+        auto t0 = Clock::now();
+        auto rows = store->topOfLevel(static_cast<int>(i % kLevels), 5);
+        auto t1 = Clock::now();
+        auto rows2 = store->topTotal(5);
+        auto t2 = Clock::now();
+        if (rows.size() != 5 || rows2.size() != 5) return 1;
+        level.push_back(seconds(t1 - t0) * 1e6);
+        total.push_back(seconds(t2 - t1) * 1e6);
+    }
+    auto report = [](const char* what, std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        std::printf("%s: p50 %.1f us, p99 %.1f us\n", what, v[v.size() / 2],
+                    v[v.size() * 99 / 100]);
+    };
+    report("top of level", level);
+    report("top total", total);
+    return 0;
+}
+
+int fsyncRate(const std::string& dir, double limit) {
+    std::string path = dir + "/fsync-probe";
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return 1;
+    char block[4096] = {};
+    long n = 0;
+    auto start = Clock::now();
+    while (seconds(Clock::now() - start) < limit) {
+        if (pwrite(fd, block, sizeof block, (n % 256) * 4096) < 0 || fdatasync(fd) != 0) return 1;
+        ++n;
+    }
+    double s = seconds(Clock::now() - start);
+    close(fd);
+    unlink(path.c_str());
+    std::printf("single-fsync writes: %.0f per second\n", n / s);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string cmd = argc > 1 ? argv[1] : "";
+    try {
+        if (cmd == "seed" && argc == 6)
+            return seed(argv[2], std::atol(argv[3]), argv[4], std::atol(argv[5]));
+        if (cmd == "rank" && argc == 4) return rank(argv[2], std::atol(argv[3]));
+        if (cmd == "fsync" && argc == 4) return fsyncRate(argv[2], std::atof(argv[3]));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_server_tool: %s\n", e.what());
+        return 1;
+    }
+    std::fprintf(stderr,
+                 "usage: bench_server_tool seed DB COUNT SESSIONS_FILE SESSIONS | "
+                 "rank DB READS | fsync DIR SECONDS\n");
+    return 2;
+}

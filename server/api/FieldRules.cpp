@@ -1,0 +1,92 @@
+#include "api/FieldRules.h"
+
+#include "net/FormCodec.h"
+
+namespace gira::server {
+namespace {
+
+bool isWord(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Runs of word characters separated by single characters from `separators`; at least `minRuns`
+// runs; the last run's length is returned through `lastRun`.
+bool runsOfWords(std::string_view text, std::string_view separators, size_t minRuns,
+                 size_t& lastRun) {
+    size_t runs = 0;
+    size_t run = 0;
+    for (char c : text) {
+        if (isWord(c)) {
+            ++run;
+        } else if (separators.find(c) != std::string_view::npos && run > 0) {
+            ++runs;
+            run = 0;
+        } else {
+            return false;
+        }
+    }
+    if (run == 0) return false;
+    lastRun = run;
+    return runs + 1 >= minRuns;
+}
+
+}  // namespace
+
+bool isValidUserName(std::string_view name) {
+    if (name.empty() || !form::isUtf8(name)) return false;
+    size_t chars = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+        auto b = static_cast<unsigned char>(name[i]);
+        if ((b & 0xC0) != 0x80) ++chars;
+        if (b < 0x20 || b == 0x7F) return false;
+        // U+0080..U+009F are encoded as C2 80..C2 9F.
+        if (b == 0xC2 && i + 1 < name.size()) {
+            auto next = static_cast<unsigned char>(name[i + 1]);
+            if (next >= 0x80 && next <= 0x9F) return false;
+        }
+    }
+    return chars <= kMaxNameChars;
+}
+
+bool isValidEmail(std::string_view email) {
+    size_t at = email.find('@');
+    if (at == std::string_view::npos) return false;
+    size_t last = 0;
+    if (!runsOfWords(email.substr(0, at), "-.", 1, last)) return false;
+    if (!runsOfWords(email.substr(at + 1), ".", 2, last)) return false;
+    return last >= 2 && last <= 4;
+}
+
+bool isValidPassword(std::string_view password) {
+    return !password.empty() && password.size() <= kMaxPasswordBytes;
+}
+
+std::string foldCase(std::string_view text) {
+    std::string out(text);
+    for (size_t i = 0; i < out.size(); ++i) {
+        auto b = static_cast<unsigned char>(out[i]);
+        if (b >= 'A' && b <= 'Z') {
+            out[i] = static_cast<char>(b + 32);
+        } else if (b == 0xC3 && i + 1 < out.size()) {
+            // U+00C0..U+00DE (but U+00D7, the multiplication sign) are C3 80..C3 9E.
+            auto next = static_cast<unsigned char>(out[i + 1]);
+            if (next >= 0x80 && next <= 0x9E && next != 0x97)
+                out[i + 1] = static_cast<char>(next + 32);
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::optional<int64_t> parseAmount(std::string_view text, int64_t max) {
+    if (text.empty() || text.size() > 18) return std::nullopt;
+    int64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + (c - '0');
+    }
+    if (v > max) return std::nullopt;
+    return v;
+}
+
+}  // namespace gira::server

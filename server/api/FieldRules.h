@@ -1,0 +1,25 @@
+// What the server accepts in request fields: user names, e-mail addresses, passwords and
+// numbers, and the case folding that makes names and e-mail addresses unique.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace gira::server {
+
+constexpr size_t kMaxNameChars = 32;
+constexpr size_t kMaxPasswordBytes = 1024;
+
+// 1 to 32 characters of valid UTF-8, none of them a control character (C0, DEL, C1).
+bool isValidUserName(std::string_view name);
+// The whole text matches ^(\w+[\-\.])*\w+@(\w+\.)+\w{2,4}$ with \w an ASCII letter, digit or "_".
+bool isValidEmail(std::string_view email);
+bool isValidPassword(std::string_view password);
+// Letter case folded: ASCII and the Latin-1 letters (Á, Ñ, Ü, ...); other text is kept as is.
+std::string foldCase(std::string_view text);
+// A plain decimal integer (digits only, at most 18 of them) no greater than `max`.
+std::optional<int64_t> parseAmount(std::string_view text, int64_t max);
+
+}  // namespace gira::server

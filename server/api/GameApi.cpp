@@ -1,0 +1,281 @@
+#include "api/GameApi.h"
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+
+#include "api/FieldRules.h"
+#include "auth/Tokens.h"
+#include "levels/LevelInfo.h"
+#include "levels/Rewards.h"
+
+namespace gira::server {
+namespace {
+
+// Bounds on what one report can claim; anything above is not a play of this game.
+constexpr int64_t kMaxScorePerPlay = 10'000'000;
+constexpr int64_t kMaxFansPerPlay = 1'000'000;
+constexpr int64_t kMaxFansTotal = 1'000'000'000'000;
+constexpr int64_t kMaxPrice = 1'000'000;
+constexpr int kRankingRows = 5;
+
+constexpr std::array<std::string_view, kRouteCount> kFiles = {
+    "validateUserDBmd5.php", "getUserData.php", "registerUser_email3.php",
+    "saveItems.php",         "saveLogros.php",  "saveLevelsV2.php",
+    "saveScoreV2.php",       "saveQuiz.php",    "loadGameDB.php"};
+
+int64_t nowSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string_view field(const form::Values& fields, std::string_view name) {
+    auto it = fields.find(name);
+    return it == fields.end() ? std::string_view{} : std::string_view(it->second);
+}
+
+ApiReply writing(std::string_view word, Result result) {
+    return {200, form::encode({{"writing", std::string(word)}}), result};
+}
+ApiReply ok() {
+    return writing("Ok", Result::Ok);
+}
+ApiReply error() {
+    return writing("Error", Result::Error);
+}
+ApiReply unauthorized() {
+    return {401, form::encode({{"writing", "Error"}}), Result::Unauthorized};
+}
+
+ApiReply fromOutcome(Outcome o) {
+    switch (o) {
+        case Outcome::Ok:
+            return ok();
+        case Outcome::Taken:
+            return writing("userUsado", Result::Taken);
+        case Outcome::Unauthorized:
+            return unauthorized();
+        case Outcome::Refused:
+            break;
+    }
+    return error();
+}
+
+int levelIndex(std::string_view key) {
+    const LevelInfo* level = levelByKey(key);
+    return level ? level->number - 1 : -1;
+}
+
+const char* flag(bool on) {
+    return on ? "1" : "0";
+}
+
+}  // namespace
+
+std::optional<Route> routeByFile(std::string_view file) {
+    for (int i = 0; i < kRouteCount; ++i) {
+        if (kFiles[static_cast<size_t>(i)] == file) return static_cast<Route>(i);
+    }
+    return std::nullopt;
+}
+
+std::string_view routeFile(Route route) {
+    return kFiles[static_cast<size_t>(route)];
+}
+
+bool hashesPasswords(Route route) {
+    return route == Route::Login || route == Route::Register;
+}
+
+std::string_view resultWord(Result result) {
+    static constexpr std::array<std::string_view, kResultCount> words = {
+        "ok", "error", "taken", "unauthorized", "throttled", "failed"};
+    return words[static_cast<size_t>(result)];
+}
+
+GameApi::GameApi(Store& store, PasswordHasher& hasher, ApiConfig config)
+    : store(store), hasher(hasher), config(config), throttle(config.throttle) {}
+
+std::optional<ApiReply> GameApi::quickReply(Route route, const form::Values& fields,
+                                            const std::string& address) {
+    if (route == Route::Login && throttle.blocked(foldCase(field(fields, "username")), address,
+                                                  LoginThrottle::Clock::now())) {
+        ++throttled;
+        return ApiReply{200, form::encode({{"resultado", "Throttled"}}), Result::Throttled};
+    }
+    if (route == Route::Register &&
+        (!isValidUserName(field(fields, "username")) || !isValidEmail(field(fields, "email")) ||
+         !isValidPassword(field(fields, "pass")))) {
+        return error();
+    }
+    return std::nullopt;
+}
+
+ApiReply GameApi::handle(Route route, const form::Values& fields, const std::string& address) {
+    try {
+        return dispatch(route, fields, address);
+    } catch (const std::exception& e) {
+        // The reason goes to the server's log only, never into a reply.
+        std::fprintf(stderr, "error: %s failed: %s\n", std::string(routeFile(route)).c_str(),
+                     e.what());
+    } catch (...) {
+        std::fprintf(stderr, "error: %s failed\n", std::string(routeFile(route)).c_str());
+    }
+    std::string word = route == Route::Login ? "resultado" : "writing";
+    return {500, form::encode({{word, "Error"}}), Result::Failed};
+}
+
+ApiReply GameApi::dispatch(Route route, const form::Values& fields, const std::string& address) {
+    if (auto quick = quickReply(route, fields, address)) return *quick;
+    switch (route) {
+        case Route::Login:
+            return login(fields, address);
+        case Route::Register:
+            return registration(fields);
+        case Route::Score:
+            return score(fields);
+        case Route::Ranking:
+            return ranking(fields);
+        default:
+            return account(route, fields);
+    }
+}
+
+ApiReply GameApi::login(const form::Values& fields, const std::string& address) {
+    std::string nameKey = foldCase(field(fields, "username"));
+    std::string_view pass = field(fields, "pass");
+    auto creds = store.credentials(nameKey);
+    bool right = false;
+    if (creds) {
+        right = hasher.verify(creds->passHash, pass);
+    } else {
+        hasher.verifyDummy(pass);
+    }
+    if (!right) {
+        throttle.failed(nameKey, address, LoginThrottle::Clock::now());
+        return {200, form::encode({{"resultado", "Error"}}), Result::Error};
+    }
+    throttle.succeeded(nameKey);
+    std::string token = newSessionToken();
+    int64_t now = nowSeconds();
+    store.addSession(creds->playerId, tokenHash(token), now + config.sessionTtlSeconds, now);
+    return {200, form::encode({{"resultado", "OK"}, {"session", token}}), Result::Ok};
+}
+
+ApiReply GameApi::registration(const form::Values& fields) {
+    NewAccount a;
+    a.name = std::string(field(fields, "username"));
+    a.nameKey = foldCase(a.name);
+    a.email = std::string(field(fields, "email"));
+    a.emailKey = foldCase(a.email);
+    a.passHash = hasher.hash(field(fields, "pass"));
+    return fromOutcome(store.createAccount(a));
+}
+
+std::optional<Caller> GameApi::caller(const form::Values& fields) const {
+    Caller c;
+    c.nameKey = foldCase(field(fields, "username"));
+    c.now = nowSeconds();
+    auto session = fields.find("session");
+    if (session != fields.end()) {
+        c.tokenHash = tokenHash(session->second);
+    } else if (!config.allowLegacyClients) {
+        return std::nullopt;
+    }
+    return c;
+}
+
+ApiReply GameApi::account(Route route, const form::Values& fields) {
+    auto who = caller(fields);
+    if (!who) return unauthorized();
+    switch (route) {
+        case Route::UserData:
+            return userData(*who);
+        case Route::Levels: {
+            int level = levelIndex(field(fields, "lvl"));
+            if (level < 0) return error();
+            return fromOutcome(store.setLevel(*who, level));
+        }
+        case Route::Logros: {
+            auto n = parseAmount(field(fields, "logro"), kLogros);
+            if (!n || *n < 1) return error();
+            return fromOutcome(store.setLogro(*who, static_cast<int>(*n)));
+        }
+        case Route::Items: {
+            const Guitar* g = guitarByKey(field(fields, "itemName"));
+            auto price = parseAmount(field(fields, "valuePrice"), kMaxPrice);
+            if (!g || g->number < 2 || !price || *price != g->price) return error();
+            return fromOutcome(store.buyGuitar(*who, g->number, *price));
+        }
+        case Route::Quiz: {
+            auto fans = parseAmount(field(fields, "fans"), kMaxFansTotal);
+            if (!fans) return error();
+            return fromOutcome(store.saveQuizFans(*who, *fans));
+        }
+        default:
+            return error();
+    }
+}
+
+ApiReply GameApi::userData(const Caller& who) {
+    Profile p;
+    Outcome o = store.loadProfile(who, p);
+    if (o != Outcome::Ok) return fromOutcome(o);
+    form::Fields out = {{"score", std::to_string(p.score)},
+                        {"fans", std::to_string(p.fans)},
+                        {"cash", std::to_string(p.cash)}};
+    for (int i = 0; i < kGuitars; ++i) {
+        out.emplace_back("guitarra" + std::to_string(i + 1),
+                         flag(p.guitars[static_cast<size_t>(i)]));
+    }
+    const auto& levels = levelTable();
+    for (int i = 0; i < kLevels; ++i) {
+        out.emplace_back(std::string(levels[static_cast<size_t>(i)].key),
+                         flag(p.levels[static_cast<size_t>(i)]));
+    }
+    for (int i = 0; i < kLogros; ++i) {
+        out.emplace_back("logro" + std::to_string(i + 1), flag(p.logros[static_cast<size_t>(i)]));
+    }
+    return {200, form::encode(out), Result::Ok};
+}
+
+ApiReply GameApi::score(const form::Values& fields) {
+    std::string_view modo = field(fields, "modo");
+    if (modo != "0" && modo != "1") return error();
+    std::optional<Caller> who;
+    if (modo == "0") {
+        who = caller(fields);
+        if (!who) return unauthorized();
+    }
+    const LevelInfo* level = levelByKey(field(fields, "lvl"));
+    auto points = parseAmount(field(fields, "score"), kMaxScorePerPlay);
+    auto fans = parseAmount(field(fields, "fans"), kMaxFansPerPlay);
+    auto cash = parseAmount(field(fields, "cash"), kMaxPrice);
+    if (!level || !points || !fans || !cash || *cash != level->fee) return error();
+    Play play{level->number - 1, *points, *fans, *cash};
+    if (!who) {
+        store.saveGuestPlay(std::string(field(fields, "username")), play, nowSeconds());
+        return ok();
+    }
+    return fromOutcome(store.saveScore(*who, play));
+}
+
+ApiReply GameApi::ranking(const form::Values& fields) {
+    std::string_view lvl = field(fields, "lvl");
+    std::vector<RankRow> rows;
+    if (lvl == "total") {
+        rows = store.topTotal(kRankingRows);
+    } else if (int level = levelIndex(lvl); level >= 0) {
+        rows = store.topOfLevel(level, kRankingRows);
+    }
+    form::Fields out;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        out.emplace_back("username" + std::to_string(i), rows[i].name);
+        out.emplace_back("score" + std::to_string(i), std::to_string(rows[i].score));
+    }
+    return {200, form::encode(out), Result::Ok};
+}
+
+}  // namespace gira::server

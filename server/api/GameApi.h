@@ -1,0 +1,76 @@
+// The nine requests of the game: fields in, reply variables out. Knows nothing of HTTP; the
+// HTTP layer picks the route from the path and passes the decoded form body.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "auth/LoginThrottle.h"
+#include "auth/Passwords.h"
+#include "net/FormCodec.h"
+#include "store/Store.h"
+
+namespace gira::server {
+
+enum class Route { Login, UserData, Register, Items, Logros, Levels, Score, Quiz, Ranking };
+constexpr int kRouteCount = 9;
+
+// "validateUserDBmd5.php" -> Route::Login, ...; nothing for other names.
+std::optional<Route> routeByFile(std::string_view file);
+std::string_view routeFile(Route route);
+// Login and registration hash passwords; the HTTP layer runs them on the hashing threads.
+bool hashesPasswords(Route route);
+
+// What became of a request, for the log and the metrics.
+enum class Result { Ok, Error, Taken, Unauthorized, Throttled, Failed };
+constexpr int kResultCount = 6;
+std::string_view resultWord(Result result);
+
+struct ApiReply {
+    int status = 200;
+    std::string body;  // form-encoded
+    Result result = Result::Ok;
+};
+
+struct ApiConfig {
+    bool allowLegacyClients = false;
+    int64_t sessionTtlSeconds = 30 * 24 * 3600;
+    ThrottleLimits throttle;
+};
+
+class GameApi {
+  public:
+    GameApi(Store& store, PasswordHasher& hasher, ApiConfig config);
+
+    // The reply when it needs no password hashing and no store (a throttled login, a
+    // registration whose fields fail); nothing otherwise.
+    std::optional<ApiReply> quickReply(Route route, const form::Values& fields,
+                                       const std::string& address);
+    // Never throws: a failure inside becomes an HTTP 500 with the route's "Error" reply.
+    ApiReply handle(Route route, const form::Values& fields, const std::string& address);
+
+    uint64_t throttledLogins() const { return throttled.load(); }
+
+  private:
+    ApiReply dispatch(Route route, const form::Values& fields, const std::string& address);
+    ApiReply login(const form::Values& fields, const std::string& address);
+    ApiReply registration(const form::Values& fields);
+    ApiReply userData(const Caller& caller);
+    ApiReply score(const form::Values& fields);
+    ApiReply ranking(const form::Values& fields);
+    ApiReply account(Route route, const form::Values& fields);
+    // The caller named by `username` with its session; nothing when a session is required and
+    // none was sent.
+    std::optional<Caller> caller(const form::Values& fields) const;
+
+    Store& store;
+    PasswordHasher& hasher;
+    ApiConfig config;
+    LoginThrottle throttle;
+    std::atomic<uint64_t> throttled{0};
+};
+
+}  // namespace gira::server

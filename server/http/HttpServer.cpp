@@ -1,0 +1,417 @@
+#include "http/HttpServer.h"
+
+#include <utility>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include "api/GameApi.h"
+#include "http/Metrics.h"
+
+namespace gira::server {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+std::string normalizeBasePath(std::string path) {
+    if (path.empty() || path.front() != '/') path.insert(path.begin(), '/');
+    if (path.back() != '/') path.push_back('/');
+    return path;
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class Connection;
+
+}  // namespace
+
+struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
+    Impl(GameApi& api, HttpConfig cfg)
+        : api(api),
+          config(std::move(cfg)),
+          acceptor(ioc),
+          signals(ioc),
+          deadline(ioc),
+          workPool(static_cast<size_t>(std::max(1, config.workThreads))),
+          hashPool(static_cast<size_t>(std::max(1, config.hashThreads))) {
+        config.basePath = normalizeBasePath(config.basePath);
+        beast::error_code ec;
+        auto address = asio::ip::make_address(config.host, ec);
+        if (ec) throw std::runtime_error("bad listen address: " + config.host);
+        tcp::endpoint endpoint(address, config.port);
+        acceptor.open(endpoint.protocol(), ec);
+        if (!ec) acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+        if (!ec) acceptor.bind(endpoint, ec);
+        if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+        if (ec) {
+            throw std::runtime_error("cannot listen on " + config.host + ":" +
+                                     std::to_string(config.port) + ": " + ec.message());
+        }
+        boundPort = acceptor.local_endpoint().port();
+    }
+
+    void accept();
+    void beginStop();
+    void connectionClosed();
+
+    GameApi& api;
+    HttpConfig config;
+    Metrics metrics;
+    asio::io_context ioc;
+    tcp::acceptor acceptor;
+    asio::signal_set signals;
+    asio::steady_timer deadline;
+    asio::thread_pool workPool;
+    asio::thread_pool hashPool;
+    std::atomic<size_t> hashQueued{0};
+    uint16_t boundPort = 0;
+
+    std::mutex mutex;
+    std::unordered_set<Connection*> live;
+    bool stopping = false;  // under mutex
+    std::atomic<bool> stopRequested{false};
+};
+
+namespace {
+
+std::string timestamp() {
+    char buf[32];
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buf;
+}
+
+class Connection : public std::enable_shared_from_this<Connection> {
+  public:
+    Connection(std::shared_ptr<HttpServer::Impl> server, tcp::socket socket)
+        : server(std::move(server)), stream(std::move(socket)) {
+        beast::error_code ec;
+        auto remote = stream.socket().remote_endpoint(ec);
+        address = ec ? "-" : remote.address().to_string();
+    }
+
+    ~Connection() {
+        unregister();
+        server->connectionClosed();
+    }
+
+    void start() {
+        {
+            std::lock_guard lock(server->mutex);
+            if (server->stopping) return;
+            server->live.insert(this);
+            registered = true;
+        }
+        readHeader();
+    }
+
+    void unregister() {
+        if (!registered) return;
+        std::lock_guard lock(server->mutex);
+        server->live.erase(this);
+        registered = false;
+    }
+
+    // From the server's stop: an idle connection closes now, a busy one after its reply.
+    void closeIfIdle() {
+        asio::post(stream.get_executor(), [self = shared_from_this()] {
+            if (self->idle) {
+                beast::error_code ec;
+                self->stream.socket().shutdown(tcp::socket::shutdown_both, ec);
+                self->stream.socket().close(ec);
+            }
+        });
+    }
+
+    tcp::socket::executor_type executor() { return stream.socket().get_executor(); }
+
+  private:
+    void readHeader() {
+        parser.emplace();
+        parser->body_limit(server->config.bodyLimit);
+        parser->header_limit(static_cast<std::uint32_t>(server->config.headerLimit));
+        idle = true;
+        stream.expires_after(server->config.idleTimeout);
+        http::async_read_header(
+            stream, buffer, *parser,
+            beast::bind_front_handler(&Connection::onHeader, shared_from_this()));
+    }
+
+    void onHeader(beast::error_code ec, size_t) {
+        idle = false;
+        started = Clock::now();
+        if (ec) return failRead(ec);
+        auto& req = parser->get();
+        if (parser->chunked()) {
+            return reply(http::status::length_required, "", kPathOther, HttpOutcome::BadRequest,
+                         false);
+        }
+        if (auto len = parser->content_length(); len && *len > server->config.bodyLimit) {
+            return reply(http::status::payload_too_large, "", kPathOther, HttpOutcome::TooLarge,
+                         false);
+        }
+        stream.expires_after(server->config.readTimeout);
+        auto expect = req[http::field::expect];
+        if (beast::iequals(expect, "100-continue") && !parser->is_done()) {
+            auto cont =
+                std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
+            http::async_write(stream, *cont,
+                              [self = shared_from_this(), cont](beast::error_code wec, size_t) {
+                                  if (wec) return self->close();
+                                  self->readBody();
+                              });
+            return;
+        }
+        readBody();
+    }
+
+    void readBody() {
+        http::async_read(stream, buffer, *parser,
+                         beast::bind_front_handler(&Connection::onRead, shared_from_this()));
+    }
+
+    void failRead(beast::error_code ec) {
+        if (ec == http::error::body_limit) {
+            return reply(http::status::payload_too_large, "", kPathOther, HttpOutcome::TooLarge,
+                         false);
+        }
+        if (ec == http::error::header_limit) {
+            return reply(http::status::request_header_fields_too_large, "", kPathOther,
+                         HttpOutcome::TooLarge, false);
+        }
+        if (ec == http::error::end_of_stream || ec == beast::error::timeout ||
+            ec == asio::error::operation_aborted || ec == asio::error::connection_reset ||
+            ec == asio::error::eof || ec == asio::error::bad_descriptor) {
+            return close();
+        }
+        // Anything else is a request that does not parse as HTTP.
+        reply(http::status::bad_request, "", kPathOther, HttpOutcome::BadRequest, false);
+    }
+
+    void onRead(beast::error_code ec, size_t) {
+        if (ec) return failRead(ec);
+        auto& req = parser->get();
+        keepAlive = req.keep_alive();
+        std::string_view target(req.target().data(), req.target().size());
+        target = target.substr(0, target.find('?'));  // a query string is never read
+
+        if (target == "/healthz" || target == "/metrics") {
+            int path = target == "/healthz" ? kPathHealth : kPathMetrics;
+            if (req.method() != http::verb::get) {
+                return reply(http::status::method_not_allowed, "", path, HttpOutcome::BadMethod,
+                             keepAlive);
+            }
+            if (path == kPathHealth) {
+                return reply(http::status::ok, "ok\n", path, HttpOutcome::Ok, keepAlive,
+                             "text/plain; charset=utf-8");
+            }
+            return reply(http::status::ok, server->metrics.render(server->api.throttledLogins()),
+                         path, HttpOutcome::Ok, keepAlive, "text/plain; version=0.0.4");
+        }
+
+        const std::string& base = server->config.basePath;
+        std::optional<Route> route;
+        if (target.size() > base.size() && target.substr(0, base.size()) == base) {
+            route = routeByFile(target.substr(base.size()));
+        }
+        if (!route) {
+            return reply(http::status::not_found, "", kPathOther, HttpOutcome::NotFound, keepAlive);
+        }
+        int path = static_cast<int>(*route);
+        if (req.method() != http::verb::post) {
+            return reply(http::status::method_not_allowed, "", path, HttpOutcome::BadMethod,
+                         keepAlive);
+        }
+
+        auto fields = std::make_shared<form::Values>(form::decode(req.body()));
+        if (auto quick = server->api.quickReply(*route, *fields, address)) {
+            return replyApi(*quick, path);
+        }
+
+        bool hashing = hashesPasswords(*route);
+        if (hashing && server->hashQueued.fetch_add(1) >= server->config.maxHashQueue) {
+            server->hashQueued.fetch_sub(1);
+            std::string word = *route == Route::Login ? "resultado" : "writing";
+            return reply(http::status::service_unavailable, form::encode({{word, "Busy"}}), path,
+                         HttpOutcome::Busy, keepAlive);
+        }
+        // The store and the hasher block; their work runs off the I/O threads, and the reply
+        // comes back on this connection's strand.
+        auto job = [self = shared_from_this(), fields, route = *route, path, hashing,
+                    work = asio::make_work_guard(server->ioc)]() {
+            ApiReply r = self->server->api.handle(route, *fields, self->address);
+            if (hashing) self->server->hashQueued.fetch_sub(1);
+            asio::post(self->stream.get_executor(),
+                       [self, r = std::move(r), path]() { self->replyApi(r, path); });
+        };
+        if (hashing) {
+            asio::post(server->hashPool, std::move(job));
+        } else {
+            asio::post(server->workPool, std::move(job));
+        }
+    }
+
+    void replyApi(const ApiReply& r, int path) {
+        reply(static_cast<http::status>(r.status), r.body, path,
+              static_cast<HttpOutcome>(static_cast<int>(r.result)), keepAlive);
+    }
+
+    void reply(http::status status, std::string body, int path, HttpOutcome outcome, bool keep,
+               const char* type = "application/x-www-form-urlencoded; charset=utf-8") {
+        {
+            std::lock_guard lock(server->mutex);
+            if (server->stopping) keep = false;
+        }
+        if (started == Clock::time_point{}) started = Clock::now();
+        // Counted before the reply goes out, so a client that reads /metrics next sees it.
+        auto latency = Clock::now() - started;
+        server->metrics.record(path, outcome, latency);
+        auto res = std::make_shared<http::response<http::string_body>>(status, 11);
+        res->set(http::field::server, "gira-server");
+        res->set(http::field::content_type, type);
+        res->keep_alive(keep);
+        res->body() = std::move(body);
+        res->prepare_payload();
+        stream.expires_after(server->config.readTimeout);
+        http::async_write(stream, *res,
+                          [self = shared_from_this(), res, path, outcome, keep, latency](
+                              beast::error_code ec, size_t) {
+                              self->finish(ec, *res, path, outcome, keep, latency);
+                          });
+    }
+
+    void finish(beast::error_code ec, const http::response<http::string_body>& res, int path,
+                HttpOutcome outcome, bool keep, Clock::duration latency) {
+        if (server->config.logRequests) {
+            // Only the path's label, never the query, the body or any header: they may hold a
+            // password or a session.
+            std::fprintf(stderr, "%s %s %s %d %s %.3fms\n", timestamp().c_str(), address.c_str(),
+                         std::string(pathLabel(path)).c_str(), res.result_int(),
+                         std::string(outcomeLabel(outcome)).c_str(),
+                         std::chrono::duration<double, std::milli>(latency).count());
+        }
+        started = {};
+        if (ec || !keep) return close();
+        readHeader();
+    }
+
+    void close() {
+        beast::error_code ec;
+        stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+        stream.socket().close(ec);
+        unregister();
+    }
+
+    std::shared_ptr<HttpServer::Impl> server;
+    beast::tcp_stream stream;
+    beast::flat_buffer buffer;
+    std::optional<http::request_parser<http::string_body>> parser;
+    std::string address;
+    Clock::time_point started{};
+    bool keepAlive = false;
+    bool idle = false;
+    bool registered = false;
+};
+
+}  // namespace
+
+void HttpServer::Impl::accept() {
+    acceptor.async_accept(asio::make_strand(ioc),
+                          [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
+                              if (!self->acceptor.is_open()) return;
+                              if (!ec) {
+                                  socket.set_option(tcp::no_delay(true), ec);
+                                  std::make_shared<Connection>(self, std::move(socket))->start();
+                              }
+                              self->accept();
+                          });
+}
+
+void HttpServer::Impl::beginStop() {
+    std::vector<std::shared_ptr<Connection>> open;
+    {
+        std::lock_guard lock(mutex);
+        if (stopping) return;
+        stopping = true;
+        for (Connection* c : live) {
+            if (auto p = c->weak_from_this().lock()) open.push_back(std::move(p));
+        }
+    }
+    beast::error_code ec;
+    acceptor.close(ec);
+    signals.cancel(ec);
+    for (auto& c : open) c->closeIfIdle();
+    deadline.expires_after(config.drainTimeout);
+    deadline.async_wait([self = shared_from_this()](beast::error_code wec) {
+        if (!wec) self->ioc.stop();  // requests still in flight after the drain time
+    });
+    connectionClosed();
+}
+
+void HttpServer::Impl::connectionClosed() {
+    std::lock_guard lock(mutex);
+    if (stopping && live.empty()) {
+        asio::post(ioc, [self = weak_from_this()] {
+            if (auto s = self.lock()) s->deadline.cancel();
+        });
+    }
+}
+
+HttpServer::HttpServer(GameApi& api, HttpConfig config)
+    : impl(std::make_shared<Impl>(api, std::move(config))) {}
+
+HttpServer::~HttpServer() {
+    stop();
+    impl->workPool.join();
+    impl->hashPool.join();
+}
+
+uint16_t HttpServer::port() const {
+    return impl->boundPort;
+}
+
+void HttpServer::run() {
+    if (impl->config.handleSignals) {
+        impl->signals.add(SIGINT);
+        impl->signals.add(SIGTERM);
+        impl->signals.async_wait([s = impl](beast::error_code ec, int) {
+            if (!ec) s->beginStop();
+        });
+    }
+    impl->accept();
+    if (impl->stopRequested) asio::post(impl->ioc, [s = impl] { s->beginStop(); });
+    std::vector<std::thread> threads;
+    for (int i = 1; i < impl->config.ioThreads; ++i) {
+        threads.emplace_back([s = impl] { s->ioc.run(); });
+    }
+    impl->ioc.run();
+    for (auto& t : threads) t.join();
+    // Requests handed to the pools have finished (their work guards kept the loop running)
+    // unless the drain time ran out; wait for any still inside the store.
+    impl->workPool.join();
+    impl->hashPool.join();
+}
+
+void HttpServer::stop() {
+    impl->stopRequested = true;
+    asio::post(impl->ioc, [s = impl] { s->beginStop(); });
+}
+
+}  // namespace gira::server

@@ -1,0 +1,69 @@
+// gira-server: the game server. Parses the command line, opens the store, serves HTTP until
+// SIGTERM or SIGINT.
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+#include <thread>
+
+#include "Options.h"
+#include "api/GameApi.h"
+#include "auth/Passwords.h"
+#include "http/HttpServer.h"
+#include "store/SqliteStore.h"
+#include "store/Store.h"
+
+using namespace gira::server;
+
+int main(int argc, char** argv) {
+    Options options;
+    try {
+        options = parseOptions(argc, argv);
+    } catch (const std::invalid_argument& e) {
+        std::fprintf(stderr, "gira-server: %s\n%s", e.what(), usageText());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(usageText(), stdout);
+        return 0;
+    }
+    try {
+        if (options.backupTo) {
+            if (options.db.find("://") != std::string::npos) {
+                throw std::runtime_error("backup copies a SQLite file; use pg_dump for PostgreSQL");
+            }
+            if (std::FILE* f = std::fopen(options.db.c_str(), "rb")) {
+                std::fclose(f);
+            } else {
+                throw std::runtime_error("no database file " + options.db);
+            }
+            backupSqlite(options.db, *options.backupTo);
+            std::printf("backup written to %s\n", options.backupTo->c_str());
+            return 0;
+        }
+        unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        auto store = openStore(options.db);
+        HttpConfig http;
+        http.host = options.host;
+        http.port = options.port;
+        http.ioThreads =
+            options.threads > 0 ? options.threads : static_cast<int>(std::min(4u, cores));
+        http.hashThreads = static_cast<int>(std::clamp(cores / 4, 1u, 4u));
+        http.basePath = options.basePath;
+        http.handleSignals = true;
+        PasswordHasher hasher(http.hashThreads);
+        ApiConfig api;
+        api.allowLegacyClients = options.allowLegacyClients;
+        api.sessionTtlSeconds = options.sessionTtl;
+        GameApi game(*store, hasher, api);
+        HttpServer server(game, http);
+        std::printf("listening on %s:%u\n", options.host.c_str(), unsigned{server.port()});
+        std::fflush(stdout);
+        server.run();
+        std::fprintf(stderr, "gira-server: stopped\n");
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "gira-server: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,517 @@
+#include "store/PgStore.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <condition_variable>
+#include <ctime>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace gira::server {
+namespace {
+
+struct PgError : std::runtime_error {
+    std::string state;
+    PgError(std::string state, const std::string& what)
+        : std::runtime_error(what), state(std::move(state)) {}
+};
+
+// Schema versions, applied in order under an advisory lock, each in its own transaction.
+const char* const kSchema[] = {
+    R"sql(
+CREATE SEQUENCE reach_seq;
+CREATE TABLE players (
+  id BIGSERIAL PRIMARY KEY,
+  name TEXT NOT NULL,
+  name_key TEXT NOT NULL UNIQUE,
+  email TEXT NOT NULL,
+  email_key TEXT NOT NULL UNIQUE,
+  pass_hash TEXT NOT NULL,
+  score BIGINT NOT NULL DEFAULT 0,
+  fans BIGINT NOT NULL DEFAULT 0,
+  cash BIGINT NOT NULL DEFAULT 0,
+  guitars INTEGER NOT NULL DEFAULT 1,
+  levels INTEGER NOT NULL DEFAULT 0,
+  logros INTEGER NOT NULL DEFAULT 0,
+  score_seq BIGINT NOT NULL,
+  created_at BIGINT NOT NULL
+);
+CREATE INDEX players_total ON players (score DESC, score_seq ASC);
+CREATE TABLE level_scores (
+  player_id BIGINT NOT NULL REFERENCES players (id),
+  level SMALLINT NOT NULL,
+  best BIGINT NOT NULL,
+  best_seq BIGINT NOT NULL,
+  plays BIGINT NOT NULL,
+  PRIMARY KEY (player_id, level)
+);
+CREATE INDEX level_rank ON level_scores (level, best DESC, best_seq ASC);
+CREATE TABLE sessions (
+  token_hash TEXT PRIMARY KEY,
+  player_id BIGINT NOT NULL REFERENCES players (id),
+  expires_at BIGINT NOT NULL
+);
+CREATE INDEX sessions_expiry ON sessions (expires_at);
+CREATE TABLE guest_plays (
+  id BIGSERIAL PRIMARY KEY,
+  name TEXT NOT NULL,
+  level SMALLINT NOT NULL,
+  score BIGINT NOT NULL,
+  fans BIGINT NOT NULL,
+  cash BIGINT NOT NULL,
+  played_at BIGINT NOT NULL
+);
+)sql",
+};
+
+enum Stmt {
+    kBegin,
+    kCommit,
+    kRollback,
+    kInsertPlayer,
+    kCredentials,
+    kInsertSession,
+    kDeleteExpired,
+    kSessionPlayer,
+    kPlayerByName,
+    kProfile,
+    kNextSeq,
+    kAddGains,
+    kUpsertBest,
+    kInsertGuest,
+    kSetLevel,
+    kSetLogro,
+    kBuyGuitar,
+    kQuizFans,
+    kTopOfLevel,
+    kTopTotal,
+    kSeedPlayers,
+    kSeedBests,
+    kStmtCount
+};
+
+struct StmtText {
+    const char* name;
+    const char* sql;
+};
+
+const std::array<StmtText, kStmtCount> kStatements = {{
+    {"begin", "BEGIN"},
+    {"commit", "COMMIT"},
+    {"rollback", "ROLLBACK"},
+    {"insert_player",
+     "INSERT INTO players (name, name_key, email, email_key, pass_hash, score_seq, created_at) "
+     "VALUES ($1, $2, $3, $4, $5, nextval('reach_seq'), $6) ON CONFLICT DO NOTHING"},
+    {"credentials", "SELECT id, pass_hash FROM players WHERE name_key = $1"},
+    {"insert_session",
+     "INSERT INTO sessions (token_hash, player_id, expires_at) VALUES ($1, $2, $3)"},
+    {"delete_expired", "DELETE FROM sessions WHERE expires_at <= $1"},
+    {"session_player",
+     "SELECT p.id FROM players p JOIN sessions s ON s.player_id = p.id "
+     "WHERE p.name_key = $1 AND s.token_hash = $2 AND s.expires_at > $3"},
+    {"player_by_name", "SELECT id FROM players WHERE name_key = $1"},
+    {"profile", "SELECT score, fans, cash, guitars, levels, logros FROM players WHERE id = $1"},
+    {"next_seq", "SELECT nextval('reach_seq')"},
+    {"add_gains",
+     "UPDATE players SET score = score + $2, fans = fans + $3, cash = cash + $4, "
+     "score_seq = CASE WHEN $2::bigint > 0 THEN $5::bigint ELSE score_seq END WHERE id = $1"},
+    {"upsert_best",
+     "INSERT INTO level_scores (player_id, level, best, best_seq, plays) "
+     "VALUES ($1, $2, $3, $4, 1) ON CONFLICT (player_id, level) DO UPDATE SET "
+     "plays = level_scores.plays + 1, "
+     "best_seq = CASE WHEN EXCLUDED.best > level_scores.best THEN EXCLUDED.best_seq "
+     "ELSE level_scores.best_seq END, "
+     "best = GREATEST(level_scores.best, EXCLUDED.best)"},
+    {"insert_guest",
+     "INSERT INTO guest_plays (name, level, score, fans, cash, played_at) "
+     "VALUES ($1, $2, $3, $4, $5, $6)"},
+    {"set_level", "UPDATE players SET levels = levels | $2::integer WHERE id = $1"},
+    {"set_logro", "UPDATE players SET logros = logros | $2::integer WHERE id = $1"},
+    {"buy_guitar",
+     "UPDATE players SET cash = cash - $2, guitars = guitars | $3::integer "
+     "WHERE id = $1 AND cash >= $2 AND (guitars & $3::integer) = 0"},
+    {"quiz_fans",
+     "UPDATE players SET fans = GREATEST(fans, LEAST($2::bigint, fans + $3::bigint)) WHERE id = "
+     "$1"},
+    {"top_of_level",
+     "SELECT p.name, s.best FROM level_scores s JOIN players p ON p.id = s.player_id "
+     "WHERE s.level = $1 ORDER BY s.best DESC, s.best_seq ASC LIMIT $2"},
+    {"top_total", "SELECT name, score FROM players ORDER BY score DESC, score_seq ASC LIMIT $1"},
+    {"seed_players",
+     "INSERT INTO players (name, name_key, email, email_key, pass_hash, score, score_seq, "
+     "created_at) SELECT u.n, u.k, u.k || '@seed.test', u.k || '@seed.test', $4, u.s, "
+     "nextval('reach_seq'), 0 FROM unnest($1::text[], $2::text[], $3::bigint[]) AS u(n, k, s)"},
+    {"seed_bests",
+     "INSERT INTO level_scores (player_id, level, best, best_seq, plays) "
+     "SELECT p.id, u.l, u.b, nextval('reach_seq'), 1 "
+     "FROM unnest($1::text[], $2::smallint[], $3::bigint[]) AS u(k, l, b) "
+     "JOIN players p ON p.name_key = u.k"},
+}};
+
+// A result that clears itself.
+class Result {
+  public:
+    explicit Result(PGresult* r) : r(r) {}
+    ~Result() { PQclear(r); }
+    Result(const Result&) = delete;
+    Result& operator=(const Result&) = delete;
+    Result(Result&& o) noexcept : r(o.r) { o.r = nullptr; }
+    PGresult* get() const { return r; }
+    int rows() const { return PQntuples(r); }
+    int64_t integer(int row, int col) const { return std::stoll(PQgetvalue(r, row, col)); }
+    std::string text(int row, int col) const {
+        return std::string(PQgetvalue(r, row, col), static_cast<size_t>(PQgetlength(r, row, col)));
+    }
+    int64_t affected() const {
+        const char* n = PQcmdTuples(r);
+        return *n ? std::stoll(n) : 0;
+    }
+
+  private:
+    PGresult* r;
+};
+
+class Conn {
+  public:
+    explicit Conn(const std::string& url) : url(url) { connect(); }
+    ~Conn() { PQfinish(pg); }
+    Conn(const Conn&) = delete;
+    Conn& operator=(const Conn&) = delete;
+
+    void connect() {
+        if (pg) PQfinish(pg);
+        pg = PQconnectdb(url.c_str());
+        if (PQstatus(pg) != CONNECTION_OK) {
+            throw PgError("", std::string("cannot connect: ") + PQerrorMessage(pg));
+        }
+        prepared = false;
+    }
+
+    void prepareAll() {
+        for (const auto& s : kStatements) {
+            Result r(PQprepare(pg, s.name, s.sql, 0, nullptr));
+            check(r, PQresultStatus(r.get()));
+        }
+        prepared = true;
+    }
+
+    // Runs a prepared statement with text parameters.
+    Result run(Stmt s, std::initializer_list<std::string> params) {
+        std::array<const char*, 8> values{};
+        size_t n = 0;
+        for (const auto& p : params) values[n++] = p.c_str();
+        Result r(PQexecPrepared(pg, kStatements[s].name, static_cast<int>(n), values.data(),
+                                nullptr, nullptr, 0));
+        check(r, PQresultStatus(r.get()));
+        return r;
+    }
+
+    // Schema scripts only (no parameters).
+    void script(const char* sql) {
+        Result r(PQexec(pg, sql));
+        check(r, PQresultStatus(r.get()));
+    }
+
+    bool broken() const { return PQstatus(pg) != CONNECTION_OK; }
+
+    PGconn* pg = nullptr;
+    bool prepared = false;
+
+  private:
+    void check(const Result& r, ExecStatusType st) {
+        if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) return;
+        const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
+        throw PgError(state ? state : "", PQerrorMessage(pg));
+    }
+    std::string url;
+};
+
+std::string num(int64_t v) {
+    return std::to_string(v);
+}
+
+std::string folded(std::string s) {
+    for (auto& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return s;
+}
+
+// One element of a PostgreSQL array literal, quoted.
+void appendElement(std::string& array, const std::string& value) {
+    array += array.size() > 1 ? ",\"" : "\"";
+    for (char c : value) {
+        if (c == '"' || c == '\\') array += '\\';
+        array += c;
+    }
+    array += '"';
+}
+
+class PgStore final : public Store {
+  public:
+    explicit PgStore(const std::string& url) {
+        auto first = std::make_unique<Conn>(url);
+        migrate(*first);
+        first->prepareAll();
+        idle.push_back(first.get());
+        conns.push_back(std::move(first));
+        for (int i = 1; i < kPoolSize; ++i) {
+            auto c = std::make_unique<Conn>(url);
+            c->prepareAll();
+            idle.push_back(c.get());
+            conns.push_back(std::move(c));
+        }
+    }
+
+    Outcome createAccount(const NewAccount& a) override {
+        return tx([&](Conn& c) {
+            auto r = c.run(kInsertPlayer, {a.name, a.nameKey, a.email, a.emailKey, a.passHash,
+                                           num(static_cast<int64_t>(time(nullptr)))});
+            return r.affected() == 1 ? Outcome::Ok : Outcome::Taken;
+        });
+    }
+
+    std::optional<Credentials> credentials(const std::string& nameKey) override {
+        return tx([&](Conn& c) -> std::optional<Credentials> {
+            auto r = c.run(kCredentials, {nameKey});
+            if (r.rows() == 0) return std::nullopt;
+            return Credentials{r.integer(0, 0), r.text(0, 1)};
+        });
+    }
+
+    void addSession(int64_t playerId, const std::string& tokenHash, int64_t expiresAt,
+                    int64_t now) override {
+        tx([&](Conn& c) {
+            c.run(kDeleteExpired, {num(now)});
+            c.run(kInsertSession, {tokenHash, num(playerId), num(expiresAt)});
+            return 0;
+        });
+    }
+
+    Outcome loadProfile(const Caller& caller, Profile& out) override {
+        return asCaller(caller, [&](Conn& c, int64_t id) {
+            auto r = c.run(kProfile, {num(id)});
+            if (r.rows() == 0) return Outcome::Refused;
+            out.score = r.integer(0, 0);
+            out.fans = r.integer(0, 1);
+            out.cash = r.integer(0, 2);
+            unpack(r.integer(0, 3), out.guitars);
+            unpack(r.integer(0, 4), out.levels);
+            unpack(r.integer(0, 5), out.logros);
+            return Outcome::Ok;
+        });
+    }
+
+    Outcome saveScore(const Caller& caller, const Play& p) override {
+        return asCaller(caller, [&](Conn& c, int64_t id) {
+            std::string seq = c.run(kNextSeq, {}).text(0, 0);
+            c.run(kAddGains, {num(id), num(p.score), num(p.fans), num(p.cash), seq});
+            c.run(kUpsertBest, {num(id), num(p.level), num(p.score), seq});
+            return Outcome::Ok;
+        });
+    }
+
+    void saveGuestPlay(const std::string& name, const Play& p, int64_t now) override {
+        tx([&](Conn& c) {
+            c.run(kInsertGuest,
+                  {name, num(p.level), num(p.score), num(p.fans), num(p.cash), num(now)});
+            return 0;
+        });
+    }
+
+    Outcome setLevel(const Caller& caller, int level) override {
+        return asCaller(caller, [&](Conn& c, int64_t id) {
+            c.run(kSetLevel, {num(id), num(int64_t{1} << level)});
+            return Outcome::Ok;
+        });
+    }
+
+    Outcome setLogro(const Caller& caller, int logro) override {
+        return asCaller(caller, [&](Conn& c, int64_t id) {
+            c.run(kSetLogro, {num(id), num(int64_t{1} << (logro - 1))});
+            return Outcome::Ok;
+        });
+    }
+
+    Outcome buyGuitar(const Caller& caller, int guitar, int64_t price) override {
+        return asCaller(caller, [&](Conn& c, int64_t id) {
+            auto r = c.run(kBuyGuitar, {num(id), num(price), num(int64_t{1} << (guitar - 1))});
+            return r.affected() == 1 ? Outcome::Ok : Outcome::Refused;
+        });
+    }
+
+    Outcome saveQuizFans(const Caller& caller, int64_t fans) override {
+        return asCaller(caller, [&](Conn& c, int64_t id) {
+            c.run(kQuizFans, {num(id), num(fans), num(kQuizFansStep)});
+            return Outcome::Ok;
+        });
+    }
+
+    std::vector<RankRow> topOfLevel(int level, int count) override {
+        return rank(kTopOfLevel, {num(level), num(count)});
+    }
+
+    std::vector<RankRow> topTotal(int count) override { return rank(kTopTotal, {num(count)}); }
+
+    void seed(const std::vector<SeedPlayer>& players) override {
+        constexpr size_t kChunk = 5000;
+        for (size_t from = 0; from < players.size(); from += kChunk) {
+            size_t to = std::min(players.size(), from + kChunk);
+            std::string names = "{", keys = "{", scores = "{", bestKeys = "{", levels = "{",
+                        bests = "{";
+            for (size_t i = from; i < to; ++i) {
+                const auto& p = players[i];
+                std::string key = folded(p.name);
+                appendElement(names, p.name);
+                appendElement(keys, key);
+                appendElement(scores, num(p.score));
+                for (int l = 0; l < kLevels; ++l) {
+                    if (p.best[static_cast<size_t>(l)] < 0) continue;
+                    appendElement(bestKeys, key);
+                    appendElement(levels, num(l));
+                    appendElement(bests, num(p.best[static_cast<size_t>(l)]));
+                }
+            }
+            for (auto* a : {&names, &keys, &scores, &bestKeys, &levels, &bests}) *a += "}";
+            tx([&](Conn& c) {
+                c.run(kSeedPlayers, {names, keys, scores, players[from].passHash});
+                c.run(kSeedBests, {bestKeys, levels, bests});
+                return 0;
+            });
+        }
+    }
+
+  private:
+    static constexpr int kPoolSize = 16;
+
+    template <size_t N>
+    static void unpack(int64_t bits, std::array<bool, N>& flags) {
+        for (size_t i = 0; i < N; ++i) flags[i] = (bits >> i) & 1;
+    }
+
+    std::vector<RankRow> rank(Stmt s, std::initializer_list<std::string> params) {
+        return tx([&](Conn& c) {
+            auto r = c.run(s, params);
+            std::vector<RankRow> rows;
+            for (int i = 0; i < r.rows(); ++i) rows.push_back({r.text(i, 0), r.integer(i, 1)});
+            return rows;
+        });
+    }
+
+    template <class F>
+    Outcome asCaller(const Caller& caller, F&& body) {
+        return tx([&](Conn& c) {
+            int64_t id = 0;
+            if (caller.tokenHash) {
+                auto r =
+                    c.run(kSessionPlayer, {caller.nameKey, *caller.tokenHash, num(caller.now)});
+                if (r.rows() == 0) return Outcome::Unauthorized;
+                id = r.integer(0, 0);
+            } else {
+                auto r = c.run(kPlayerByName, {caller.nameKey});
+                if (r.rows() == 0) return Outcome::Refused;
+                id = r.integer(0, 0);
+            }
+            return body(c, id);
+        });
+    }
+
+    // One transaction on a pooled connection; rolled back when `body` throws. A connection
+    // that broke is opened again for the next user.
+    template <class F>
+    auto tx(F&& body) -> decltype(body(std::declval<Conn&>())) {
+        Conn* c = acquire();
+        struct Back {
+            PgStore& s;
+            Conn* c;
+            ~Back() { s.release(c); }
+        } back{*this, c};
+        if (c->broken() || !c->prepared) {
+            c->connect();
+            c->prepareAll();
+        }
+        c->run(kBegin, {});
+        try {
+            auto result = body(*c);
+            c->run(kCommit, {});
+            return result;
+        } catch (...) {
+            if (!c->broken()) {
+                try {
+                    c->run(kRollback, {});
+                } catch (...) {
+                }
+            }
+            throw;
+        }
+    }
+
+    Conn* acquire() {
+        std::unique_lock lock(mutex);
+        freed.wait(lock, [&] { return !idle.empty(); });
+        Conn* c = idle.back();
+        idle.pop_back();
+        return c;
+    }
+
+    void release(Conn* c) {
+        {
+            std::lock_guard lock(mutex);
+            idle.push_back(c);
+        }
+        freed.notify_one();
+    }
+
+    static void migrate(Conn& c) {
+        // Several servers may start at once against one database: one applies the versions.
+        c.script("SET client_min_messages = warning");
+        c.script("SELECT pg_advisory_lock(7331001)");
+        try {
+            c.script("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+            Result r(PQexec(c.pg, "SELECT coalesce(max(version), 0) FROM schema_version"));
+            if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
+                throw PgError("", PQerrorMessage(c.pg));
+            }
+            int64_t have = r.integer(0, 0);
+            const int64_t count = static_cast<int64_t>(std::size(kSchema));
+            if (have > count) throw PgError("", "database schema is newer than this server");
+            for (int64_t v = have; v < count; ++v) {
+                c.script("BEGIN");
+                try {
+                    c.script(kSchema[v]);
+                    std::string record =
+                        "INSERT INTO schema_version (version) VALUES (" + num(v + 1) + ")";
+                    c.script(record.c_str());
+                    c.script("COMMIT");
+                } catch (...) {
+                    PQclear(PQexec(c.pg, "ROLLBACK"));
+                    throw;
+                }
+            }
+        } catch (...) {
+            PQclear(PQexec(c.pg, "SELECT pg_advisory_unlock(7331001)"));
+            throw;
+        }
+        c.script("SELECT pg_advisory_unlock(7331001)");
+    }
+
+    std::mutex mutex;
+    std::condition_variable freed;
+    std::vector<std::unique_ptr<Conn>> conns;
+    std::vector<Conn*> idle;
+};
+
+}  // namespace
+
+std::unique_ptr<Store> openPgStore(const std::string& url) {
+    try {
+        return std::make_unique<PgStore>(url);
+    } catch (const PgError& e) {
+        throw std::runtime_error(std::string("postgresql: ") + e.what());
+    }
+}
+
+}  // namespace gira::server

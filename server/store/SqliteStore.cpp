@@ -1,0 +1,606 @@
+#include "store/SqliteStore.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <condition_variable>
+#include <ctime>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+namespace gira::server {
+namespace {
+
+struct SqliteError : std::runtime_error {
+    int code;
+    SqliteError(int c, const std::string& what) : std::runtime_error(what), code(c) {}
+};
+
+// One connection with its prepared statements, used by one thread at a time.
+class Conn {
+  public:
+    explicit Conn(const std::string& path) {
+        int rc = sqlite3_open_v2(path.c_str(), &db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+        if (rc != SQLITE_OK) {
+            std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
+            sqlite3_close(db);
+            throw SqliteError(rc, "cannot open " + path + ": " + msg);
+        }
+        sqlite3_busy_timeout(db, 10000);
+        sqlite3_extended_result_codes(db, 1);
+    }
+    ~Conn() {
+        for (auto& [sql, stmt] : cache) sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    }
+    Conn(const Conn&) = delete;
+    Conn& operator=(const Conn&) = delete;
+
+    sqlite3_stmt* prepare(const char* sql) {
+        auto it = cache.find(sql);
+        if (it != cache.end()) return it->second;
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+        if (rc != SQLITE_OK) fail(rc);
+        cache.emplace(sql, stmt);
+        return stmt;
+    }
+    [[noreturn]] void fail(int rc) { throw SqliteError(rc, sqlite3_errmsg(db)); }
+
+    sqlite3* db = nullptr;
+    std::unordered_map<const char*, sqlite3_stmt*> cache;
+};
+
+// A prepared statement in use: binds, steps, and resets itself when it goes out of scope.
+class Query {
+  public:
+    Query(Conn& conn, const char* sql) : conn(conn), stmt(conn.prepare(sql)) {}
+    ~Query() {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
+    Query& bind(int i, int64_t v) {
+        check(sqlite3_bind_int64(stmt, i, v));
+        return *this;
+    }
+    Query& bind(int i, const std::string& v) {
+        check(sqlite3_bind_text(stmt, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    // True while there is a row.
+    bool step() {
+        int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        conn.fail(rc);
+    }
+    void run() {
+        while (step()) {
+        }
+    }
+    int64_t integer(int col) { return sqlite3_column_int64(stmt, col); }
+    std::string text(int col) {
+        auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+        return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt, col))) : "";
+    }
+
+  private:
+    void check(int rc) {
+        if (rc != SQLITE_OK) conn.fail(rc);
+    }
+    Conn& conn;
+    sqlite3_stmt* stmt;
+};
+
+// Schema versions, applied in order; each runs once, in its own transaction.
+const char* const kSchema[] = {
+    R"sql(
+CREATE TABLE players (
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL,
+  name_key TEXT NOT NULL UNIQUE,
+  email TEXT NOT NULL,
+  email_key TEXT NOT NULL UNIQUE,
+  pass_hash TEXT NOT NULL,
+  score INTEGER NOT NULL DEFAULT 0,
+  fans INTEGER NOT NULL DEFAULT 0,
+  cash INTEGER NOT NULL DEFAULT 0,
+  guitars INTEGER NOT NULL DEFAULT 1,
+  levels INTEGER NOT NULL DEFAULT 0,
+  logros INTEGER NOT NULL DEFAULT 0,
+  score_seq INTEGER NOT NULL,
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX players_total ON players (score DESC, score_seq ASC);
+CREATE TABLE level_scores (
+  player_id INTEGER NOT NULL REFERENCES players (id),
+  level INTEGER NOT NULL,
+  best INTEGER NOT NULL,
+  best_seq INTEGER NOT NULL,
+  plays INTEGER NOT NULL,
+  PRIMARY KEY (player_id, level)
+) WITHOUT ROWID;
+CREATE INDEX level_rank ON level_scores (level, best DESC, best_seq ASC);
+CREATE TABLE sessions (
+  token_hash TEXT PRIMARY KEY,
+  player_id INTEGER NOT NULL REFERENCES players (id),
+  expires_at INTEGER NOT NULL
+) WITHOUT ROWID;
+CREATE INDEX sessions_expiry ON sessions (expires_at);
+CREATE TABLE guest_plays (
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL,
+  level INTEGER NOT NULL,
+  score INTEGER NOT NULL,
+  fans INTEGER NOT NULL,
+  cash INTEGER NOT NULL,
+  played_at INTEGER NOT NULL
+);
+)sql",
+};
+
+const char* const kVersionTable =
+    "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)";
+const char* const kReadVersion = "SELECT coalesce(max(version), 0) FROM schema_version";
+const char* const kWriteVersion = "INSERT INTO schema_version (version) VALUES (?1)";
+
+const char* const kBegin = "BEGIN IMMEDIATE";
+const char* const kCommit = "COMMIT";
+const char* const kRollback = "ROLLBACK";
+const char* const kSavepoint = "SAVEPOINT job";
+const char* const kRelease = "RELEASE job";
+const char* const kRollbackTo = "ROLLBACK TO job";
+
+const char* const kNameOrEmailTaken =
+    "SELECT 1 FROM players WHERE name_key = ?1 OR email_key = ?2 LIMIT 1";
+const char* const kInsertPlayer =
+    "INSERT INTO players (name, name_key, email, email_key, pass_hash, score_seq, created_at) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
+const char* const kCredentials = "SELECT id, pass_hash FROM players WHERE name_key = ?1";
+const char* const kInsertSession =
+    "INSERT INTO sessions (token_hash, player_id, expires_at) VALUES (?1, ?2, ?3)";
+const char* const kDeleteExpired = "DELETE FROM sessions WHERE expires_at <= ?1";
+const char* const kSessionPlayer =
+    "SELECT p.id FROM players p JOIN sessions s ON s.player_id = p.id "
+    "WHERE p.name_key = ?1 AND s.token_hash = ?2 AND s.expires_at > ?3";
+const char* const kPlayerByName = "SELECT id FROM players WHERE name_key = ?1";
+const char* const kProfile =
+    "SELECT score, fans, cash, guitars, levels, logros FROM players WHERE id = ?1";
+const char* const kAddGains =
+    "UPDATE players SET score = score + ?2, fans = fans + ?3, cash = cash + ?4, "
+    "score_seq = CASE WHEN ?2 > 0 THEN ?5 ELSE score_seq END WHERE id = ?1";
+const char* const kUpsertBest =
+    "INSERT INTO level_scores (player_id, level, best, best_seq, plays) "
+    "VALUES (?1, ?2, ?3, ?4, 1) ON CONFLICT (player_id, level) DO UPDATE SET "
+    "plays = plays + 1, "
+    "best_seq = CASE WHEN excluded.best > best THEN excluded.best_seq ELSE best_seq END, "
+    "best = max(best, excluded.best)";
+const char* const kInsertGuest =
+    "INSERT INTO guest_plays (name, level, score, fans, cash, played_at) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
+const char* const kSetLevel = "UPDATE players SET levels = levels | ?2 WHERE id = ?1";
+const char* const kSetLogro = "UPDATE players SET logros = logros | ?2 WHERE id = ?1";
+const char* const kBuyGuitar =
+    "UPDATE players SET cash = cash - ?2, guitars = guitars | ?3 "
+    "WHERE id = ?1 AND cash >= ?2 AND (guitars & ?3) = 0";
+const char* const kQuizFans =
+    "UPDATE players SET fans = max(fans, min(?2, fans + ?3)) WHERE id = ?1";
+const char* const kTopOfLevel =
+    "SELECT p.name, s.best FROM level_scores s JOIN players p ON p.id = s.player_id "
+    "WHERE s.level = ?1 ORDER BY s.best DESC, s.best_seq ASC LIMIT ?2";
+const char* const kTopTotal =
+    "SELECT name, score FROM players ORDER BY score DESC, score_seq ASC LIMIT ?1";
+const char* const kMaxSeq =
+    "SELECT max(coalesce((SELECT max(score_seq) FROM players), 0), "
+    "coalesce((SELECT max(best_seq) FROM level_scores), 0))";
+const char* const kSeedPlayer =
+    "INSERT INTO players (name, name_key, email, email_key, pass_hash, score, score_seq, "
+    "created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 0)";
+const char* const kSeedBest =
+    "INSERT INTO level_scores (player_id, level, best, best_seq, plays) VALUES (?1, ?2, ?3, ?4, 1)";
+
+void exec(Conn& c, const char* sql) {
+    Query(c, sql).run();
+}
+
+void execScript(Conn& c, const char* sql) {
+    char* err = nullptr;
+    int rc = sqlite3_exec(c.db, sql, nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        std::string msg = err ? err : "schema error";
+        sqlite3_free(err);
+        throw SqliteError(rc, msg);
+    }
+}
+
+std::string folded(std::string s) {
+    for (auto& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return s;
+}
+
+class SqliteStore final : public Store {
+  public:
+    explicit SqliteStore(const std::string& path) : path(path), writer(path) {
+        execScript(writer,
+                   "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
+                   "PRAGMA foreign_keys=ON;");
+        migrate();
+        {
+            Query q(writer, kMaxSeq);
+            nextSeq = (q.step() ? q.integer(0) : 0) + 1;
+        }
+        unsigned readers = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+        for (unsigned i = 0; i < readers; ++i) {
+            auto c = std::make_unique<Conn>(path);
+            execScript(*c, "PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
+            idle.push_back(c.get());
+            readerConns.push_back(std::move(c));
+        }
+        writerThread = std::thread([this] { writeLoop(); });
+    }
+
+    ~SqliteStore() override {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        writerThread.join();
+    }
+
+    Outcome createAccount(const NewAccount& a) override {
+        return write([&](Conn& c) {
+            {
+                Query q(c, kNameOrEmailTaken);
+                q.bind(1, a.nameKey).bind(2, a.emailKey);
+                if (q.step()) return Outcome::Taken;
+            }
+            Query q(c, kInsertPlayer);
+            q.bind(1, a.name).bind(2, a.nameKey).bind(3, a.email).bind(4, a.emailKey);
+            q.bind(5, a.passHash).bind(6, nextSeq++).bind(7, static_cast<int64_t>(time(nullptr)));
+            q.run();
+            return Outcome::Ok;
+        });
+    }
+
+    std::optional<Credentials> credentials(const std::string& nameKey) override {
+        return read([&](Conn& c) -> std::optional<Credentials> {
+            Query q(c, kCredentials);
+            q.bind(1, nameKey);
+            if (!q.step()) return std::nullopt;
+            return Credentials{q.integer(0), q.text(1)};
+        });
+    }
+
+    void addSession(int64_t playerId, const std::string& tokenHash, int64_t expiresAt,
+                    int64_t now) override {
+        write([&](Conn& c) {
+            Query(c, kDeleteExpired).bind(1, now).run();
+            Query(c, kInsertSession).bind(1, tokenHash).bind(2, playerId).bind(3, expiresAt).run();
+            return Outcome::Ok;
+        });
+    }
+
+    Outcome loadProfile(const Caller& caller, Profile& out) override {
+        return read([&](Conn& c) {
+            int64_t id = 0;
+            Outcome who = resolve(c, caller, id);
+            if (who != Outcome::Ok) return who;
+            Query q(c, kProfile);
+            q.bind(1, id);
+            if (!q.step()) return Outcome::Refused;
+            out.score = q.integer(0);
+            out.fans = q.integer(1);
+            out.cash = q.integer(2);
+            unpack(q.integer(3), out.guitars);
+            unpack(q.integer(4), out.levels);
+            unpack(q.integer(5), out.logros);
+            return Outcome::Ok;
+        });
+    }
+
+    Outcome saveScore(const Caller& caller, const Play& p) override {
+        return writeAs(caller, [&](Conn& c, int64_t id) {
+            int64_t seq = nextSeq++;
+            Query(c, kAddGains)
+                .bind(1, id)
+                .bind(2, p.score)
+                .bind(3, p.fans)
+                .bind(4, p.cash)
+                .bind(5, seq)
+                .run();
+            Query(c, kUpsertBest).bind(1, id).bind(2, p.level).bind(3, p.score).bind(4, seq).run();
+            return Outcome::Ok;
+        });
+    }
+
+    void saveGuestPlay(const std::string& name, const Play& p, int64_t now) override {
+        write([&](Conn& c) {
+            Query(c, kInsertGuest)
+                .bind(1, name)
+                .bind(2, p.level)
+                .bind(3, p.score)
+                .bind(4, p.fans)
+                .bind(5, p.cash)
+                .bind(6, now)
+                .run();
+            return Outcome::Ok;
+        });
+    }
+
+    Outcome setLevel(const Caller& caller, int level) override {
+        return writeAs(caller, [&](Conn& c, int64_t id) {
+            Query(c, kSetLevel).bind(1, id).bind(2, int64_t{1} << level).run();
+            return Outcome::Ok;
+        });
+    }
+
+    Outcome setLogro(const Caller& caller, int logro) override {
+        return writeAs(caller, [&](Conn& c, int64_t id) {
+            Query(c, kSetLogro).bind(1, id).bind(2, int64_t{1} << (logro - 1)).run();
+            return Outcome::Ok;
+        });
+    }
+
+    Outcome buyGuitar(const Caller& caller, int guitar, int64_t price) override {
+        return writeAs(caller, [&](Conn& c, int64_t id) {
+            Query(c, kBuyGuitar)
+                .bind(1, id)
+                .bind(2, price)
+                .bind(3, int64_t{1} << (guitar - 1))
+                .run();
+            return sqlite3_changes(c.db) == 1 ? Outcome::Ok : Outcome::Refused;
+        });
+    }
+
+    Outcome saveQuizFans(const Caller& caller, int64_t fans) override {
+        return writeAs(caller, [&](Conn& c, int64_t id) {
+            Query(c, kQuizFans).bind(1, id).bind(2, fans).bind(3, kQuizFansStep).run();
+            return Outcome::Ok;
+        });
+    }
+
+    std::vector<RankRow> topOfLevel(int level, int count) override {
+        return read([&](Conn& c) {
+            std::vector<RankRow> rows;
+            Query q(c, kTopOfLevel);
+            q.bind(1, level).bind(2, count);
+            while (q.step()) rows.push_back({q.text(0), q.integer(1)});
+            return rows;
+        });
+    }
+
+    std::vector<RankRow> topTotal(int count) override {
+        return read([&](Conn& c) {
+            std::vector<RankRow> rows;
+            Query q(c, kTopTotal);
+            q.bind(1, count);
+            while (q.step()) rows.push_back({q.text(0), q.integer(1)});
+            return rows;
+        });
+    }
+
+    void seed(const std::vector<SeedPlayer>& players) override {
+        write([&](Conn& c) {
+            for (const auto& p : players) {
+                std::string key = folded(p.name);
+                Query(c, kSeedPlayer)
+                    .bind(1, p.name)
+                    .bind(2, key)
+                    .bind(3, key + "@seed.test")
+                    .bind(4, key + "@seed.test")
+                    .bind(5, p.passHash)
+                    .bind(6, p.score)
+                    .bind(7, nextSeq++)
+                    .run();
+                int64_t id = sqlite3_last_insert_rowid(c.db);
+                for (int l = 0; l < kLevels; ++l) {
+                    if (p.best[l] < 0) continue;
+                    Query(c, kSeedBest)
+                        .bind(1, id)
+                        .bind(2, l)
+                        .bind(3, p.best[l])
+                        .bind(4, nextSeq++)
+                        .run();
+                }
+            }
+            return Outcome::Ok;
+        });
+    }
+
+  private:
+    using WriteFn = std::function<Outcome(Conn&)>;
+    struct Job {
+        WriteFn run;
+        std::promise<Outcome> done;
+    };
+
+    template <size_t N>
+    static void unpack(int64_t bits, std::array<bool, N>& flags) {
+        for (size_t i = 0; i < N; ++i) flags[i] = (bits >> i) & 1;
+    }
+
+    static Outcome resolve(Conn& c, const Caller& caller, int64_t& id) {
+        if (caller.tokenHash) {
+            Query q(c, kSessionPlayer);
+            q.bind(1, caller.nameKey).bind(2, *caller.tokenHash).bind(3, caller.now);
+            if (!q.step()) return Outcome::Unauthorized;
+            id = q.integer(0);
+            return Outcome::Ok;
+        }
+        Query q(c, kPlayerByName);
+        q.bind(1, caller.nameKey);
+        if (!q.step()) return Outcome::Refused;
+        id = q.integer(0);
+        return Outcome::Ok;
+    }
+
+    template <class F>
+    Outcome writeAs(const Caller& caller, F&& body) {
+        return write([&](Conn& c) {
+            int64_t id = 0;
+            Outcome who = resolve(c, caller, id);
+            if (who != Outcome::Ok) return who;
+            return body(c, id);
+        });
+    }
+
+    // Queues a write and waits until the transaction holding it has committed.
+    Outcome write(WriteFn fn) {
+        Job job{std::move(fn), {}};
+        auto result = job.done.get_future();
+        {
+            std::lock_guard lock(mutex);
+            queue.push_back(&job);
+        }
+        wake.notify_one();
+        return result.get();
+    }
+
+    template <class F>
+    std::invoke_result_t<F&, Conn&> read(F&& body) {
+        Conn* c = nullptr;
+        {
+            std::unique_lock lock(mutex);
+            readerFree.wait(lock, [&] { return !idle.empty(); });
+            c = idle.back();
+            idle.pop_back();
+        }
+        struct Return {
+            SqliteStore& s;
+            Conn* c;
+            ~Return() {
+                {
+                    std::lock_guard lock(s.mutex);
+                    s.idle.push_back(c);
+                }
+                s.readerFree.notify_one();
+            }
+        } back{*this, c};
+        return body(*c);
+    }
+
+    void writeLoop() {
+        constexpr size_t kMaxBatch = 512;
+        std::vector<Job*> batch;
+        std::vector<Outcome> results;
+        std::vector<std::exception_ptr> errors;
+        for (;;) {
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [&] { return stopping || !queue.empty(); });
+                if (queue.empty()) return;  // stopping and drained
+                size_t n = std::min(queue.size(), kMaxBatch);
+                batch.assign(queue.begin(), queue.begin() + static_cast<long>(n));
+                queue.erase(queue.begin(), queue.begin() + static_cast<long>(n));
+            }
+            results.assign(batch.size(), Outcome::Refused);
+            errors.assign(batch.size(), nullptr);
+            std::exception_ptr batchError;
+            int64_t seqBefore = nextSeq;
+            try {
+                exec(writer, kBegin);
+                for (size_t i = 0; i < batch.size(); ++i) {
+                    exec(writer, kSavepoint);
+                    try {
+                        results[i] = batch[i]->run(writer);
+                        exec(writer, kRelease);
+                    } catch (...) {
+                        errors[i] = std::current_exception();
+                        exec(writer, kRollbackTo);
+                        exec(writer, kRelease);
+                    }
+                }
+                exec(writer, kCommit);
+            } catch (...) {
+                batchError = std::current_exception();
+                if (!sqlite3_get_autocommit(writer.db))
+                    sqlite3_exec(writer.db, kRollback, nullptr, nullptr, nullptr);
+                nextSeq = seqBefore;
+            }
+            for (size_t i = 0; i < batch.size(); ++i) {
+                auto& done = batch[i]->done;
+                if (batchError) {
+                    done.set_exception(batchError);
+                } else if (errors[i]) {
+                    done.set_exception(errors[i]);
+                } else {
+                    done.set_value(results[i]);
+                }
+            }
+            batch.clear();
+        }
+    }
+
+    void migrate() {
+        execScript(writer, kVersionTable);
+        int64_t have = 0;
+        {
+            Query q(writer, kReadVersion);
+            if (q.step()) have = q.integer(0);
+        }
+        const int64_t count = static_cast<int64_t>(std::size(kSchema));
+        if (have > count) throw std::runtime_error("database schema is newer than this server");
+        for (int64_t v = have; v < count; ++v) {
+            exec(writer, kBegin);
+            try {
+                execScript(writer, kSchema[v]);
+                Query(writer, kWriteVersion).bind(1, v + 1).run();
+                exec(writer, kCommit);
+            } catch (...) {
+                sqlite3_exec(writer.db, kRollback, nullptr, nullptr, nullptr);
+                throw;
+            }
+        }
+    }
+
+    std::string path;
+    Conn writer;
+    int64_t nextSeq = 1;  // order in which scores were reached; writer thread only
+    std::vector<std::unique_ptr<Conn>> readerConns;
+    std::vector<Conn*> idle;
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable readerFree;
+    std::deque<Job*> queue;
+    bool stopping = false;
+    std::thread writerThread;
+};
+
+}  // namespace
+
+std::unique_ptr<Store> openSqliteStore(const std::string& path) {
+    try {
+        return std::make_unique<SqliteStore>(path);
+    } catch (const SqliteError& e) {
+        throw std::runtime_error(std::string("sqlite: ") + e.what());
+    }
+}
+
+void backupSqlite(const std::string& source, const std::string& target) {
+    Conn from(source);
+    Conn to(target);
+    sqlite3_backup* b = sqlite3_backup_init(to.db, "main", from.db, "main");
+    if (!b) throw std::runtime_error(std::string("backup: ") + sqlite3_errmsg(to.db));
+    int rc;
+    while ((rc = sqlite3_backup_step(b, 256)) == SQLITE_OK || rc == SQLITE_BUSY ||
+           rc == SQLITE_LOCKED) {
+        if (rc != SQLITE_OK) sqlite3_sleep(20);
+    }
+    sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE) throw std::runtime_error(std::string("backup: ") + sqlite3_errstr(rc));
+}
+
+}  // namespace gira::server

@@ -1,0 +1,19 @@
+// The SQLite store: one file in WAL mode with durable commits. Writes go through one writer
+// thread that commits every write waiting at that moment in one transaction (group commit), so
+// one fsync serves many requests; reads use a small pool of reader connections.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "store/Store.h"
+
+namespace gira::server {
+
+std::unique_ptr<Store> openSqliteStore(const std::string& path);
+
+// Copies the database at `source` into `target` with SQLite's online backup, safe while a
+// server writes to `source`. Throws std::runtime_error on failure.
+void backupSqlite(const std::string& source, const std::string& target);
+
+}  // namespace gira::server

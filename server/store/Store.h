@@ -1,0 +1,111 @@
+// The game server's storage: accounts, sessions, profiles, per-level bests and rankings.
+// One interface, two back ends (SQLite and PostgreSQL); every method is safe to call from
+// several threads at once.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gira::server {
+
+constexpr int kGuitars = 5;
+constexpr int kLevels = 7;
+constexpr int kLogros = 9;
+
+struct Profile {
+    int64_t score = 0;
+    int64_t fans = 0;
+    int64_t cash = 0;
+    std::array<bool, kGuitars> guitars{true, false, false, false, false};
+    std::array<bool, kLevels> levels{};
+    std::array<bool, kLogros> logros{};
+};
+
+struct RankRow {
+    std::string name;
+    int64_t score = 0;
+};
+
+// How a store operation ended. `Unauthorized`: the session does not belong to the named player
+// (or has expired); nothing was changed.
+enum class Outcome { Ok, Refused, Taken, Unauthorized };
+
+struct NewAccount {
+    std::string name;     // as typed
+    std::string nameKey;  // case-folded, unique
+    std::string email;
+    std::string emailKey;  // case-folded, unique
+    std::string passHash;  // argon2id string
+};
+
+struct Credentials {
+    int64_t playerId = 0;
+    std::string passHash;
+};
+
+// Who an account request claims to be: the player's folded name and the hash of the session
+// token sent with it. No token hash means the request is accepted without a session (legacy
+// clients, when the server allows them).
+struct Caller {
+    std::string nameKey;
+    std::optional<std::string> tokenHash;
+    int64_t now = 0;  // seconds since the epoch, for session expiry
+};
+
+// One play as a level's results report it. `level` is the index in level order (0..6).
+struct Play {
+    int level = 0;
+    int64_t score = 0;
+    int64_t fans = 0;
+    int64_t cash = 0;
+};
+
+// A player written straight into the store, for benchmarks.
+struct SeedPlayer {
+    std::string name;
+    std::string passHash;
+    int64_t score = 0;
+    std::array<int64_t, kLevels> best{};  // < 0: never played
+};
+
+class Store {
+  public:
+    virtual ~Store() = default;
+
+    // Ok or Taken (name or e-mail in use, letter case ignored).
+    virtual Outcome createAccount(const NewAccount& account) = 0;
+    virtual std::optional<Credentials> credentials(const std::string& nameKey) = 0;
+    // Also forgets sessions that expired before `now`.
+    virtual void addSession(int64_t playerId, const std::string& tokenHash, int64_t expiresAt,
+                            int64_t now) = 0;
+
+    virtual Outcome loadProfile(const Caller& caller, Profile& out) = 0;
+    // Adds the gains to the totals and updates the level's best and play count.
+    virtual Outcome saveScore(const Caller& caller, const Play& play) = 0;
+    // A guest's play: recorded, never touches an account.
+    virtual void saveGuestPlay(const std::string& name, const Play& play, int64_t now) = 0;
+    virtual Outcome setLevel(const Caller& caller, int level) = 0;
+    virtual Outcome setLogro(const Caller& caller, int logro) = 0;  // 1..9
+    // Refused when the guitar is owned or the stored cash is short of the price.
+    virtual Outcome buyGuitar(const Caller& caller, int guitar, int64_t price) = 0;  // 1..5
+    // Stores max(stored, min(fans, stored + 40)).
+    virtual Outcome saveQuizFans(const Caller& caller, int64_t fans) = 0;
+
+    // Best first; ties go to whoever reached the score first.
+    virtual std::vector<RankRow> topOfLevel(int level, int count) = 0;
+    virtual std::vector<RankRow> topTotal(int count) = 0;
+
+    virtual void seed(const std::vector<SeedPlayer>& players) = 0;
+};
+
+constexpr int kQuizFansStep = 40;
+
+// Opens the store named by --db: a postgresql:// (or postgres://) URL, else a SQLite file path.
+// Applies the schema versions the store lacks. Throws std::runtime_error on failure.
+std::unique_ptr<Store> openStore(const std::string& db);
+
+}  // namespace gira::server

@@ -1,0 +1,157 @@
+// The real gira-server binary: its start-up contract, secrets kept out of its log and its
+// database file, graceful stop on SIGTERM, and the backup command.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Harness.h"
+#include "store/SqliteStore.h"
+
+extern char** environ;
+
+namespace gira::server::test {
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// A child process of the test; killed on destruction if still running.
+class Child {
+  public:
+    Child(std::vector<std::string> args, const std::string& stderrPath) {
+        int out[2];
+        if (pipe(out) != 0) throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+        posix_spawn_file_actions_addclose(&fa, out[0]);
+        posix_spawn_file_actions_addopen(&fa, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        std::vector<char*> argv;
+        args.insert(args.begin(), GIRA_SERVER_BINARY);
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid, GIRA_SERVER_BINARY, &fa, nullptr, argv.data(), environ) != 0) {
+            pid = -1;
+        }
+        posix_spawn_file_actions_destroy(&fa);
+        close(out[1]);
+        stdoutFile = fdopen(out[0], "r");
+    }
+    ~Child() {
+        if (pid > 0 && !exited) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (stdoutFile) fclose(stdoutFile);
+    }
+    std::string readLine() {
+        char buf[256];
+        if (!fgets(buf, sizeof buf, stdoutFile)) return "";
+        std::string line = buf;
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        return line;
+    }
+    // The exit status, or -1 if it has not ended within `limit`.
+    int wait(std::chrono::seconds limit) {
+        auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                exited = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+    pid_t pid = -1;
+
+  private:
+    FILE* stdoutFile = nullptr;
+    bool exited = false;
+};
+
+TEST(Binary, KeepsSecretsOutOfItsLogAndDatabaseAndStopsOnSigterm) {
+    std::string dir = freshDir();
+    std::string db = dir + "/gira.db";
+    Child server({"--listen", "127.0.0.1:0", "--db", db}, dir + "/server.log");
+    ASSERT_GT(server.pid, 0);
+    std::string line = server.readLine();
+    ASSERT_EQ(line.rfind("listening on 127.0.0.1:", 0), 0u) << line;
+    auto port = static_cast<uint16_t>(std::stoi(line.substr(line.rfind(':') + 1)));
+
+    const std::string pass = "Zebra-Quartz-77";
+    auto post = [&](const std::string& file, const form::Fields& f) {
+        return request(port, "/" + file, form::encode(f));
+    };
+    ASSERT_EQ(post("registerUser_email3.php",
+                   {{"username", "secretive"}, {"pass", pass}, {"email", "s@example.com"}})
+                  .vars["writing"],
+              "Ok");
+    EXPECT_NE(post("validateUserDBmd5.php", {{"username", "secretive"}, {"pass", "Wrong-" + pass}})
+                  .vars["resultado"],
+              "OK");
+    auto ok = post("validateUserDBmd5.php", {{"username", "secretive"}, {"pass", pass}});
+    ASSERT_EQ(ok.vars["resultado"], "OK");
+    std::string session = ok.vars["session"];
+    EXPECT_EQ(post("saveLevelsV2.php",
+                   {{"username", "secretive"}, {"session", session}, {"lvl", "lvl1_1"}})
+                  .vars["writing"],
+              "Ok");
+    EXPECT_EQ(
+        post("getUserData.php", {{"username", "secretive"}, {"session", session}}).vars["lvl1_1"],
+        "1");
+    // A query string that carries secrets is not logged either.
+    request(port, "/getUserData.php?pass=" + pass + "&session=" + session, "");
+
+    ASSERT_EQ(kill(server.pid, SIGTERM), 0);
+    EXPECT_EQ(server.wait(std::chrono::seconds(15)), 0);
+
+    std::string log = slurp(dir + "/server.log");
+    EXPECT_NE(log.find("getUserData.php 200 ok"), std::string::npos) << log;
+    EXPECT_EQ(log.find(pass), std::string::npos);
+    EXPECT_EQ(log.find(session), std::string::npos);
+    EXPECT_EQ(log.find("$argon2"), std::string::npos);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::string bytes = slurp(db + suffix);
+        EXPECT_EQ(bytes.find(pass), std::string::npos) << suffix;
+        EXPECT_EQ(bytes.find(session), std::string::npos) << suffix;
+    }
+    EXPECT_NE(slurp(db).find("$argon2id$"), std::string::npos);
+
+    // The backup command copies the database; the copy serves as a store.
+    Child backup({"backup", dir + "/copy.db", "--db", db}, dir + "/backup.log");
+    EXPECT_EQ(backup.wait(std::chrono::seconds(15)), 0);
+    auto copy = openSqliteStore(dir + "/copy.db");
+    EXPECT_TRUE(copy->credentials("secretive").has_value());
+}
+
+TEST(Binary, CommandLineErrorsAndHelp) {
+    std::string dir = freshDir();
+    Child help({"--help"}, dir + "/help.log");
+    EXPECT_NE(help.readLine().find("usage: gira-server"), std::string::npos);
+    EXPECT_EQ(help.wait(std::chrono::seconds(10)), 0);
+    Child bad({"--threads", "many"}, dir + "/bad.log");
+    EXPECT_EQ(bad.wait(std::chrono::seconds(10)), 2);
+    Child busy({"--listen", "999.1.1.1:0", "--db", dir + "/x.db"}, dir + "/busy.log");
+    EXPECT_EQ(busy.wait(std::chrono::seconds(10)), 1);
+}
+
+}  // namespace
+}  // namespace gira::server::test

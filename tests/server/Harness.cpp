@@ -1,0 +1,185 @@
+#include "Harness.h"
+
+#include <arpa/inet.h>
+#include <libpq-fe.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+
+namespace gira::server::test {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+
+Response request(uint16_t port, const std::string& target, const std::string& body,
+                 const std::string& method) {
+    asio::io_context ioc;
+    beast::tcp_stream stream(ioc);
+    stream.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    http::request<http::string_body> req(http::string_to_verb(method), target, 11);
+    req.set(http::field::host, "127.0.0.1");
+    req.set(http::field::content_type, "application/x-www-form-urlencoded");
+    req.body() = body;
+    req.prepare_payload();
+    http::write(stream, req);
+    beast::flat_buffer buffer;
+    http::response<http::string_body> res;
+    http::read(stream, buffer, res);
+    beast::error_code ec;
+    stream.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ec);
+    Response out;
+    out.status = res.result_int();
+    out.body = res.body();
+    out.vars = form::decode(out.body);
+    return out;
+}
+
+std::string rawExchange(uint16_t port, const std::string& bytes) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) throw std::runtime_error("socket");
+    timeval tv{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        close(fd);
+        throw std::runtime_error("connect");
+    }
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;  // the server may close early on a refused request
+        sent += static_cast<size_t>(n);
+    }
+    std::string out;
+    char buf[4096];
+    for (;;) {
+        ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
+    return out;
+}
+
+std::string freshDir() {
+    static std::atomic<int> counter{0};
+    const char* base = std::getenv("GIRA_TEST_TMP");
+    std::filesystem::path dir = base ? base : "/tmp";
+    dir /= "server-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
+
+namespace {
+
+void pgExec(const std::string& url, const std::string& sql) {
+    PGconn* c = PQconnectdb(url.c_str());
+    if (PQstatus(c) != CONNECTION_OK) {
+        std::string msg = PQerrorMessage(c);
+        PQfinish(c);
+        throw std::runtime_error("postgresql: " + msg);
+    }
+    PQsetNoticeProcessor(
+        c, [](void*, const char*) {}, nullptr);
+    PGresult* r = PQexec(c, sql.c_str());
+    bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    std::string msg = PQerrorMessage(c);
+    PQclear(r);
+    PQfinish(c);
+    if (!ok) throw std::runtime_error("postgresql: " + msg);
+}
+
+}  // namespace
+
+std::unique_ptr<TestStore> TestStore::open(const std::string& kind) {
+    auto t = std::make_unique<TestStore>();
+    t->kind_ = kind;
+    if (kind == "sqlite") {
+        t->location_ = freshDir() + "/gira.db";
+    } else {
+        const char* url = std::getenv("GIRA_TEST_PG");
+        if (!url || !*url) return nullptr;
+        std::random_device rd;
+        t->schema_ = "t" + std::to_string(getpid()) + "_" + std::to_string(rd() % 1000000000u);
+        t->adminUrl_ = url;
+        pgExec(t->adminUrl_, "CREATE SCHEMA " + t->schema_);
+        std::string sep = t->adminUrl_.find('?') == std::string::npos ? "?" : "&";
+        t->location_ = t->adminUrl_ + sep + "options=-csearch_path%3D" + t->schema_;
+    }
+    t->store_ = openStore(t->location_);
+    return t;
+}
+
+TestStore::~TestStore() {
+    store_.reset();
+    if (!schema_.empty()) {
+        try {
+            pgExec(adminUrl_, "DROP SCHEMA " + schema_ + " CASCADE");
+        } catch (...) {
+        }
+    }
+}
+
+TestServer::TestServer(Store& store, ApiConfig apiConfig, HttpConfig http) {
+    http.host = "127.0.0.1";
+    http.port = 0;
+    http.logRequests = false;
+    basePath = normalizeBasePath(http.basePath);
+    api = std::make_unique<GameApi>(store, hasher, apiConfig);
+    server = std::make_unique<HttpServer>(*api, http);
+    thread = std::thread([this] { server->run(); });
+}
+
+TestServer::~TestServer() {
+    server->stop();
+    thread.join();
+}
+
+Response TestServer::post(const std::string& file, const form::Fields& fields) const {
+    return request(port(), basePath + file, form::encode(fields));
+}
+
+std::string TestServer::registerUser(const std::string& name, const std::string& pass,
+                                     const std::string& email) const {
+    return post("registerUser_email3.php", {{"username", name}, {"pass", pass}, {"email", email}})
+        .var("writing");
+}
+
+std::string TestServer::login(const std::string& name, const std::string& pass) const {
+    Response r = post("validateUserDBmd5.php", {{"username", name}, {"pass", pass}});
+    if (r.var("resultado") != "OK") return "";
+    return r.var("session");
+}
+
+Response Player::send(const std::string& file, form::Fields fields) const {
+    fields.emplace_back("username", name);
+    fields.emplace_back("session", session);
+    return server->post(file, fields);
+}
+
+Player newPlayer(const TestServer& server, const std::string& name) {
+    std::string email;
+    for (char c : name) email += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    EXPECT_EQ(server.registerUser(name, "pw-" + name, email + "@example.com"), "Ok") << name;
+    Player p{&server, name, server.login(name, "pw-" + name)};
+    EXPECT_FALSE(p.session.empty()) << name;
+    return p;
+}
+
+}  // namespace gira::server::test

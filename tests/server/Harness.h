@@ -1,0 +1,111 @@
+// A game server on 127.0.0.1 for tests: in-process on a free port (SQLite in a temporary file,
+// or PostgreSQL in a fresh schema when GIRA_TEST_PG names a server), plus a small HTTP client.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "api/GameApi.h"
+#include "auth/Passwords.h"
+#include "http/HttpServer.h"
+#include "net/FormCodec.h"
+#include "store/Store.h"
+
+namespace gira::server::test {
+
+struct Response {
+    int status = 0;
+    std::string body;
+    form::Values vars;
+    std::string var(const std::string& name) const {
+        auto it = vars.find(name);
+        return it == vars.end() ? "<none>" : it->second;
+    }
+};
+
+// One POST (or GET when `method` says so) on a new connection.
+Response request(uint16_t port, const std::string& target, const std::string& body,
+                 const std::string& method = "POST");
+// Sends raw bytes and returns everything the server sends back until it closes (or 5 s pass).
+std::string rawExchange(uint16_t port, const std::string& bytes);
+
+// A directory of its own under GIRA_TEST_TMP (or /tmp) for this test.
+std::string freshDir();
+
+// A store for tests: "sqlite" (a file in `dir`) or "postgresql" (a new schema, dropped at the
+// end). Empty when the kind is not available here (no GIRA_TEST_PG).
+class TestStore {
+  public:
+    static std::unique_ptr<TestStore> open(const std::string& kind);
+    ~TestStore();
+    Store& store() { return *store_; }
+    const std::string& location() const { return location_; }
+    const std::string& kind() const { return kind_; }
+
+  private:
+    std::string kind_;
+    std::string location_;  // SQLite file path or PostgreSQL URL
+    std::string schema_;
+    std::string adminUrl_;
+    std::unique_ptr<Store> store_;
+};
+
+class TestServer {
+  public:
+    TestServer(Store& store, ApiConfig api = {}, HttpConfig http = {});
+    ~TestServer();
+    uint16_t port() const { return server->port(); }
+
+    Response post(const std::string& file, const form::Fields& fields) const;
+    // Registration and login through HTTP; login returns the session ("" when refused).
+    std::string registerUser(const std::string& name, const std::string& pass,
+                             const std::string& email) const;
+    std::string login(const std::string& name, const std::string& pass) const;
+
+    std::string basePath = "/";
+
+  private:
+    PasswordHasher hasher{2};
+    std::unique_ptr<GameApi> api;
+    std::unique_ptr<HttpServer> server;
+    std::thread thread;
+};
+
+// A logged-in player and its account requests (username and session added to the fields).
+struct Player {
+    const TestServer* server = nullptr;
+    std::string name;
+    std::string session;
+    Response send(const std::string& file, form::Fields fields = {}) const;
+    form::Values profile() const { return send("getUserData.php").vars; }
+};
+
+// Registers and logs in `name` (password "pw-" + name, e-mail name@example.com).
+Player newPlayer(const TestServer& server, const std::string& name);
+
+// The semantic tests run against every store: parameterized by the store's kind.
+class StoreTest : public ::testing::TestWithParam<std::string> {
+  protected:
+    void SetUp() override {
+        db = TestStore::open(GetParam());
+        if (!db) GTEST_SKIP() << "GIRA_TEST_PG is not set";
+    }
+    void TearDown() override {
+        server.reset();
+        db.reset();
+    }
+    TestServer& start(ApiConfig api = {}, HttpConfig http = {}) {
+        server = std::make_unique<TestServer>(db->store(), api, http);
+        return *server;
+    }
+    std::unique_ptr<TestStore> db;
+    std::unique_ptr<TestServer> server;
+};
+
+#define GIRA_ALL_STORES ::testing::Values(std::string("sqlite"), std::string("postgresql"))
+
+}  // namespace gira::server::test

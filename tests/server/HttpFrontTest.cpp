@@ -1,0 +1,162 @@
+// The HTTP front: paths, methods, limits, refused bodies, keep-alive, health, metrics and
+// login throttling.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Harness.h"
+
+namespace gira::server::test {
+namespace {
+
+class HttpFront : public ::testing::Test {
+  protected:
+    void SetUp() override { db = TestStore::open("sqlite"); }
+    TestServer& start(ApiConfig api = {}, HttpConfig http = {}) {
+        server = std::make_unique<TestServer>(db->store(), api, http);
+        return *server;
+    }
+    void TearDown() override {
+        server.reset();
+        db.reset();
+    }
+    std::unique_ptr<TestStore> db;
+    std::unique_ptr<TestServer> server;
+};
+
+std::string statusLine(const std::string& raw) {
+    return raw.substr(0, raw.find("\r\n"));
+}
+
+TEST_F(HttpFront, PathsAndMethods) {
+    HttpConfig http;
+    http.basePath = "/game";
+    auto& s = start({}, http);
+    EXPECT_EQ(request(s.port(), "/game/loadGameDB.php", "lvl=total").status, 200);
+    EXPECT_EQ(request(s.port(), "/loadGameDB.php", "lvl=total").status, 404);
+    EXPECT_EQ(request(s.port(), "/game/unknown.php", "").status, 404);
+    EXPECT_EQ(request(s.port(), "/game/", "").status, 404);
+    EXPECT_EQ(request(s.port(), "/game/loadGameDB.php", "", "GET").status, 405);
+    auto health = request(s.port(), "/healthz", "", "GET");
+    EXPECT_EQ(health.status, 200);
+    EXPECT_EQ(health.body, "ok\n");
+    EXPECT_EQ(request(s.port(), "/healthz", "", "POST").status, 405);
+}
+
+TEST_F(HttpFront, QueryStringIsNeverReadAsFields) {
+    auto& s = start();
+    ASSERT_EQ(s.registerUser("q", "pw", "q@example.com"), "Ok");
+    auto reg = request(s.port(), "/registerUser_email3.php?username=x&pass=y&email=x@y.com", "");
+    EXPECT_EQ(form::decode(reg.body).at("writing"), "Error");
+    auto login = request(s.port(), "/validateUserDBmd5.php?username=q&pass=pw", "");
+    EXPECT_NE(login.vars["resultado"], "OK");
+    // Fields in the body count; the query beside them is ignored.
+    auto both = request(s.port(), "/validateUserDBmd5.php?pass=wrong", "username=q&pass=pw");
+    EXPECT_EQ(both.vars["resultado"], "OK");
+}
+
+TEST_F(HttpFront, OversizedChunkedAndGarbageBodiesAreRefusedWithoutHarm) {
+    auto& s = start();
+    Player p = newPlayer(s, "keeper");
+    auto before = p.profile();
+    const std::string big(9000, 'a');
+
+    auto tooLarge = rawExchange(s.port(),
+                                "POST /saveQuiz.php HTTP/1.1\r\nHost: x\r\n"
+                                "Content-Length: 9000\r\n\r\n" +
+                                    big);
+    EXPECT_EQ(statusLine(tooLarge), "HTTP/1.1 413 Payload Too Large");
+
+    auto claimedLarge = rawExchange(s.port(),
+                                    "POST /saveQuiz.php HTTP/1.1\r\nHost: x\r\n"
+                                    "Content-Length: 100000000\r\n\r\nfans=1");
+    EXPECT_EQ(statusLine(claimedLarge), "HTTP/1.1 413 Payload Too Large");
+
+    std::string chunkedBody = "username=keeper&session=" + p.session + "&fans=30";
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx", chunkedBody.size());
+    auto chunked = rawExchange(s.port(),
+                               "POST /saveQuiz.php HTTP/1.1\r\nHost: x\r\n"
+                               "Transfer-Encoding: chunked\r\n\r\n" +
+                                   std::string(size) + "\r\n" + chunkedBody + "\r\n0\r\n\r\n");
+    EXPECT_EQ(statusLine(chunked), "HTTP/1.1 411 Length Required");
+
+    auto bigHeader = rawExchange(s.port(), "POST /saveQuiz.php HTTP/1.1\r\nHost: x\r\nX-Pad: " +
+                                               std::string(10000, 'h') + "\r\n\r\n");
+    EXPECT_EQ(statusLine(bigHeader), "HTTP/1.1 431 Request Header Fields Too Large");
+
+    auto notHttp = rawExchange(s.port(), "\x16\x03\x01\x02\x00garbage\r\n\r\n");
+    EXPECT_EQ(statusLine(notHttp), "HTTP/1.1 400 Bad Request");
+
+    const std::vector<std::string> garbage = {
+        std::string("\x00\xff\xfe binary", 10),
+        "%%%%",
+        "username=keeper&fans=%G0",
+        "&&&==&",
+        std::string(8000, '='),
+        "username=keeper&session=" + p.session + "&fans=\x80"};
+    for (const auto& g : garbage) {
+        auto r = request(s.port(), "/saveQuiz.php", g);
+        EXPECT_TRUE(r.status == 401 || r.vars["writing"] == "Error") << r.status;
+    }
+    EXPECT_EQ(p.profile(), before);
+    EXPECT_EQ(request(s.port(), "/healthz", "", "GET").status, 200);
+}
+
+TEST_F(HttpFront, KeepAliveServesSeveralRequestsOnOneConnection) {
+    auto& s = start();
+    std::string one =
+        "POST /loadGameDB.php HTTP/1.1\r\nHost: x\r\nContent-Length: 9\r\n\r\n"
+        "lvl=total";
+    std::string last = "GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    auto raw = rawExchange(s.port(), one + one + last);
+    size_t count = 0;
+    for (size_t at = raw.find("HTTP/1.1 200"); at != std::string::npos;
+         at = raw.find("HTTP/1.1 200", at + 1)) {
+        ++count;
+    }
+    EXPECT_EQ(count, 3u);
+}
+
+TEST_F(HttpFront, MetricsCountRequestsLatencyAndThrottledLogins) {
+    ApiConfig api;
+    api.throttle.failuresPerName = 1;
+    auto& s = start(api);
+    request(s.port(), "/loadGameDB.php", "lvl=total");
+    request(s.port(), "/nowhere", "");
+    s.login("nobody", "x");
+    s.login("nobody", "x");  // throttled
+    auto m = request(s.port(), "/metrics", "", "GET");
+    EXPECT_EQ(m.status, 200);
+    EXPECT_NE(m.body.find("gira_requests_total{path=\"loadGameDB.php\",outcome=\"ok\"} 1\n"),
+              std::string::npos);
+    EXPECT_NE(m.body.find("gira_requests_total{path=\"other\",outcome=\"not_found\"} 1\n"),
+              std::string::npos);
+    EXPECT_NE(m.body.find("outcome=\"throttled\"} 1\n"), std::string::npos);
+    EXPECT_NE(m.body.find("gira_request_duration_seconds_bucket{le=\"+Inf\"} 4\n"),
+              std::string::npos);
+    EXPECT_NE(m.body.find("gira_logins_throttled_total 1\n"), std::string::npos);
+}
+
+TEST_F(HttpFront, RepeatedFailuresThrottleByNameAndByAddress) {
+    ApiConfig api;
+    api.throttle.failuresPerName = 3;
+    api.throttle.failuresPerAddress = 6;
+    auto& s = start(api);
+    ASSERT_EQ(s.registerUser("target", "right", "t@example.com"), "Ok");
+    ASSERT_EQ(s.registerUser("bystander", "right", "b@example.com"), "Ok");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(s.login("target", "guess" + std::to_string(i)), "");
+    // Now even the right password is refused at once, for any spelling of the name.
+    auto r = s.post("validateUserDBmd5.php", {{"username", "TARGET"}, {"pass", "right"}});
+    EXPECT_EQ(r.var("resultado"), "Throttled");
+    EXPECT_EQ(r.vars.count("session"), 0u);
+    // Other names still log in from this address until it has failed six times.
+    EXPECT_FALSE(s.login("bystander", "right").empty());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(s.login("ghost" + std::to_string(i), "x"), "");
+    EXPECT_EQ(s.post("validateUserDBmd5.php", {{"username", "bystander"}, {"pass", "right"}})
+                  .var("resultado"),
+              "Throttled");
+}
+
+}  // namespace
+}  // namespace gira::server::test

@@ -1,0 +1,4 @@
+target_link_libraries(test_${folder} PRIVATE gira_server_lib)
+# The tests that start the real binary find it here.
+add_dependencies(test_${folder} gira-server)
+target_compile_definitions(test_${folder} PRIVATE GIRA_SERVER_BINARY="$<TARGET_FILE:gira-server>")
