@@ -55,13 +55,19 @@ class ScreenPainter {
 
     void paint(Canvas& canvas, const Control& root, const PaintState& state) const;
 
-    // Draws one control (not its children) as its look says.
+    // Draws one control (not its children) as its look says, or by its kind.
     void paintControl(Canvas& canvas, const Control& control, const PaintState& state) const;
+    // Draws one control by its look; false (and nothing drawn) when the look is not one of the
+    // vocabulary above.
+    bool paintLook(Canvas& canvas, const Control& control, const PaintState& state) const;
 
   private:
     void paintTree(Canvas& canvas, const Control& control, const PaintState& state) const;
     void paintTracks(Canvas& canvas, const Control& root, const PaintState& state) const;
     bool paintBackground(Canvas& canvas, std::string_view look, const PaintState& state) const;
+    bool paintMenuLook(Canvas& canvas, const Control& control, std::string_view look,
+                       bool pressed, const PaintState& state) const;
+    void paintRoad(Canvas& canvas, const Control& root) const;
     NoteBoxAt noteBoxAt_;
 };
 
