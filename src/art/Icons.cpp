@@ -259,6 +259,15 @@ void iconBadge(Canvas& c, float cx, float cy, float size, std::string_view lette
            TextAlign::Center, 0.5f);
 }
 
+bool isIconName(std::string_view name) {
+    static constexpr std::array<std::string_view, 29> names = {
+        "fans",  "cash",    "score",   "star",  "guitar", "shop",    "pick",     "back",
+        "close", "info",    "lock",    "play",  "tour",   "quiz",    "amp",      "clubs",
+        "trophy", "ranking", "apps",   "web",   "bands",  "credits", "clock",    "check",
+        "facebook", "twitter", "bio",  "flag.es", "flag.en"};
+    return !name.empty() && std::find(names.begin(), names.end(), name) != names.end();
+}
+
 bool iconByName(Canvas& c, std::string_view name, float cx, float cy, float size) {
     if (name == "trophy") {
         iconTrophy(c, cx, cy, size);

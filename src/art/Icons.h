@@ -27,5 +27,7 @@ void iconCheck(Canvas& c, float cx, float cy, float size, Color color = pal::cre
 // "credits", "clock", "check", "facebook", "twitter", "bio", "flag.es", "flag.en"); false when the
 // name is unknown.
 bool iconByName(Canvas& c, std::string_view name, float cx, float cy, float size);
+// Whether iconByName knows the name.
+bool isIconName(std::string_view name);
 
 }  // namespace gira::art

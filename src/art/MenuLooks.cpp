@@ -23,6 +23,12 @@ int numberAfter(std::string_view look, std::string_view prefix) {
     return n;
 }
 
+// The guitar of a "….N" look, 1..5; 0 when there is none.
+int guitarNumber(std::string_view look, std::string_view prefix) {
+    const int n = numberAfter(look, prefix);
+    return look.size() == prefix.size() + 1 && n >= 1 && n <= 5 ? n : 0;
+}
+
 void label(Canvas& c, std::string_view text, const Box& b, TextAlign align) {
     shadowedText(c, text, Font::Display, fitSize(c, text, Font::Display, type::captionSmall, b.w),
                  pal::creamDim, b, align, 0.5f);
@@ -34,12 +40,14 @@ bool ScreenPainter::paintMenuLook(Canvas& c, const Control& ctl, std::string_vie
     const Box& b = ctl.box;
     // Holders: drawn only through their children.
     if (look == "group" || look == "gate" || look == "panel.caption") return true;
+    // The offer's card in place (the tree walk slides it with its children).
+    if (look == "offer") return offerCard(c, b), true;
     // Buttons
     if (look == "button.gold") return button(c, b, ctl.caption, pressed, ButtonStyle::Gold), true;
-    if (startsWith(look, "button.tile.")) {
+    if (startsWith(look, "button.tile.") && isIconName(look.substr(12))) {
         return button(c, b, ctl.caption, pressed, ButtonStyle::Tile, look.substr(12)), true;
     }
-    if (startsWith(look, "button.guitar.")) {
+    if (startsWith(look, "button.guitar.") && guitarNumber(look, "button.guitar.") != 0) {
         return guitarButton(c, b, ctl.caption, numberAfter(look, "button.guitar."), pressed), true;
     }
     if (look == "button.answer") return answerPress(c, b, pressed), true;
@@ -49,7 +57,7 @@ bool ScreenPainter::paintMenuLook(Canvas& c, const Control& ctl, std::string_vie
     if (look == "gate.open") return gate(c, b, ctl.caption, GateLook::Open, pressed, s.timeSec), true;
     if (look == "gate.done") return gate(c, b, ctl.caption, GateLook::Done, pressed, s.timeSec), true;
     // Panels
-    if (startsWith(look, "panel.guitar.")) {
+    if (startsWith(look, "panel.guitar.") && guitarNumber(look, "panel.guitar.") != 0) {
         return guitarPanel(c, b, numberAfter(look, "panel.guitar."), s.timeSec), true;
     }
     if (look == "panel.buy") return buyPanel(c, b), true;

@@ -154,10 +154,10 @@ bool ScreenPainter::paintLook(Canvas& c, const Control& ctl, const PaintState& s
     if (look == "button.small") return button(c, b, ctl.caption, pressed, ButtonStyle::Small), true;
     if (look == "button.back") return button(c, b, {}, pressed, ButtonStyle::Back), true;
     if (look == "button.close") return button(c, b, {}, pressed, ButtonStyle::Close), true;
-    if (startsWith(look, "button.icon.")) {
+    if (startsWith(look, "button.icon.") && isIconName(look.substr(12))) {
         return button(c, b, ctl.caption, pressed, ButtonStyle::Icon, look.substr(12)), true;
     }
-    if (startsWith(look, "button.with.")) {
+    if (startsWith(look, "button.with.") && isIconName(look.substr(12))) {
         return button(c, b, ctl.caption, pressed, ButtonStyle::Primary, look.substr(12)), true;
     }
     // Panels
@@ -189,16 +189,18 @@ bool ScreenPainter::paintLook(Canvas& c, const Control& ctl, const PaintState& s
     if (look == "banner.placeholder") return bannerPlaceholder(c, b), true;
     // Play field
     if (startsWith(look, "lane.button.")) {
-        if (auto lane = laneFromName(look.substr(12))) laneButton(c, *lane, b, pressed, s.timeSec);
-        return true;
+        const auto lane = laneFromName(look.substr(12));
+        if (lane) laneButton(c, *lane, b, pressed, s.timeSec);
+        return lane.has_value();
     }
     if (startsWith(look, "target.")) {
-        if (auto lane = laneFromName(look.substr(7))) target(c, *lane, b, s.timeSec);
-        return true;
+        const auto lane = laneFromName(look.substr(7));
+        if (lane) target(c, *lane, b, s.timeSec);
+        return lane.has_value();
     }
     if (startsWith(look, "note.")) {
         const auto lane = laneFromName(look.substr(5));
-        if (!lane) return true;
+        if (!lane) return false;
         Box at = b;
         if (ctl.kind() == ControlKind::Clip) {
             const auto& clip = static_cast<const Clip&>(ctl);
