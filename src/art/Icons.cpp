@@ -261,10 +261,10 @@ void iconBadge(Canvas& c, float cx, float cy, float size, std::string_view lette
 
 bool isIconName(std::string_view name) {
     static constexpr std::array<std::string_view, 29> names = {
-        "fans",  "cash",    "score",   "star",  "guitar", "shop",    "pick",     "back",
-        "close", "info",    "lock",    "play",  "tour",   "quiz",    "amp",      "clubs",
-        "trophy", "ranking", "apps",   "web",   "bands",  "credits", "clock",    "check",
-        "facebook", "twitter", "bio",  "flag.es", "flag.en"};
+        "fans",     "cash",    "score", "star",    "guitar", "shop",    "pick",  "back",
+        "close",    "info",    "lock",  "play",    "tour",   "quiz",    "amp",   "clubs",
+        "trophy",   "ranking", "apps",  "web",     "bands",  "credits", "clock", "check",
+        "facebook", "twitter", "bio",   "flag.es", "flag.en"};
     return !name.empty() && std::find(names.begin(), names.end(), name) != names.end();
 }
 

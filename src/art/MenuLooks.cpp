@@ -53,9 +53,12 @@ bool ScreenPainter::paintMenuLook(Canvas& c, const Control& ctl, std::string_vie
     if (look == "button.answer") return answerPress(c, b, pressed), true;
     if (look == "button.accept") return offerButton(c, b, true, pressed), true;
     if (look == "button.decline") return offerButton(c, b, false, pressed), true;
-    if (look == "gate.locked") return gate(c, b, ctl.caption, GateLook::Locked, pressed, s.timeSec), true;
-    if (look == "gate.open") return gate(c, b, ctl.caption, GateLook::Open, pressed, s.timeSec), true;
-    if (look == "gate.done") return gate(c, b, ctl.caption, GateLook::Done, pressed, s.timeSec), true;
+    if (look == "gate.locked")
+        return gate(c, b, ctl.caption, GateLook::Locked, pressed, s.timeSec), true;
+    if (look == "gate.open")
+        return gate(c, b, ctl.caption, GateLook::Open, pressed, s.timeSec), true;
+    if (look == "gate.done")
+        return gate(c, b, ctl.caption, GateLook::Done, pressed, s.timeSec), true;
     // Panels
     if (startsWith(look, "panel.guitar.") && guitarNumber(look, "panel.guitar.") != 0) {
         return guitarPanel(c, b, numberAfter(look, "panel.guitar."), s.timeSec), true;
@@ -63,9 +66,8 @@ bool ScreenPainter::paintMenuLook(Canvas& c, const Control& ctl, std::string_vie
     if (look == "panel.buy") return buyPanel(c, b), true;
     if (look == "panel.owned") return ownedPanel(c, b), true;
     if (look == "answer.mark") {
-        const int frame = ctl.kind() == ControlKind::Clip
-                              ? static_cast<const Clip&>(ctl).currentFrame()
-                              : 1;
+        const int frame =
+            ctl.kind() == ControlKind::Clip ? static_cast<const Clip&>(ctl).currentFrame() : 1;
         return answerFace(c, b, frame, s.timeSec), true;
     }
     if (look == "art.quiz") return quizArt(c, b, s.timeSec), true;

@@ -21,7 +21,9 @@ std::pair<std::string_view, std::string_view> splitAt(std::string_view s, char s
     return {s.substr(0, at), s.substr(at + 1)};
 }
 
-float easeOutCubic(float p) { return 1 - (1 - p) * (1 - p) * (1 - p); }
+float easeOutCubic(float p) {
+    return 1 - (1 - p) * (1 - p) * (1 - p);
+}
 }  // namespace
 
 void pageText(Canvas& c, const Box& box, std::string_view text) {
@@ -94,8 +96,8 @@ void rankName(Canvas& c, const Box& b, std::string_view name) {
               withAlpha(pal::nightTop, 0.45f));
     const Box t{b.x + 8, b.y, b.w - 12, b.h};
     if (name.empty()) {
-        c.text("\u2014", Font::Body, type::body, withAlpha(pal::creamDim, 0.5f), t,
-               TextAlign::Left, 0.5f);
+        c.text("\u2014", Font::Body, type::body, withAlpha(pal::creamDim, 0.5f), t, TextAlign::Left,
+               0.5f);
         return;
     }
     shadowedText(c, name, Font::BodyBold, fitSize(c, name, Font::BodyBold, type::body + 2, t.w),
@@ -104,9 +106,8 @@ void rankName(Canvas& c, const Box& b, std::string_view name) {
 
 void rankScore(Canvas& c, const Box& b, std::string_view score) {
     const Box t{b.x, b.y, b.w - 12, b.h};
-    shadowedText(c, score, Font::BodyBold,
-                 fitSize(c, score, Font::BodyBold, type::body + 4, t.w), pal::goldPale, t,
-                 TextAlign::Right, 0.5f);
+    shadowedText(c, score, Font::BodyBold, fitSize(c, score, Font::BodyBold, type::body + 4, t.w),
+                 pal::goldPale, t, TextAlign::Right, 0.5f);
 }
 
 void questionBoard(Canvas& c, const Box& b, std::string_view text) {
@@ -146,18 +147,24 @@ void answerText(Canvas& c, const Box& b, std::string_view text) {
 }
 
 void answerPress(Canvas& c, const Box& b, bool pressed) {
-    if (pressed) roundRect(c, b, std::min(18.0f, b.h / 2.6f), withAlpha(pal::ink, 0.35f),
-                           withAlpha(pal::ink, 0.45f));
+    if (pressed)
+        roundRect(c, b, std::min(18.0f, b.h / 2.6f), withAlpha(pal::ink, 0.35f),
+                  withAlpha(pal::ink, 0.45f));
 }
 
 namespace {
 Color guitarColour(int number) {
     switch (number) {
-        case 1: return rgba(176, 110, 60);   // Garage: plain wood
-        case 2: return pal::violetLight;     // Talent
-        case 3: return pal::cream;           // Famous
-        case 4: return pal::gold;            // Star
-        default: return pal::stageLight;     // Supernova
+        case 1:
+            return rgba(176, 110, 60);  // Garage: plain wood
+        case 2:
+            return pal::violetLight;  // Talent
+        case 3:
+            return pal::cream;  // Famous
+        case 4:
+            return pal::gold;  // Star
+        default:
+            return pal::stageLight;  // Supernova
     }
 }
 }  // namespace
@@ -168,8 +175,8 @@ void guitarArt(Canvas& c, float cx, float cy, float size, int number, double t) 
     if (number == 5) {
         for (int i = 0; i < 6; ++i) {
             const float a = static_cast<float>(t) * 0.4f + static_cast<float>(i) * kPi / 3;
-            star(c, cx + std::cos(a) * size * 0.46f, cy + std::sin(a) * size * 0.36f,
-                 size * 0.04f, pal::goldPale);
+            star(c, cx + std::cos(a) * size * 0.46f, cy + std::sin(a) * size * 0.36f, size * 0.04f,
+                 pal::goldPale);
         }
     }
     iconGuitar(c, cx, cy, size, body, -35);
@@ -188,8 +195,8 @@ void guitarButton(Canvas& c, const Box& b, std::string_view caption, int number,
                 size);
     if (!detail.empty()) {
         shadowedText(c, detail, Font::BodyBold, type::bodySmall + 1, pal::goldPale,
-                     Box{text.x, text.y + text.h * 0.56f, text.w, text.h * 0.4f},
-                     TextAlign::Center, 0.4f);
+                     Box{text.x, text.y + text.h * 0.56f, text.w, text.h * 0.4f}, TextAlign::Center,
+                     0.4f);
     }
 }
 
@@ -208,7 +215,7 @@ void buyPanel(Canvas& c, const Box& b) {
 
 void ownedPanel(Canvas& c, const Box& b) {
     dropShadow(c, b, 20, 10, 6, 0.45f);
-    roundRect(c, b, 20, rgba(50, 110, 80, 235), rgba(20, 60, 44, 240));
+    roundRect(c, b, 20, rgba(50, 110, 80), rgba(20, 60, 44));
     roundRectLine(c, b, 20, 2, withAlpha(pal::good, 0.9f));
     const float r = b.h * 0.28f;
     tickMark(c, Box{b.x + 22, b.y + b.h / 2 - r, 2 * r, 2 * r});
@@ -218,7 +225,8 @@ void quizArt(Canvas& c, const Box& b, double t) {
     const float cx = b.x + b.w / 2, cy = b.y + b.h / 2, r = std::min(b.w, b.h) * 0.4f;
     glow(c, cx, cy, r * 1.3f, r * 1.3f, withAlpha(pal::stageLight, 0.22f));
     // A speech bubble with its tail, a big question mark and notes around it.
-    std::vector<Pt> tail = {{cx - r * 0.5f, cy + r * 0.6f}, {cx - r * 0.75f, cy + r * 1.1f},
+    std::vector<Pt> tail = {{cx - r * 0.5f, cy + r * 0.6f},
+                            {cx - r * 0.75f, cy + r * 1.1f},
                             {cx - r * 0.05f, cy + r * 0.78f}};
     polygon(c, tail, {cx - r * 0.4f, cy + r * 0.8f}, pal::violet);
     circle(c, cx, cy, r, pal::violetLight, pal::violet);
@@ -235,7 +243,8 @@ void quizArt(Canvas& c, const Box& b, double t) {
 
 void bandsArt(Canvas& c, const Box& b, double t) {
     const float cx = b.x + b.w / 2, s = std::min(b.w, b.h);
-    lightBeam(c, {cx, b.y - 10}, {cx, b.bottom()}, 10, b.w * 0.8f, withAlpha(pal::stageLight, 0.18f));
+    lightBeam(c, {cx, b.y - 10}, {cx, b.bottom()}, 10, b.w * 0.8f,
+              withAlpha(pal::stageLight, 0.18f));
     ellipse(c, cx, b.bottom() - s * 0.08f, b.w * 0.42f, s * 0.08f, withAlpha(pal::stageLight, 0.3f),
             withAlpha(pal::stageLight, 0));
     const float sway = 2 * std::sin(static_cast<float>(t) * 1.5f);
@@ -250,7 +259,8 @@ void bandsArt(Canvas& c, const Box& b, double t) {
 }
 
 void bandName(Canvas& c, const Box& b, std::string_view name) {
-    glow(c, b.x + b.w / 2, b.y + b.h / 2, b.w * 0.5f, b.h * 0.6f, withAlpha(pal::stageLight, 0.18f));
+    glow(c, b.x + b.w / 2, b.y + b.h / 2, b.w * 0.5f, b.h * 0.6f,
+         withAlpha(pal::stageLight, 0.18f));
     const float size = fitSize(c, name, Font::Display, std::min(type::title + 6, b.h * 0.6f), b.w);
     c.text(name, Font::Display, size, withAlpha(pal::stageLightSoft, 0.4f), b.translated(0, 3),
            TextAlign::Center, 0.5f);
@@ -313,8 +323,7 @@ void mapRoad(Canvas& c, const std::vector<Pt>& stops) {
     }
 }
 
-void gate(Canvas& c, const Box& b, std::string_view number, GateLook look, bool pressed,
-          double t) {
+void gate(Canvas& c, const Box& b, std::string_view number, GateLook look, bool pressed, double t) {
     const float sink = pressed ? 3.0f : 0.0f;
     const float cx = b.x + b.w / 2, cy = b.y + b.h / 2 + sink, r = std::min(b.w, b.h) / 2 - 4;
     Color top = pal::buttonTop, bottom = pal::buttonBottom, edge = pal::buttonEdge;
@@ -369,7 +378,7 @@ void offerButton(Canvas& c, const Box& b, bool accept, bool pressed) {
 
 float slideOffset(double frame, const Box& box) {
     const float below = kStageHeight - box.y + 20;  // fully under the stage's bottom edge
-    float shown;  // 0 off view .. 1 in place
+    float shown;                                    // 0 off view .. 1 in place
     if (frame <= 1) {
         shown = 0;
     } else if (frame <= 8) {
@@ -389,8 +398,8 @@ void OffsetCanvas::triangles(const Vertex* vertices, std::size_t count) {
     inner_.triangles(buffer_.data(), buffer_.size());
 }
 
-void OffsetCanvas::text(std::string_view utf8, Font font, float sizePx, Color color,
-                        const Box& box, TextAlign align, float vAlign) {
+void OffsetCanvas::text(std::string_view utf8, Font font, float sizePx, Color color, const Box& box,
+                        TextAlign align, float vAlign) {
     inner_.text(utf8, font, sizePx, color, box.translated(dx_, dy_), align, vAlign);
 }
 

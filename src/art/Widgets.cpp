@@ -47,8 +47,8 @@ void button(Canvas& c, const Box& box, std::string_view caption, bool pressed, B
         case ButtonStyle::Tile: {
             const float s = std::min(face.w * 0.5f, face.h * 0.5f);
             iconByName(c, iconName, cx, face.y + face.h * 0.38f, s);
-            captionText(c, caption, Box{face.x + 10, face.y + face.h * 0.66f, face.w - 20,
-                                        face.h * 0.3f},
+            captionText(c, caption,
+                        Box{face.x + 10, face.y + face.h * 0.66f, face.w - 20, face.h * 0.3f},
                         std::min(type::captionSmall, face.h * 0.24f));
             return;
         }
@@ -88,7 +88,7 @@ void panelBoard(Canvas& c, const Box& box) {
 }
 
 void panelCard(Canvas& c, const Box& box) {
-    roundRect(c, box, 14, withAlpha(pal::violet, 0.55f), withAlpha(pal::nightTop, 0.6f));
+    roundRect(c, box, 14, withAlpha(pal::violet, 0.8f), withAlpha(pal::nightTop, 0.85f));
     roundRectLine(c, box, 14, 1.5f, withAlpha(pal::violetLight, 0.6f));
 }
 

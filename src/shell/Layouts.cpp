@@ -388,10 +388,13 @@ void buildMenus(std::string_view id, std::string_view idioma, Clip& root) {
 }
 
 std::string priceText(const Guitar& g, std::string_view idioma) {
+    const std::string point = idioma == "EN" ? "." : ",";
+    const int tenths = g.multiplierTenths % 10;
     const std::string mult = "x" + std::to_string(g.multiplierTenths / 10) +
-                             (g.multiplierTenths % 10 ? "," + std::to_string(g.multiplierTenths % 10)
-                                                      : std::string());
-    if (g.price == 0) return mult + std::string(byLanguage(idioma, " · la de casa", " · your own"));
+                             (tenths != 0 ? point + std::to_string(tenths) : std::string());
+    if (g.price == 0) {
+        return mult + std::string(byLanguage(idioma, " · la de casa", " · your own"));
+    }
     return mult + " · " +
            (idioma == "EN" ? "$" + std::to_string(g.price) : std::to_string(g.price) + " €");
 }
@@ -508,8 +511,8 @@ void buildTour(Clip& root, std::string_view idioma) {
 }  // namespace
 
 Clip& addLanguagePanel(Control& parent, std::string name, Box box, std::string look,
-                       std::string_view textES, std::string_view textEN, const std::string& textLook,
-                       std::optional<Box> textBox) {
+                       std::string_view textES, std::string_view textEN,
+                       const std::string& textLook, std::optional<Box> textBox) {
     auto& panel = parent.add(std::make_unique<Clip>(std::move(name), box, 2));
     panel.look = std::move(look);
     panel.setLabel(1, "ES");

@@ -139,7 +139,7 @@ TEST_F(ScreenPainterTest, ContractOfferSlidesInFromBelowAndOutAgainWithItsConten
     text.look = "text.offer";
     text.text = "NIVEL 1!";
     const Box top{40, 184, 400, 40};  // the card's header strip, in place
-    auto textY = [&] {  // the text itself, drawn after its shadow
+    auto textY = [&] {                // the text itself, drawn after its shadow
         float y = -1;
         for (const auto& t : canvas.texts) {
             if (t.utf8 == "NIVEL 1!") y = t.box.y;
