@@ -1,9 +1,11 @@
 #include "art/Icons.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "art/Draw.h"
+#include "art/Widgets.h"
 
 namespace gira::art {
 
@@ -171,8 +173,129 @@ void iconPlay(Canvas& c, float cx, float cy, float size, Color color) {
     polygon(c, regularOutline(cx + size * 0.05f, cy, size * 0.36f, 3, 0), {cx, cy}, color);
 }
 
+void iconTrophy(Canvas& c, float cx, float cy, float size) {
+    const float s = size;
+    // Cup: a bowl narrowing to a stem, handles at the sides, a base.
+    std::vector<Pt> bowl;
+    for (int i = 0; i <= 16; ++i) {
+        const float a = kPi * static_cast<float>(i) / 16;
+        bowl.push_back({cx + s * 0.3f * std::cos(a), cy - s * 0.32f + s * 0.36f * std::sin(a)});
+    }
+    ring(c, cx - s * 0.3f, cy - s * 0.16f, s * 0.12f, s * 0.05f, pal::goldDeep);
+    ring(c, cx + s * 0.3f, cy - s * 0.16f, s * 0.12f, s * 0.05f, pal::goldDeep);
+    polygon(c, bowl, {cx, cy - s * 0.2f}, pal::gold);
+    fillRect(c, Box{cx - s * 0.3f, cy - s * 0.36f, s * 0.6f, s * 0.05f}, pal::goldPale);
+    fillRect(c, Box{cx - s * 0.05f, cy + s * 0.02f, s * 0.1f, s * 0.2f}, pal::goldDeep);
+    roundRect(c, Box{cx - s * 0.22f, cy + s * 0.2f, s * 0.44f, s * 0.14f}, s * 0.03f, pal::gold,
+              pal::goldDeep);
+    star(c, cx, cy - s * 0.18f, s * 0.1f, pal::goldPale);
+}
+
+void iconRanking(Canvas& c, float cx, float cy, float size) {
+    const float s = size, base = cy + s * 0.36f, w = s * 0.26f;
+    const std::array<float, 3> heights = {0.44f, 0.66f, 0.32f};
+    const std::array<Color, 3> cols = {pal::creamDim, pal::gold, pal::stageLightSoft};
+    for (int i = 0; i < 3; ++i) {
+        const float x = cx - s * 0.39f + static_cast<float>(i) * w;
+        roundRect(c, Box{x, base - s * heights[i], w - s * 0.03f, s * heights[i]}, s * 0.03f,
+                  cols[i], mix(cols[i], pal::ink, 0.35f));
+    }
+    star(c, cx, cy - s * 0.42f, s * 0.1f, pal::goldPale);
+}
+
+void iconApps(Canvas& c, float cx, float cy, float size) {
+    const float g = size * 0.34f, gap = size * 0.08f;
+    for (int i = 0; i < 4; ++i) {
+        const float x = cx - g - gap / 2 + static_cast<float>(i % 2) * (g + gap);
+        const float y = cy - g - gap / 2 + static_cast<float>(i / 2) * (g + gap);
+        const Color col = i == 3 ? pal::stageLight : pal::cream;
+        roundRect(c, Box{x, y, g, g}, g * 0.25f, col, mix(col, pal::violet, 0.3f));
+    }
+}
+
+void iconMicrophone(Canvas& c, float cx, float cy, float size) {
+    const float s = size;
+    line(c, {cx + s * 0.02f, cy - s * 0.02f}, {cx + s * 0.26f, cy + s * 0.4f}, s * 0.11f,
+         pal::creamDim, pal::ink);
+    circle(c, cx - s * 0.06f, cy - s * 0.16f, s * 0.22f, pal::cream, pal::creamDim);
+    for (float d : {-0.1f, 0.0f, 0.1f}) {
+        line(c, {cx - s * 0.24f, cy - s * 0.16f + d * s}, {cx + s * 0.12f, cy - s * 0.16f + d * s},
+             std::max(1.0f, s * 0.02f), withAlpha(pal::smoke, 0.7f));
+    }
+}
+
+void iconCredits(Canvas& c, float cx, float cy, float size) {
+    const float s = size;
+    roundRect(c, Box{cx - s * 0.3f, cy - s * 0.4f, s * 0.6f, s * 0.8f}, s * 0.06f, pal::cream,
+              pal::creamDim);
+    for (int i = 0; i < 4; ++i) {
+        const float y = cy - s * 0.24f + static_cast<float>(i) * s * 0.15f;
+        fillRect(c, Box{cx - s * 0.2f, y, (i % 2 ? 0.28f : 0.4f) * s, s * 0.05f},
+                 withAlpha(pal::violet, 0.8f));
+    }
+    star(c, cx + s * 0.26f, cy + s * 0.3f, s * 0.16f, pal::gold);
+}
+
+void iconClock(Canvas& c, float cx, float cy, float size, Color color) {
+    const float r = size * 0.42f;
+    circle(c, cx, cy, r, withAlpha(pal::ink, 0.6f), withAlpha(pal::ink, 0.6f));
+    ring(c, cx, cy, r, size * 0.08f, color);
+    fillRect(c, Box{cx - size * 0.08f, cy - r - size * 0.14f, size * 0.16f, size * 0.08f}, color);
+    line(c, {cx, cy}, {cx, cy - r * 0.62f}, size * 0.07f, color);
+    line(c, {cx, cy}, {cx + r * 0.48f, cy + r * 0.2f}, size * 0.07f, color);
+}
+
+void iconCheck(Canvas& c, float cx, float cy, float size, Color color) {
+    const float s = size, w = s * 0.14f;
+    line(c, {cx - s * 0.3f, cy + s * 0.02f}, {cx - s * 0.08f, cy + s * 0.24f}, w, color);
+    line(c, {cx - s * 0.12f, cy + s * 0.26f}, {cx + s * 0.32f, cy - s * 0.26f}, w, color);
+}
+
+// A rounded badge holding a letter: the link buttons of the band and club pages.
+void iconBadge(Canvas& c, float cx, float cy, float size, std::string_view letter) {
+    const Box b{cx - size * 0.42f, cy - size * 0.42f, size * 0.84f, size * 0.84f};
+    roundRect(c, b, size * 0.18f, pal::cream, pal::creamDim);
+    c.text(letter, Font::BodyBold, size * 0.62f, pal::violet, b.translated(0, size * 0.02f),
+           TextAlign::Center, 0.5f);
+}
+
+bool isIconName(std::string_view name) {
+    static constexpr std::array<std::string_view, 29> names = {
+        "fans",     "cash",    "score", "star",    "guitar", "shop",    "pick",  "back",
+        "close",    "info",    "lock",  "play",    "tour",   "quiz",    "amp",   "clubs",
+        "trophy",   "ranking", "apps",  "web",     "bands",  "credits", "clock", "check",
+        "facebook", "twitter", "bio",   "flag.es", "flag.en"};
+    return !name.empty() && std::find(names.begin(), names.end(), name) != names.end();
+}
+
 bool iconByName(Canvas& c, std::string_view name, float cx, float cy, float size) {
-    if (name == "fans")
+    if (name == "trophy") {
+        iconTrophy(c, cx, cy, size);
+    } else if (name == "ranking") {
+        iconRanking(c, cx, cy, size);
+    } else if (name == "apps" || name == "web") {
+        iconApps(c, cx, cy, size);
+    } else if (name == "bands") {
+        iconMicrophone(c, cx, cy, size);
+    } else if (name == "credits") {
+        iconCredits(c, cx, cy, size);
+    } else if (name == "clock") {
+        iconClock(c, cx, cy, size);
+    } else if (name == "check") {
+        iconCheck(c, cx, cy, size);
+    } else if (name == "facebook") {
+        iconBadge(c, cx, cy, size, "f");
+    } else if (name == "twitter") {
+        iconBadge(c, cx, cy, size, "t");
+    } else if (name == "bio") {
+        iconBadge(c, cx, cy, size, "b");
+    } else if (name == "flag.es" || name == "flag.en") {
+        const Box b{cx - size * 0.48f, cy - size * 0.32f, size * 0.96f, size * 0.64f};
+        if (name == "flag.es")
+            flagSpain(c, b);
+        else
+            flagEnglish(c, b);
+    } else if (name == "fans")
         iconFans(c, cx, cy, size);
     else if (name == "cash")
         iconCoin(c, cx, cy, size);

@@ -20,8 +20,14 @@ void iconClose(Canvas& c, float cx, float cy, float size, Color color = pal::cre
 void iconInfo(Canvas& c, float cx, float cy, float size, Color color = pal::cream);
 void iconLock(Canvas& c, float cx, float cy, float size, Color color = pal::cream);
 void iconPlay(Canvas& c, float cx, float cy, float size, Color color = pal::cream);
+void iconClock(Canvas& c, float cx, float cy, float size, Color color = pal::cream);
+void iconCheck(Canvas& c, float cx, float cy, float size, Color color = pal::cream);
 // By name ("fans", "cash", "score", "star", "guitar", "pick", "back", "close", "info", "lock",
-// "play", "amp", "quiz", "tour", "shop", "clubs"); false when the name is unknown.
+// "play", "amp", "quiz", "tour", "shop", "clubs", "trophy", "ranking", "apps", "web", "bands",
+// "credits", "clock", "check", "facebook", "twitter", "bio", "flag.es", "flag.en"); false when the
+// name is unknown.
 bool iconByName(Canvas& c, std::string_view name, float cx, float cy, float size);
+// Whether iconByName knows the name.
+bool isIconName(std::string_view name);
 
 }  // namespace gira::art

@@ -7,6 +7,7 @@
 #include "art/Icons.h"
 #include "art/PlayField.h"
 #include "art/Scenes.h"
+#include "art/ShellLooks.h"
 #include "art/Type.h"
 #include "art/Widgets.h"
 
@@ -25,6 +26,13 @@ float clipProgress(const Clip& clip, float frac) {
 
 void infoPanel(Canvas& c, const Box& b, std::string_view text) {
     panelBoard(c, b);
+    // A quiet signature at the foot of the board: a pick between two stars.
+    const float fy = b.bottom() - 40;
+    hGradientRect(c, Box{b.x + 40, fy, b.w / 2 - 70, 1.5f}, withAlpha(pal::violetLight, 0),
+                  withAlpha(pal::violetLight, 0.6f));
+    hGradientRect(c, Box{b.x + b.w / 2 + 30, fy, b.w / 2 - 70, 1.5f},
+                  withAlpha(pal::violetLight, 0.6f), withAlpha(pal::violetLight, 0));
+    iconPick(c, b.x + b.w / 2, fy - 2, 30, pal::goldPale, pal::goldDeep);
     const Box inner{b.x + 22, b.y + 20, b.w - 44, b.h - 40};
     c.pushClip(Box{b.x + 6, b.y + 6, b.w - 12, b.h - 12});
     bodyText(c, text, inner, type::body, TextAlign::Left, 0.0f);
@@ -50,7 +58,9 @@ bool ScreenPainter::paintBackground(Canvas& c, std::string_view look, const Pain
         splashCrowd(c, s.timeSec);
     else if (look == "splash.3")
         splashGuitar(c, s.timeSec);
-    else if (look == "bg.none") {
+    else if (look == "bg.map")
+        mapBackground(c, s.timeSec);
+    else if (look == "bg.none" || look == "bg.splash") {
     } else {
         return false;
     }
@@ -64,6 +74,7 @@ void ScreenPainter::paint(Canvas& c, const Control& root, const PaintState& s) c
         paintControl(c, root, s);
     }
     paintTracks(c, root, s);
+    if (root.look == "bg.map") paintRoad(c, root);
     for (const auto& child : root.children()) paintTree(c, *child, s);
     float x, y, w, h;
     if (s.banner != nullptr && s.banner->bannerBox(x, y, w, h)) {
@@ -73,8 +84,32 @@ void ScreenPainter::paint(Canvas& c, const Control& root, const PaintState& s) c
 
 void ScreenPainter::paintTree(Canvas& c, const Control& control, const PaintState& s) const {
     if (!control.shown()) return;
+    if (control.look == "offer" && control.kind() == ControlKind::Clip) {
+        // The offer slides with everything on it; off view (frame 1) nothing is drawn.
+        const auto& clip = static_cast<const Clip&>(control);
+        const double frame = clip.currentFrame() + (clip.playing() ? s.tickFraction : 0.0f);
+        const float dy = slideOffset(frame, clip.box);
+        if (dy >= kStageHeight - clip.box.y) return;
+        const float shown = 1 - dy / (kStageHeight - clip.box.y + 20);
+        fillRect(c, Box{0, 0, kStageWidth, kStageHeight}, withAlpha(pal::ink, 0.55f * shown));
+        OffsetCanvas moved(c, 0, dy);
+        offerCard(moved, clip.box);
+        for (const auto& child : control.children()) paintTree(moved, *child, s);
+        return;
+    }
     paintControl(c, control, s);
     for (const auto& child : control.children()) paintTree(c, *child, s);
+}
+
+// The tour's road runs through the gates' centres in tree order, under everything.
+void ScreenPainter::paintRoad(Canvas& c, const Control& root) const {
+    std::vector<Pt> stops;
+    for (const auto& child : root.children()) {
+        if (child->look == "gate" && child->shown()) {
+            stops.push_back({child->box.x + child->box.w / 2, child->box.y + child->box.h / 2});
+        }
+    }
+    mapRoad(c, stops);
 }
 
 // Lane tracks lie under everything on the field, so they are drawn before the tree.
@@ -97,99 +132,106 @@ void ScreenPainter::paintTracks(Canvas& c, const Control& root, const PaintState
 }
 
 void ScreenPainter::paintControl(Canvas& c, const Control& ctl, const PaintState& s) const {
+    if (!ctl.look.empty() && paintLook(c, ctl, s)) return;
+    // No look, or an unknown one: by kind.
+    if (ctl.kind() == ControlKind::Button) {
+        button(c, ctl.box, ctl.caption, static_cast<const Button&>(ctl).pressed);
+    } else if (ctl.kind() == ControlKind::TextField) {
+        bodyText(c, shownText(ctl), ctl.box, type::body, TextAlign::Left, 0.5f);
+    }
+}
+
+bool ScreenPainter::paintLook(Canvas& c, const Control& ctl, const PaintState& s) const {
     const std::string_view look = ctl.look;
     const Box& b = ctl.box;
     const bool pressed =
         ctl.kind() == ControlKind::Button && static_cast<const Button&>(ctl).pressed;
-
-    if (look.empty()) {
-        if (ctl.kind() == ControlKind::Button) {
-            button(c, b, ctl.caption, pressed);
-        } else if (ctl.kind() == ControlKind::TextField) {
-            bodyText(c, shownText(ctl), b, type::body, TextAlign::Left, 0.5f);
-        }
-        return;
-    }
-    if (paintBackground(c, look, s)) return;
+    if (paintBackground(c, look, s)) return true;
+    if (paintMenuLook(c, ctl, look, pressed, s)) return true;
 
     // Buttons
-    if (look == "button") return button(c, b, ctl.caption, pressed);
-    if (look == "button.small") return button(c, b, ctl.caption, pressed, ButtonStyle::Small);
-    if (look == "button.back") return button(c, b, {}, pressed, ButtonStyle::Back);
-    if (look == "button.close") return button(c, b, {}, pressed, ButtonStyle::Close);
-    if (startsWith(look, "button.icon.")) {
-        return button(c, b, ctl.caption, pressed, ButtonStyle::Icon, look.substr(12));
+    if (look == "button") return button(c, b, ctl.caption, pressed), true;
+    if (look == "button.small") return button(c, b, ctl.caption, pressed, ButtonStyle::Small), true;
+    if (look == "button.back") return button(c, b, {}, pressed, ButtonStyle::Back), true;
+    if (look == "button.close") return button(c, b, {}, pressed, ButtonStyle::Close), true;
+    if (startsWith(look, "button.icon.") && isIconName(look.substr(12))) {
+        return button(c, b, ctl.caption, pressed, ButtonStyle::Icon, look.substr(12)), true;
     }
-    if (startsWith(look, "button.with.")) {
-        return button(c, b, ctl.caption, pressed, ButtonStyle::Primary, look.substr(12));
+    if (startsWith(look, "button.with.") && isIconName(look.substr(12))) {
+        return button(c, b, ctl.caption, pressed, ButtonStyle::Primary, look.substr(12)), true;
     }
     // Panels
-    if (look == "panel.board") return panelBoard(c, b);
-    if (look == "panel.card") return panelCard(c, b);
-    if (look == "panel.info") return infoPanel(c, b, shownText(ctl));
+    if (look == "panel.board") return panelBoard(c, b), true;
+    if (look == "panel.card") return panelCard(c, b), true;
+    if (look == "panel.info") return infoPanel(c, b, shownText(ctl)), true;
     // Text
     const std::string text = shownText(ctl);
-    if (look == "text.title") return titleText(c, text, b);
-    if (look == "text.heading") return captionText(c, text, b, type::heading, pal::goldPale);
-    if (look == "text.caption") return captionText(c, text, b, type::caption);
-    if (look == "text.body") return bodyText(c, text, b, type::body, TextAlign::Left, 0.0f);
+    if (look == "text.title") return titleText(c, text, b), true;
+    if (look == "text.heading") return captionText(c, text, b, type::heading, pal::goldPale), true;
+    if (look == "text.caption") return captionText(c, text, b, type::caption), true;
+    if (look == "text.body") return bodyText(c, text, b, type::body, TextAlign::Left, 0.0f), true;
     if (look == "text.message") {
-        return shadowedText(c, text, Font::BodyBold, type::body, pal::stageLight, b,
-                            TextAlign::Center, 0.5f);
+        shadowedText(c, text, Font::BodyBold, type::body, pal::stageLight, b, TextAlign::Center,
+                     0.5f);
+        return true;
     }
-    if (look == "text.figure.fans") return figure(c, FigureIcon::Fans, text, b);
-    if (look == "text.figure.cash") return figure(c, FigureIcon::Cash, text, b);
-    if (look == "text.figure.cash.usd") return figure(c, FigureIcon::Cash, text, b, {}, "$");
-    if (look == "text.figure.score") return figure(c, FigureIcon::Score, text, b);
-    if (look == "text.figure.star") return figure(c, FigureIcon::Star, text, b);
-    if (look == "field.input") return textBox(c, b, text, ctl.caption);
+    if (look == "text.figure.fans") return figure(c, FigureIcon::Fans, text, b), true;
+    if (look == "text.figure.cash") return figure(c, FigureIcon::Cash, text, b), true;
+    if (look == "text.figure.cash.usd") return figure(c, FigureIcon::Cash, text, b, {}, "$"), true;
+    if (look == "text.figure.score") return figure(c, FigureIcon::Score, text, b), true;
+    if (look == "text.figure.star") return figure(c, FigureIcon::Star, text, b), true;
+    if (look == "field.input") return textBox(c, b, text, ctl.caption), true;
     // Pictures
-    if (look == "logo") return logo(c, b, s.timeSec);
-    if (look == "preload.bar") return progressBar(c, b, ctl.value);
-    if (look == "lang.flag.es") return flagSpain(c, b);
-    if (look == "lang.flag.en") return flagEnglish(c, b);
-    if (look == "banner.placeholder") return bannerPlaceholder(c, b);
+    if (look == "logo") return logo(c, b, s.timeSec), true;
+    if (look == "preload.bar") return progressBar(c, b, ctl.value), true;
+    if (look == "lang.flag.es") return flagSpain(c, b), true;
+    if (look == "lang.flag.en") return flagEnglish(c, b), true;
+    if (look == "banner.placeholder") return bannerPlaceholder(c, b), true;
     // Play field
     if (startsWith(look, "lane.button.")) {
-        if (auto lane = laneFromName(look.substr(12))) laneButton(c, *lane, b, pressed, s.timeSec);
-        return;
+        const auto lane = laneFromName(look.substr(12));
+        if (lane) laneButton(c, *lane, b, pressed, s.timeSec);
+        return lane.has_value();
     }
     if (startsWith(look, "target.")) {
-        if (auto lane = laneFromName(look.substr(7))) target(c, *lane, b, s.timeSec);
-        return;
+        const auto lane = laneFromName(look.substr(7));
+        if (lane) target(c, *lane, b, s.timeSec);
+        return lane.has_value();
     }
     if (startsWith(look, "note.")) {
         const auto lane = laneFromName(look.substr(5));
-        if (!lane) return;
+        if (!lane) return false;
         Box at = b;
         if (ctl.kind() == ControlKind::Clip) {
             const auto& clip = static_cast<const Clip&>(ctl);
-            if (clip.currentFrame() <= 1) return;  // idle, out of play
+            if (clip.currentFrame() <= 1) return true;  // idle, out of play
             if (noteBoxAt_ && clip.playing()) {
                 if (auto glided = noteBoxAt_(clip, clip.currentFrame() + s.tickFraction)) {
                     at = *glided;
                 }
             }
         }
-        return note(c, *lane, at);
+        return note(c, *lane, at), true;
     }
-    if (look == "failbar") return failBar(c, b, s.timeSec);
-    if (look == "starbar") return starBar(c, b, ctl.value);
-    if (look == "text.score") return scoreFigure(c, b, text, s.language);
+    if (look == "failbar") return failBar(c, b, s.timeSec), true;
+    if (look == "starbar") return starBar(c, b, ctl.value), true;
+    if (look == "text.score") return scoreFigure(c, b, text, s.language), true;
     if (look == "text.songcard") {
         panelBoard(c, b);
-        return shadowedText(c, text, Font::Display, type::heading, pal::cream,
-                            Box{b.x + 16, b.y + 12, b.w - 32, b.h - 24});
+        shadowedText(c, text, Font::Display, type::heading, pal::cream,
+                     Box{b.x + 16, b.y + 12, b.w - 32, b.h - 24});
+        return true;
     }
     if (look == "text.result") {
         panelBoard(c, b);
-        return shadowedText(c, text, Font::BodyBold, type::body + 3, pal::cream,
-                            Box{b.x + 20, b.y + 16, b.w - 40, b.h - 32});
+        shadowedText(c, text, Font::BodyBold, type::body + 3, pal::cream,
+                     Box{b.x + 20, b.y + 16, b.w - 40, b.h - 32});
+        return true;
     }
     if (startsWith(look, "fx.")) {
-        if (ctl.kind() != ControlKind::Clip) return;
+        if (ctl.kind() != ControlKind::Clip) return true;
         const auto& clip = static_cast<const Clip&>(ctl);
-        if (clip.currentFrame() <= 1) return;
+        if (clip.currentFrame() <= 1) return true;
         const float p = clipProgress(clip, s.tickFraction);
         const std::string_view kind = look.substr(3);
         if (kind == "good")
@@ -202,13 +244,9 @@ void ScreenPainter::paintControl(Canvas& c, const Control& ctl, const PaintState
             burst(c, Burst::Guitar, b, p, s.language);
         else if (kind == "comboNeg")
             burst(c, Burst::ComboNeg, b, p, s.language);
-        return;
+        return true;
     }
-    // Unknown look: by kind.
-    if (ctl.kind() == ControlKind::Button) return button(c, b, ctl.caption, pressed);
-    if (ctl.kind() == ControlKind::TextField) {
-        return bodyText(c, text, b, type::body, TextAlign::Left, 0.5f);
-    }
+    return false;
 }
 
 }  // namespace gira::art

@@ -2,21 +2,39 @@
 // each by its `look` id. A look says how a control is drawn; the vocabulary:
 //
 //   Backgrounds (on the screen's root, or a full-stage Graphic):
-//     "bg.club" (the default), "bg.stage" (play field), "splash.1" logo on a stage,
-//     "splash.2" crowd and lights, "splash.3" guitar, "bg.none" (nothing).
+//     "bg.club" (the default), "bg.stage" (play field), "bg.map" (the tour's night map; a road is
+//     drawn through the centres of the root's "gate" children in tree order), "splash.1" logo on
+//     a stage, "splash.2" crowd and lights, "splash.3" guitar, "bg.splash" and "bg.none"
+//     (nothing).
+//   Holders, drawn only through their children: "group", "gate", "panel.caption".
 //   Buttons: "button" (big menu button, `caption` in the display face), "button.small",
-//     "button.back" (round, arrow), "button.close" (round, cross), "button.icon.<name>" (round,
-//     an icon: fans cash score star guitar pick back close info lock play amp quiz tour shop
-//     clubs), "button.with.<icon>" (a big button with an icon before its caption).
+//     "button.gold" (buying, the overall ranking), "button.back" (round, arrow), "button.close"
+//     (round, cross), "button.icon.<icon>" (round, an icon), "button.with.<icon>" (a big button,
+//     icon and caption centred together), "button.tile.<icon>" (icon above a small caption),
+//     "button.guitar.<1..5>" (the shop's guitar, caption "name\rdetail"), "button.answer" (a quiz
+//     answer's touch area: only a darkening when pressed), "button.accept", "button.decline"
+//     (the offer's buttons; their captions lie above them), "gate.locked", "gate.open",
+//     "gate.done" (a tour stop, caption = level number).
+//     <icon>: fans cash score star guitar shop pick back close info lock play tour quiz amp clubs
+//     trophy ranking apps web bands credits clock check facebook twitter bio flag.es flag.en.
 //   Panels: "panel.board" (a dark lit board), "panel.card" (a lighter inset card),
-//     "panel.info" (a board with `caption` as multi-line body text, scrolled to the top).
+//     "panel.info" (a board with `caption` as multi-line body text, scrolled to the top),
+//     "panel.guitar.<1..5>" (a board with the guitar at its top), "panel.buy", "panel.owned",
+//     "answer.mark" (a quiz answer's face by frame: 1 plain, 2 right, 3 wrong), "offer" (the
+//     contract card: a clip that slides with its children, in from below over frames 2..8 and
+//     out over 9..14, off view on 1 and 14).
 //   Text (from `caption`, or from a text field's displayed text): "text.title", "text.heading",
-//     "text.body", "text.message" (a notice in warm light), "text.caption",
-//     "text.figure.fans", "text.figure.cash", "text.figure.cash.usd", "text.figure.score",
-//     "text.figure.star" (a hero figure with its icon), "field.input" (an editable text box; a
-//     text field's `caption` is its placeholder).
+//     "text.body", "text.page" (first line a heading, then paragraphs, padded), "text.message"
+//     (a notice in warm light), "text.caption", "text.caption.dark" (on gold), "text.label",
+//     "text.label.center" (small labels over fields and figures), "text.notice" (the owned
+//     notice), "text.band" (a band's or club's name), "text.offer", "text.question",
+//     "text.answer", "text.row.achievement" ("name\t+fans", with an empty tick slot), "tick"
+//     (the earned mark), "text.place" (ranking medallion), "text.row", "text.row.score",
+//     "text.figure" (no icon), "text.figure.fans", "text.figure.cash", "text.figure.cash.usd",
+//     "text.figure.score", "text.figure.star", "text.figure.timer" (a hero figure with its icon),
+//     "field.input" (an editable text box; a text field's `caption` is its placeholder).
 //   Pictures: "logo", "preload.bar" (a progress bar filled to `value`, 0..1), "lang.flag.es",
-//     "lang.flag.en", "banner.placeholder".
+//     "lang.flag.en", "banner.placeholder", "art.quiz", "art.bands".
 //   Play field: "lane.button.<Lane>" (also draws the lane's track up to its parent's top),
 //     "note.<Lane>", "target.<Lane>", "failbar", "starbar" (filled to `value` = the star-bar
 //     scale), "text.score", "text.songcard", "text.result", "fx.good", "fx.bad", "fx.combo",
@@ -55,13 +73,19 @@ class ScreenPainter {
 
     void paint(Canvas& canvas, const Control& root, const PaintState& state) const;
 
-    // Draws one control (not its children) as its look says.
+    // Draws one control (not its children) as its look says, or by its kind.
     void paintControl(Canvas& canvas, const Control& control, const PaintState& state) const;
+    // Draws one control by its look; false (and nothing drawn) when the look is not one of the
+    // vocabulary above.
+    bool paintLook(Canvas& canvas, const Control& control, const PaintState& state) const;
 
   private:
     void paintTree(Canvas& canvas, const Control& control, const PaintState& state) const;
     void paintTracks(Canvas& canvas, const Control& root, const PaintState& state) const;
     bool paintBackground(Canvas& canvas, std::string_view look, const PaintState& state) const;
+    bool paintMenuLook(Canvas& canvas, const Control& control, std::string_view look, bool pressed,
+                       const PaintState& state) const;
+    void paintRoad(Canvas& canvas, const Control& root) const;
     NoteBoxAt noteBoxAt_;
 };
 

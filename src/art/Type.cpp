@@ -15,7 +15,7 @@ void shadowedText(Canvas& c, std::string_view utf8, Font font, float size, Color
 }
 
 void titleText(Canvas& c, std::string_view utf8, const Box& box, float size) {
-    size = fitSize(c, utf8, Font::Display, size, box.w);
+    size = fitSize(c, utf8, Font::Display, size, box.w - 16);  // air beside the corner buttons
     c.text(utf8, Font::Display, size, withAlpha(pal::stageLightSoft, 0.35f), box.translated(0, 3),
            TextAlign::Center, 0.5f);
     shadowedText(c, utf8, Font::Display, size, pal::cream, box);

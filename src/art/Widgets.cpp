@@ -19,13 +19,18 @@ void button(Canvas& c, const Box& box, std::string_view caption, bool pressed, B
     if (!pressed) dropShadow(c, box, radius, 8, 5, 0.45f);
     // The lip under the face gives the button its thickness.
     roundRect(c, box.translated(0, 4), radius, pal::ink, pal::ink);
-    roundRect(c, face, radius, pressed ? pal::buttonPressedTop : pal::buttonTop,
-              pressed ? pal::buttonPressedBottom : pal::buttonBottom);
+    const bool gold = style == ButtonStyle::Gold;
+    const Color top = gold ? (pressed ? pal::goldDeep : pal::gold)
+                           : (pressed ? pal::buttonPressedTop : pal::buttonTop);
+    const Color bottom = gold ? (pressed ? pal::gold : pal::goldDeep)
+                              : (pressed ? pal::buttonPressedBottom : pal::buttonBottom);
+    roundRect(c, face, radius, top, bottom);
     // Stage light catching the top half.
     Box sheen{face.x + 4, face.y + 3, face.w - 8, face.h * 0.44f};
     roundRect(c, sheen, std::max(0.0f, radius - 4), withAlpha(pal::cream, pressed ? 0.06f : 0.2f),
               withAlpha(pal::cream, 0.02f));
-    roundRectLine(c, face, radius, 2, withAlpha(pal::buttonEdge, pressed ? 0.5f : 0.9f));
+    roundRectLine(c, face, radius, 2,
+                  withAlpha(gold ? pal::goldPale : pal::buttonEdge, pressed ? 0.5f : 0.9f));
     const float cx = face.x + face.w / 2, cy = face.y + face.h / 2;
     switch (style) {
         case ButtonStyle::Back:
@@ -39,20 +44,36 @@ void button(Canvas& c, const Box& box, std::string_view caption, bool pressed, B
                 captionText(c, caption, face.translated(0, 1), type::captionSmall);
             }
             return;
+        case ButtonStyle::Tile: {
+            const float s = std::min(face.w * 0.5f, face.h * 0.5f);
+            iconByName(c, iconName, cx, face.y + face.h * 0.38f, s);
+            captionText(c, caption,
+                        Box{face.x + 10, face.y + face.h * 0.66f, face.w - 20, face.h * 0.3f},
+                        std::min(type::captionSmall, face.h * 0.24f));
+            return;
+        }
         case ButtonStyle::Primary:
         case ButtonStyle::Small:
+        case ButtonStyle::Gold:
             break;
     }
     Box text = Box{face.x + 14, face.y + 2, face.w - 28, face.h};
+    float size = style == ButtonStyle::Small ? std::min(type::captionSmall, face.h * 0.48f)
+                                             : std::min(type::caption + 4, face.h * 0.52f);
     if (!iconName.empty()) {
-        const float s = face.h * 0.56f;
-        iconByName(c, iconName, face.x + 14 + s / 2, cy, s);
-        text.x += s + 8;
-        text.w -= s + 8;
+        // The icon and the caption as one centred group, the icon never nearer the edge than 14.
+        const float s = face.h * 0.56f, gap = 12;
+        size = fitSize(c, caption, Font::Display, size, text.w - s - gap);
+        const float group = s + gap + c.textWidth(caption, Font::Display, size);
+        const float left = face.x + std::max(14.0f, (face.w - group) / 2);
+        iconByName(c, iconName, left + s / 2, cy, s);
+        text.x = left + s + gap;
+        text.w = face.right() - 14 - text.x;
+        shadowedText(c, caption, Font::Display, size, gold ? pal::ink : pal::cream, text,
+                     TextAlign::Left, 0.5f);
+        return;
     }
-    const float size = style == ButtonStyle::Primary ? std::min(type::caption + 4, face.h * 0.52f)
-                                                     : std::min(type::captionSmall, face.h * 0.48f);
-    captionText(c, caption, text, size);
+    captionText(c, caption, text, size, gold ? pal::ink : pal::cream);
 }
 
 void panelBoard(Canvas& c, const Box& box) {
@@ -67,7 +88,7 @@ void panelBoard(Canvas& c, const Box& box) {
 }
 
 void panelCard(Canvas& c, const Box& box) {
-    roundRect(c, box, 14, withAlpha(pal::violet, 0.55f), withAlpha(pal::nightTop, 0.6f));
+    roundRect(c, box, 14, withAlpha(pal::violet, 0.8f), withAlpha(pal::nightTop, 0.85f));
     roundRectLine(c, box, 14, 1.5f, withAlpha(pal::violetLight, 0.6f));
 }
 

@@ -14,6 +14,8 @@ enum class ButtonStyle {
     Back,     // the round back button (arrow), caption ignored
     Close,    // the round close button (cross), caption ignored
     Icon,     // a round button holding an icon
+    Gold,     // the big button in gold: buying, the overall ranking
+    Tile,     // a squarer button: its icon above a small caption
 };
 
 // Pressed buttons sink by a few pixels and darken; the shape never changes.

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "engine/Control.h"
@@ -13,8 +15,11 @@ namespace gira {
 // its own). `idioma` picks the texts of drawn content that has no language panel.
 std::unique_ptr<Clip> buildScreen(int frame, std::string_view idioma);
 
-// A panel with one frame labelled "ES" and one labelled "EN", each holding a text block.
+// A panel with one frame labelled "ES" and one labelled "EN", each holding a text block (drawn
+// by `textLook`, in `textBox` or else the panel's box).
 Clip& addLanguagePanel(Control& parent, std::string name, Box box, std::string look,
-                       std::string_view textES, std::string_view textEN);
+                       std::string_view textES, std::string_view textEN,
+                       const std::string& textLook = "text.page",
+                       std::optional<Box> textBox = std::nullopt);
 
 }  // namespace gira

@@ -51,7 +51,7 @@ PageText pageText(std::string_view id) {
           "después: Talent x1,2 · Famous x1,4 · Star x1,6 · Supernova x2. Cuenta la mejor que "
           "tengas.",
           "The shop\rEvery guitar multiplies the score of the levels you play afterwards: "
-          "Talent x1,2 · Famous x1,4 · Star x1,6 · Supernova x2. Your best one counts."}},
+          "Talent x1.2 · Famous x1.4 · Star x1.6 · Supernova x2. Your best one counts."}},
         {"infoQuiz",
          {"El quiz\rVeinte preguntas de música, cuatro respuestas cada una y veinte segundos "
           "para elegir. Cada acierto suma 2 fans.",
@@ -63,16 +63,16 @@ PageText pageText(std::string_view id) {
         {"item2",
          {"Talent\rUna guitarra con carácter para empezar a destacar. Puntuación x1,2.\r"
           "Precio: 500 €",
-          "Talent\rA guitar with character to start standing out. Score x1,2.\rPrice: 500 $"}},
+          "Talent\rA guitar with character to start standing out. Score x1.2.\rPrice: $500"}},
         {"item3",
          {"Famous\rLa guitarra de los que ya llenan salas. Puntuación x1,4.\rPrecio: 700 €",
-          "Famous\rThe guitar of those who already fill clubs. Score x1,4.\rPrice: 700 $"}},
+          "Famous\rThe guitar of those who already fill clubs. Score x1.4.\rPrice: $700"}},
         {"item4",
          {"Star\rBrilla en cada escenario. Puntuación x1,6.\rPrecio: 1000 €",
-          "Star\rShine on every stage. Score x1,6.\rPrice: 1000 $"}},
+          "Star\rShine on every stage. Score x1.6.\rPrice: $1000"}},
         {"item5",
          {"Supernova\rLa leyenda. Puntuación x2.\rPrecio: 5000 €",
-          "Supernova\rThe legend. Score x2.\rPrice: 5000 $"}},
+          "Supernova\rThe legend. Score x2.\rPrice: $5000"}},
     };
     auto it = pages.find(id);
     if (it == pages.end()) return {};

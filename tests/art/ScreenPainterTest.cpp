@@ -132,5 +132,58 @@ TEST_F(ScreenPainterTest, PlaceholderBannerIsDrawnOnlyWhenShown) {
     EXPECT_FLOAT_EQ(at.bottom(), kStageHeight);
 }
 
+TEST_F(ScreenPainterTest, ContractOfferSlidesInFromBelowAndOutAgainWithItsContent) {
+    Clip& offer = root.add(std::make_unique<Clip>("mMano", Box{20, 180, 440, 460}, 14));
+    offer.look = "offer";
+    auto& text = offer.add(std::make_unique<TextField>("tInfo", Box{50, 300, 380, 200}));
+    text.look = "text.offer";
+    text.text = "NIVEL 1!";
+    const Box top{40, 184, 400, 40};  // the card's header strip, in place
+    auto textY = [&] {                // the text itself, drawn after its shadow
+        float y = -1;
+        for (const auto& t : canvas.texts) {
+            if (t.utf8 == "NIVEL 1!") y = t.box.y;
+        }
+        return y;
+    };
+    struct Step {
+        int frame;
+        bool inPlace;
+        bool onStage;
+    };
+    for (const Step step : {Step{1, false, false}, Step{3, false, true}, Step{8, true, true},
+                            Step{11, false, true}, Step{14, false, false}}) {
+        offer.gotoAndStop(step.frame);
+        paint();
+        EXPECT_EQ(canvas.drewInside(top), step.inPlace) << "frame " << step.frame;
+        EXPECT_EQ(canvas.drewInside(Box{0, 0, 480, 800}), step.onStage) << "frame " << step.frame;
+        if (step.onStage) {
+            // The card carries its content: the text moves with it.
+            const float y = textY();
+            if (step.inPlace)
+                EXPECT_FLOAT_EQ(y, 300);
+            else
+                EXPECT_GT(y, 300);
+        }
+    }
+    // Entering eases monotonically up to its place.
+    float last = 1e9f;
+    for (int f = 2; f <= 8; ++f) {
+        offer.gotoAndStop(f);
+        paint();
+        EXPECT_LT(textY(), last) << "frame " << f;
+        last = textY();
+    }
+}
+
+TEST_F(ScreenPainterTest, IconLooksNeedAnIconTheyKnow) {
+    auto& known = add<Button>("bLogros", Box{60, 100, 360, 80}, "button.with.trophy");
+    auto& unknown = add<Button>("bApp", Box{60, 300, 360, 80}, "button.tile.nosuch");
+    auto& guitar = add<Button>("bItem9", Box{60, 500, 360, 80}, "button.guitar.9");
+    EXPECT_TRUE(painter.paintLook(canvas, known, {}));
+    EXPECT_FALSE(painter.paintLook(canvas, unknown, {}));
+    EXPECT_FALSE(painter.paintLook(canvas, guitar, {}));
+}
+
 }  // namespace
 }  // namespace gira::art
