@@ -20,13 +20,13 @@ for lang in ES EN; do
   script="$data/gallery.script"
   {
     echo "shot $dir/01-preload.png"
-    echo "ticks 2"
+    echo "ticks 12"
     echo "shot $dir/02-splash1.png"
     echo "wait 3000"
     echo "shot $dir/03-splash2.png"
     echo "wait 3000"
     echo "shot $dir/04-splash3.png"
-    echo "wait 3100"
+    echo "wait 3500"
     echo "shot $dir/05-language.png"
     echo "tap b$lang"
     echo "tap bSinReg$([ "$lang" = EN ] && echo EN)"
@@ -43,12 +43,14 @@ for lang in ES EN; do
       n=$((n + 1))
     done
     # A level in play, and the tour with its offer up.
-    echo "goto tour"
+    echo "goto loginSinReg"
+    echo "tap bPlayAsGuest"
+    echo "tap bTour"
     echo "tap mLvl1_1.bJugar"
     echo "ticks 10"
     echo "shot $dir/43-tour-offer.png"
   } >"$script"
-  "$gira" --headless --script "$script" --data-dir "$data/data" 2>/dev/null
+  "$gira" --headless --script "$script" --data-dir "$data/data" 2> >(grep -v "^\[gira\]" >&2)
   rm -rf "$data"
 done
 echo "screens: $(find "$out" -name '*.png' | wc -l) pictures in $out"
