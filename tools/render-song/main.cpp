@@ -16,6 +16,7 @@
 #include <string>
 
 #include "levels/LevelInfo.h"
+#include "levels/ChartFile.h"
 #include "levels/NoteChart.h"
 #include "levels/SongComposer.h"
 #include "levels/SoundEffectScores.h"
@@ -28,31 +29,22 @@ using namespace gira;
 
 namespace {
 
-// Lines "<frame> <Lane>", '#' starts a comment.
-bool readChart(const std::string& path, NoteChart& chart, std::string& problem) {
-    std::ifstream in(path);
+// The level's chart file, checked by the game's own rules.
+bool readChart(const LevelInfo& level, const std::string& path, NoteChart& chart,
+               std::string& problem) {
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
         problem = "cannot read " + path;
         return false;
     }
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
-        int frame = 0;
-        std::string word;
-        if (!(words >> frame)) {
-            if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-            problem = path + ":" + std::to_string(number) + ": expected '<frame> <Lane>'";
-            return false;
-        }
-        Lane lane{};
-        if (!(words >> word) || !laneFromWord(word, lane)) {
-            problem = path + ":" + std::to_string(number) + ": unknown lane";
-            return false;
-        }
-        chart.push_back({frame, lane});
+    std::ostringstream text;
+    text << in.rdbuf();
+    auto parsed = parseChart(level, path, text.str());
+    if (!parsed.ok()) {
+        problem = parsed.error;
+        return false;
     }
+    chart = std::move(parsed.chart);
     return true;
 }
 
@@ -148,7 +140,7 @@ int main(int argc, char** argv) {
         chart = standInChart(*level);
         std::cout << "chart: stand-in on the beat grid (" << chart.size() << " notes)\n";
     } else {
-        if (!readChart(source, chart, problem)) {
+        if (!readChart(*level, source, chart, problem)) {
             std::cerr << problem << "\n";
             return 1;
         }
