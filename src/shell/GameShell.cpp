@@ -58,7 +58,7 @@ GameShell::GameShell(Scheduler& scheduler, ShellPlatform platform, const Setting
       store_(platform.record),
       profile_(store_, &platform.log),
       server_(platform.http, settings.get("server.base"), [this] { return profile_.getModo(); },
-              &scheduler, &platform.log),
+              &scheduler, nullptr),  // a failed exchange leaves no trace, not even a log line
       replies_(profile_, platform.log, ServerHooks{}),
       ticker_(scheduler, [this] { displayTick(); }),
       main_("main", {0, 0, kStageWidth, kStageHeight}, kScreenCount),

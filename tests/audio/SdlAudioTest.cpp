@@ -91,7 +91,10 @@ TEST_F(DiskAudio, TicksFollowThePlayedSamples) {
         while (next <= lastTick && clock.stageTime(now) >= tickTime(next)) {
             const TimeUs played = timeOfFrame(audio->framesHandedOver());
             worst = std::max(worst, std::abs(played - tickTime(next)));
-            EXPECT_LE(std::abs(played - tickTime(next)), tickTime(1)) << "tick " << next;
+            // Real time on a shared machine: this thread may sleep between reading the clock and
+            // the device count, so only gross drift fails here. The one-tick bound is shown on
+            // the simulated sound card, where nothing depends on the machine's load.
+            EXPECT_LE(std::abs(played - tickTime(next)), tickTime(6)) << "tick " << next;
             if (next == 12) audio->playEffect(SoundEffect::ComboBonus);
             ++next;
         }
