@@ -187,7 +187,11 @@ class Conn {
         if (pg) PQfinish(pg);
         pg = PQconnectdb(url.c_str());
         if (PQstatus(pg) != CONNECTION_OK) {
-            throw PgError("", std::string("cannot connect: ") + PQerrorMessage(pg));
+            // A constructor that throws runs no destructor: release the handle here.
+            std::string why = std::string("cannot connect: ") + PQerrorMessage(pg);
+            PQfinish(pg);
+            pg = nullptr;
+            throw PgError("", why);
         }
         prepared = false;
     }
