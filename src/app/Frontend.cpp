@@ -11,10 +11,10 @@
 #include "levels/SongComposer.h"
 #include "levels/SoundEffectScores.h"
 #include "platform/audio/SdlAudio.h"
-#include "rhythm/LevelStage.h"
-#include "rhythm/PlayfieldGeometry.h"
 #include "platform/sdl/SdlDisplay.h"
 #include "platform/sdl/SdlInput.h"
+#include "rhythm/LevelStage.h"
+#include "rhythm/PlayfieldGeometry.h"
 #include "shell/Rooms.h"
 #include "shell/ScriptRunner.h"
 
@@ -24,7 +24,7 @@ namespace {
 
 // The stage's moments that sound: short effects over the music.
 class StageSounds final : public StageEvents {
-public:
+  public:
     explicit StageSounds(Audio& audio) : audio_(audio) {}
     void onHit(Lane) override { audio_.playEffect(SoundEffect::Hit); }
     void onWrongTap(Lane) override { audio_.playEffect(SoundEffect::WrongTap); }
@@ -32,7 +32,7 @@ public:
     void onComboBonus() override { audio_.playEffect(SoundEffect::ComboBonus); }
     void onComboPenalty() override { audio_.playEffect(SoundEffect::ComboPenalty); }
 
-private:
+  private:
     Audio& audio_;
 };
 
@@ -66,8 +66,7 @@ struct Frontend::Impl {
     }
 };
 
-Frontend::Frontend(const ShellPlatform& platform, const Settings& settings,
-                   FrontendOptions options)
+Frontend::Frontend(const ShellPlatform& platform, const Settings& settings, FrontendOptions options)
     : impl_(std::make_unique<Impl>(platform, settings, options)) {
     impl_->painter.setNoteBoxAt(noteBoxAt);
 }
@@ -172,8 +171,10 @@ int Frontend::runWindow() {
     };
 
     shell.onTextInput = [&input](bool on) {
-        if (on) input.startTextInput();
-        else input.stopTextInput();
+        if (on)
+            input.startTextInput();
+        else
+            input.stopTextInput();
     };
     shell.start();
 
@@ -184,11 +185,16 @@ int Frontend::runWindow() {
                 [&](const auto& e) {
                     using T = std::decay_t<decltype(e)>;
                     scheduler.runUntil(gameTime(e.time));
-                    if constexpr (std::is_same_v<T, PointerEvent>) shell.pointer(e);
-                    else if constexpr (std::is_same_v<T, KeyEvent>) shell.key(e.key);
-                    else if constexpr (std::is_same_v<T, LaneKeyEvent>) shell.laneKey(e.lane);
-                    else if constexpr (std::is_same_v<T, TextEvent>) shell.text(e);
-                    else if constexpr (std::is_same_v<T, QuitEvent>) shell.close();
+                    if constexpr (std::is_same_v<T, PointerEvent>)
+                        shell.pointer(e);
+                    else if constexpr (std::is_same_v<T, KeyEvent>)
+                        shell.key(e.key);
+                    else if constexpr (std::is_same_v<T, LaneKeyEvent>)
+                        shell.laneKey(e.lane);
+                    else if constexpr (std::is_same_v<T, TextEvent>)
+                        shell.text(e);
+                    else if constexpr (std::is_same_v<T, QuitEvent>)
+                        shell.close();
                 },
                 event);
             if (shell.closed()) break;

@@ -16,7 +16,7 @@ struct FrontendOptions {
 };
 
 class Frontend {
-public:
+  public:
     Frontend(const ShellPlatform& platform, const Settings& settings, FrontendOptions options);
     ~Frontend();
 
@@ -25,7 +25,7 @@ public:
     // A headless run of a script; returns its exit status.
     int runScript(std::string_view script, std::string_view fileName);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

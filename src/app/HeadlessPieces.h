@@ -11,16 +11,16 @@
 namespace gira {
 
 class StderrLog final : public DebugLog {
-public:
+  public:
     void line(const std::string& text) override { std::cerr << "[gira] " << text << "\n"; }
 };
 
 class LoggingBrowser final : public Browser {
-public:
+  public:
     explicit LoggingBrowser(DebugLog& log) : log_(log) {}
     void open(const std::string& url) override { log_.line("browser: open " + url); }
 
-private:
+  private:
     DebugLog& log_;
 };
 

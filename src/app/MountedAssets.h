@@ -13,7 +13,7 @@
 namespace gira {
 
 class MountedAssets final : public AssetFiles {
-public:
+  public:
     void mount(std::string prefix, std::filesystem::path dir) {
         mounts_.emplace_back(std::move(prefix), DirectoryAssets(std::move(dir)));
     }
@@ -32,7 +32,7 @@ public:
         return std::nullopt;
     }
 
-private:
+  private:
     std::vector<std::pair<std::string, DirectoryAssets>> mounts_;
 };
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/HeadlessPieces.h"
 #include "app/Frontend.h"
+#include "app/HeadlessPieces.h"
 #include "app/MountedAssets.h"
 #include "platform/PlaceholderBanner.h"
 #include "platform/curl/CurlHttpClient.h"
@@ -62,14 +62,21 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
             into = argv[++i];
             return true;
         };
-        if (a == "--headless") o.headless = true;
-        else if (a == "--autoplay") o.autoplay = true;
-        else if (a == "--help" || a == "-h") o.help = true;
-        else if (a == "--script") { if (!value(o.script)) return std::nullopt; }
-        else if (a == "--data-dir") { if (!value(o.dataDir)) return std::nullopt; }
-        else if (a == "--settings") { if (!value(o.settingsFile)) return std::nullopt; }
-        else if (a == "--assets") { if (!value(o.assetsDir)) return std::nullopt; }
-        else {
+        if (a == "--headless")
+            o.headless = true;
+        else if (a == "--autoplay")
+            o.autoplay = true;
+        else if (a == "--help" || a == "-h")
+            o.help = true;
+        else if (a == "--script") {
+            if (!value(o.script)) return std::nullopt;
+        } else if (a == "--data-dir") {
+            if (!value(o.dataDir)) return std::nullopt;
+        } else if (a == "--settings") {
+            if (!value(o.settingsFile)) return std::nullopt;
+        } else if (a == "--assets") {
+            if (!value(o.assetsDir)) return std::nullopt;
+        } else {
             error = "unknown option " + a;
             return std::nullopt;
         }
@@ -134,7 +141,8 @@ int main(int argc, char** argv) {
     // Settings: shipped defaults, then the user's file, then --settings.
     Settings settings;
     const fs::path assetsDir = findAssets(*options, argv[0]);
-    std::vector<fs::path> settingFiles = {assetsDir / "settings.conf", fs::path(dataDir) / "settings.conf"};
+    std::vector<fs::path> settingFiles = {assetsDir / "settings.conf",
+                                          fs::path(dataDir) / "settings.conf"};
     if (!options->settingsFile.empty()) settingFiles.emplace_back(options->settingsFile);
     for (const auto& file : settingFiles) {
         auto text = readFile(file);

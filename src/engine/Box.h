@@ -19,8 +19,8 @@ struct Box {
 
 // Overlap means an intersection of positive area: boxes that only touch do not overlap.
 inline bool overlaps(const Box& a, const Box& b) {
-    return a.x < b.right() && b.x < a.right() && a.y < b.bottom() && b.y < a.bottom() &&
-           a.w > 0 && a.h > 0 && b.w > 0 && b.h > 0;
+    return a.x < b.right() && b.x < a.right() && a.y < b.bottom() && b.y < a.bottom() && a.w > 0 &&
+           a.h > 0 && b.w > 0 && b.h > 0;
 }
 
 }  // namespace gira

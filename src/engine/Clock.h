@@ -8,25 +8,25 @@
 namespace gira {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual TimeUs now() const = 0;
 };
 
 // Advanced only by its owner (a test or the headless runner).
 class VirtualClock final : public Clock {
-public:
+  public:
     TimeUs now() const override { return now_; }
     void set(TimeUs t) { now_ = t; }
     void advance(TimeUs dt) { now_ += dt; }
 
-private:
+  private:
     TimeUs now_ = 0;
 };
 
 // Microseconds since the clock was made, from std::chrono::steady_clock.
 class MonotonicClock final : public Clock {
-public:
+  public:
     MonotonicClock() : origin_(std::chrono::steady_clock::now()) {}
     TimeUs now() const override {
         return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -35,7 +35,7 @@ public:
     }
     std::chrono::steady_clock::time_point origin() const { return origin_; }
 
-private:
+  private:
     std::chrono::steady_clock::time_point origin_;
 };
 

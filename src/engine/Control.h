@@ -21,7 +21,7 @@ enum class ControlKind { Button, TextField, Clip, Graphic };
 class Clip;
 
 class Control {
-public:
+  public:
     Control(std::string name, ControlKind kind, Box box)
         : box(box), name_(std::move(name)), kind_(kind) {}
     virtual ~Control() = default;
@@ -32,11 +32,11 @@ public:
     ControlKind kind() const { return kind_; }
     Control* parent() const { return parent_; }
 
-    Box box;               // in stage coordinates
-    bool visible = true;   // as laid out, unless a set-up hides it
-    std::string look;      // which drawing the art layer uses for it
-    std::string caption;   // drawn caption (buttons, graphics)
-    float value = 0.0f;    // a figure the drawing reads: a bar's fill or scale (0..1 is full)
+    Box box;                    // in stage coordinates
+    bool visible = true;        // as laid out, unless a set-up hides it
+    std::string look;           // which drawing the art layer uses for it
+    std::string caption;        // drawn caption (buttons, graphics)
+    float value = 0.0f;         // a figure the drawing reads: a bar's fill or scale (0..1 is full)
     std::vector<int> onFrames;  // frames of the parent clip that hold it; empty: all
 
     // Adds a child and returns it, typed.
@@ -63,7 +63,7 @@ public:
     // On screen: visible, on the current frame, and every ancestor likewise.
     bool shown() const;
 
-private:
+  private:
     std::string name_;
     ControlKind kind_;
     Control* parent_ = nullptr;
@@ -71,14 +71,14 @@ private:
 };
 
 class Button final : public Control {
-public:
+  public:
     Button(std::string name, Box box) : Control(std::move(name), ControlKind::Button, box) {}
     HandlerSet onTap;
     bool pressed = false;  // drawn state while a finger or the mouse holds it
 };
 
 class TextField final : public Control {
-public:
+  public:
     TextField(std::string name, Box box) : Control(std::move(name), ControlKind::TextField, box) {}
     std::string text;
     bool masked = false;    // shows one bullet per character
@@ -89,12 +89,12 @@ public:
 
 // A drawn picture with no behaviour (backgrounds, decorations).
 class Graphic final : public Control {
-public:
+  public:
     Graphic(std::string name, Box box) : Control(std::move(name), ControlKind::Graphic, box) {}
 };
 
 class Clip : public Control {
-public:
+  public:
     using Script = std::function<void()>;
 
     Clip(std::string name, Box box, int frameCount)
@@ -127,7 +127,7 @@ public:
     // tree's tick must not destroy controls of the same tree.
     virtual void tickTree();
 
-private:
+  private:
     void enter(int frame);
     int frameCount_;
     int current_ = 1;

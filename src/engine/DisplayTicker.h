@@ -10,7 +10,7 @@
 namespace gira {
 
 class DisplayTicker {
-public:
+  public:
     DisplayTicker(Scheduler& scheduler, std::function<void()> onTick)
         : scheduler_(scheduler), onTick_(std::move(onTick)) {}
     ~DisplayTicker() { stop(); }
@@ -33,7 +33,7 @@ public:
     TimeUs timeOf(std::int64_t n) const { return origin_ + tickTime(n); }
     TimeUs nextTickTime() const { return timeOf(count_); }
 
-private:
+  private:
     void schedule() {
         pending_ = scheduler_.post(timeOf(count_), [this] {
             pending_ = 0;

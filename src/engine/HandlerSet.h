@@ -11,7 +11,7 @@
 namespace gira {
 
 class HandlerSet {
-public:
+  public:
     using Fn = std::function<void()>;
 
     // Returns false (and keeps the first binding) when `id` is already bound.
@@ -53,7 +53,7 @@ public:
         if (--depth_ == 0) compact();
     }
 
-private:
+  private:
     struct Entry {
         std::string id;
         Fn fn;

@@ -12,7 +12,7 @@
 namespace gira {
 
 class Scheduler {
-public:
+  public:
     using EventId = std::uint64_t;
     using Action = std::function<void()>;
 
@@ -37,7 +37,7 @@ public:
     // Time of the earliest queued event; only meaningful when !empty().
     TimeUs nextTime() const { return queue_.begin()->first.first; }
 
-private:
+  private:
     using Key = std::pair<TimeUs, std::uint64_t>;
     std::map<Key, Action> queue_;
     std::map<EventId, Key> keys_;

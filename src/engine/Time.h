@@ -15,7 +15,9 @@ constexpr int kTicksPerSecond = 24;
 
 // Start time of display tick n, counted from the tick grid's origin. Exact integer arithmetic,
 // so tick n is always at the same microsecond however long the run is.
-constexpr TimeUs tickTime(std::int64_t n) { return n * kMicrosPerSecond / kTicksPerSecond; }
+constexpr TimeUs tickTime(std::int64_t n) {
+    return n * kMicrosPerSecond / kTicksPerSecond;
+}
 
 // Number of ticks that have started by time t (tick 0 at t = 0): the n with tickTime(n) <= t.
 // tickTime rounds down, so tick n has started exactly from tickTime(n) on.
@@ -23,6 +25,8 @@ constexpr std::int64_t ticksStartedBy(TimeUs t) {
     return t < 0 ? 0 : ((t + 1) * kTicksPerSecond + kMicrosPerSecond - 1) / kMicrosPerSecond;
 }
 
-constexpr TimeUs millis(std::int64_t ms) { return ms * kMicrosPerMilli; }
+constexpr TimeUs millis(std::int64_t ms) {
+    return ms * kMicrosPerMilli;
+}
 
 }  // namespace gira

@@ -11,7 +11,7 @@
 namespace gira {
 
 class Timer {
-public:
+  public:
     // repeatCount 0 means no limit.
     Timer(Scheduler& scheduler, TimeUs period, int repeatCount = 0)
         : scheduler_(scheduler), period_(period), repeatCount_(repeatCount) {}
@@ -35,7 +35,7 @@ public:
     HandlerSet onTick;
     HandlerSet onEnd;  // after the tick that reaches repeatCount
 
-private:
+  private:
     void fire();
     Scheduler& scheduler_;
     TimeUs period_;

@@ -9,7 +9,7 @@
 namespace gira {
 
 class AssetFiles {
-public:
+  public:
     virtual ~AssetFiles() = default;
     virtual std::optional<std::string> read(const std::string& relativeName) const = 0;
     virtual std::optional<std::uint64_t> size(const std::string& relativeName) const = 0;

@@ -9,7 +9,7 @@ enum class HAlign { Left, Center, Right };
 enum class VAlign { Top, Middle, Bottom };
 
 class BannerAds {
-public:
+  public:
     virtual ~BannerAds() = default;
     virtual bool supported() const = 0;
     virtual void init(const std::string& adUnitId) = 0;

@@ -6,7 +6,7 @@
 namespace gira {
 
 class Browser {
-public:
+  public:
     virtual ~Browser() = default;
     virtual void open(const std::string& url) = 0;
 };

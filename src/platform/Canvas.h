@@ -23,7 +23,7 @@ enum class Font { Display, Body, BodyBold };
 enum class TextAlign { Left, Center, Right };
 
 class Canvas {
-public:
+  public:
     virtual ~Canvas() = default;
     // A list of triangles: every three vertices make one.
     virtual void triangles(const Vertex* vertices, std::size_t count) = 0;

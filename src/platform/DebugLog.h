@@ -6,7 +6,7 @@
 namespace gira {
 
 class DebugLog {
-public:
+  public:
     virtual ~DebugLog() = default;
     virtual void line(const std::string& text) = 0;
 };

@@ -10,10 +10,10 @@
 namespace gira {
 
 struct HttpResult {
-    bool ok = false;        // a whole 2xx reply within the limits arrived
-    long status = 0;        // HTTP status, 0 when there was none
-    std::string body;       // the reply body (only when ok)
-    std::string error;      // why the exchange failed (for the debug log; never shown)
+    bool ok = false;    // a whole 2xx reply within the limits arrived
+    long status = 0;    // HTTP status, 0 when there was none
+    std::string body;   // the reply body (only when ok)
+    std::string error;  // why the exchange failed (for the debug log; never shown)
 };
 
 struct HttpLimits {
@@ -22,7 +22,7 @@ struct HttpLimits {
 };
 
 class HttpClient {
-public:
+  public:
     using Completion = std::function<void(const HttpResult&)>;
     virtual ~HttpClient() = default;
     // Starts a POST of `body` (application/x-www-form-urlencoded) to `url`; returns at once.

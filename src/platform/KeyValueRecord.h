@@ -9,7 +9,7 @@
 namespace gira {
 
 class KeyValueRecord {
-public:
+  public:
     virtual ~KeyValueRecord() = default;
     // Nothing when the record holds no value under the key.
     virtual std::optional<Value> get(const std::string& key) const = 0;

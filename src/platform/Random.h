@@ -4,7 +4,7 @@
 namespace gira {
 
 class Random {
-public:
+  public:
     virtual ~Random() = default;
     virtual double uniform() = 0;
 };

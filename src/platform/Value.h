@@ -14,11 +14,11 @@ struct Value {
     std::variant<double, std::string, List> data;
 
     Value() : data(0.0) {}
-    Value(double n) : data(n) {}              // NOLINT(google-explicit-constructor)
-    Value(int n) : data(double(n)) {}         // NOLINT(google-explicit-constructor)
-    Value(std::string s) : data(std::move(s)) {}  // NOLINT(google-explicit-constructor)
+    Value(double n) : data(n) {}                    // NOLINT(google-explicit-constructor)
+    Value(int n) : data(double(n)) {}               // NOLINT(google-explicit-constructor)
+    Value(std::string s) : data(std::move(s)) {}    // NOLINT(google-explicit-constructor)
     Value(const char* s) : data(std::string(s)) {}  // NOLINT(google-explicit-constructor)
-    Value(List l) : data(std::move(l)) {}     // NOLINT(google-explicit-constructor)
+    Value(List l) : data(std::move(l)) {}           // NOLINT(google-explicit-constructor)
 
     bool isNumber() const { return std::holds_alternative<double>(data); }
     bool isText() const { return std::holds_alternative<std::string>(data); }

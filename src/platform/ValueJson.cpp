@@ -11,11 +11,21 @@ std::string jsonString(std::string_view text) {
     std::string out = "\"";
     for (unsigned char c : text) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (c < 0x20) {
                     char buf[8];
@@ -82,10 +92,14 @@ struct Parser {
         for (int k = 0; k < 4; ++k) {
             const char c = s[i++];
             cp <<= 4;
-            if (c >= '0' && c <= '9') cp |= unsigned(c - '0');
-            else if (c >= 'a' && c <= 'f') cp |= unsigned(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') cp |= unsigned(c - 'A' + 10);
-            else return false;
+            if (c >= '0' && c <= '9')
+                cp |= unsigned(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                cp |= unsigned(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                cp |= unsigned(c - 'A' + 10);
+            else
+                return false;
         }
         return true;
     }
@@ -103,20 +117,37 @@ struct Parser {
             if (i >= s.size()) return std::nullopt;
             const char e = s[i++];
             switch (e) {
-                case '"': out += '"'; break;
-                case '\\': out += '\\'; break;
-                case '/': out += '/'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
+                case '"':
+                    out += '"';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                case '/':
+                    out += '/';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
                 case 'u': {
                     unsigned cp = 0;
                     if (!hex4(cp)) return std::nullopt;
                     if (cp >= 0xD800 && cp < 0xDC00) {
                         unsigned lo = 0;
-                        if (i + 2 > s.size() || s[i] != '\\' || s[i + 1] != 'u') return std::nullopt;
+                        if (i + 2 > s.size() || s[i] != '\\' || s[i + 1] != 'u')
+                            return std::nullopt;
                         i += 2;
                         if (!hex4(lo) || lo < 0xDC00 || lo > 0xDFFF) return std::nullopt;
                         cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
@@ -126,7 +157,8 @@ struct Parser {
                     appendUtf8(out, cp);
                     break;
                 }
-                default: return std::nullopt;
+                default:
+                    return std::nullopt;
             }
         }
         return std::nullopt;

@@ -11,14 +11,14 @@
 namespace gira {
 
 class GuestStore {
-public:
+  public:
     explicit GuestStore(KeyValueRecord& record) : record_(record) {}
 
     std::optional<Value> read(const std::string& key) const { return record_.get(key); }
     bool write(const std::string& key, const Value& value) { return record_.put(key, value); }
     bool holds(const std::string& key) const { return record_.get(key).has_value(); }
 
-private:
+  private:
     KeyValueRecord& record_;
 };
 

@@ -8,8 +8,12 @@
 namespace gira {
 
 namespace {
-Value::List resetItems() { return {"1", "0", "0", "0", "0"}; }
-Value::List resetList(int n) { return Value::List(static_cast<std::size_t>(n), Value("0")); }
+Value::List resetItems() {
+    return {"1", "0", "0", "0", "0"};
+}
+Value::List resetList(int n) {
+    return Value::List(static_cast<std::size_t>(n), Value("0"));
+}
 }  // namespace
 
 void PlayerProfile::reset() {
@@ -106,13 +110,20 @@ std::optional<Value::List> PlayerProfile::cargarArrayGuest(const std::string& ke
 }
 
 void PlayerProfile::guardarDatosGuest(const std::string& key) {
-    if (key == "score") write(key, Value(score_total));
-    else if (key == "fans") write(key, Value(fans));
-    else if (key == "cash") write(key, Value(cash));
-    else if (key == "items") write(key, Value(items));
-    else if (key == "levels") write(key, Value(levels));
-    else if (key == "logros") write(key, Value(logros));
-    else if (key == "username" || key == "guest") write(key, Value(usuario));
+    if (key == "score")
+        write(key, Value(score_total));
+    else if (key == "fans")
+        write(key, Value(fans));
+    else if (key == "cash")
+        write(key, Value(cash));
+    else if (key == "items")
+        write(key, Value(items));
+    else if (key == "levels")
+        write(key, Value(levels));
+    else if (key == "logros")
+        write(key, Value(logros));
+    else if (key == "username" || key == "guest")
+        write(key, Value(usuario));
 }
 
 void PlayerProfile::write(const std::string& key, const Value& value) {

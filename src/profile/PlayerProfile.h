@@ -16,7 +16,7 @@
 namespace gira {
 
 class PlayerProfile {
-public:
+  public:
     static constexpr int kAccount = 0;
     static constexpr int kGuest = 1;
 
@@ -76,7 +76,7 @@ public:
     Value::List levels;
     Value::List logros;
 
-private:
+  private:
     void write(const std::string& key, const Value& value);
     GuestStore& store_;
     DebugLog* log_;

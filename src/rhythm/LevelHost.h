@@ -10,7 +10,7 @@
 namespace gira {
 
 class LevelHost : public ResultsHost {
-public:
+  public:
     // The return button of the results frame.
     virtual void showTour() = 0;
 };
@@ -18,7 +18,7 @@ public:
 // A host that keeps nothing and sends nothing: for simulations and replays of a play, where
 // only the judgement matters.
 class QuietLevelHost : public LevelHost {
-public:
+  public:
     explicit QuietLevelHost(std::string idioma = "EN") : idioma(std::move(idioma)) {}
     std::string getIdioma() const override { return idioma; }
     Value::List getLogros() const override { return Value::List(9, Value("1")); }

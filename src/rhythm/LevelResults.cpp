@@ -16,7 +16,8 @@ bool clear(const Value::List& flags, int n) {
 
 std::string message(const Achievement& a, std::string_view idioma) {
     const std::string fans = std::to_string(a.fans);
-    if (idioma == "ES") return "Logro '" + std::string(a.nameES) + "' conseguido! +" + fans + "Fans";
+    if (idioma == "ES")
+        return "Logro '" + std::string(a.nameES) + "' conseguido! +" + fans + "Fans";
     if (idioma == "EN") {
         return "Achievement '" + std::string(a.nameEN) + "' acquired! +" + fans + "Fans";
     }

@@ -22,7 +22,7 @@ struct PlayOutcome {
 
 // What the results ask of the shell, in the order they are called.
 class ResultsHost {
-public:
+  public:
     virtual ~ResultsHost() = default;
     virtual std::string getIdioma() const = 0;
     virtual Value::List getLogros() const = 0;
@@ -41,9 +41,9 @@ public:
 };
 
 struct LevelResult {
-    int score = 0;   // after the guitar multiplier
-    int fans = 0;    // star-bar fans plus the achievements' fans
-    int cash = 0;    // the level's fee
+    int score = 0;  // after the guitar multiplier
+    int fans = 0;   // star-bar fans plus the achievements' fans
+    int cash = 0;   // the level's fee
     std::string smsItem, smsLogro, smsLogro2, smsLogro3;
     std::vector<int> granted;  // achievements in the order granted
     std::string text;          // tResultado: lines joined by character 13

@@ -46,7 +46,9 @@ std::string_view byLanguage(std::string_view idioma, std::string_view es, std::s
     return {};
 }
 
-std::string gateName(const LevelInfo& level) { return "mLvl" + std::string(level.key.substr(3)); }
+std::string gateName(const LevelInfo& level) {
+    return "mLvl" + std::string(level.key.substr(3));
+}
 
 }  // namespace
 
@@ -55,12 +57,24 @@ GateState gateState(const LevelInfo& level, const Value::List& levels, double fa
     bool open = false;
     switch (level.number) {
         case 1:
-        case 2: open = true; break;
-        case 3: open = flag(levels, 1) && flag(levels, 2) && fans >= kFansForLevel3; break;
-        case 4: open = flag(levels, 1) && flag(levels, 2) && fans >= kFansForLevel4; break;
-        case 5: open = flag(levels, 3) && flag(levels, 4) && fans >= kFansForLevel5; break;
-        case 6: open = flag(levels, 5); break;
-        case 7: open = flag(levels, 6); break;
+        case 2:
+            open = true;
+            break;
+        case 3:
+            open = flag(levels, 1) && flag(levels, 2) && fans >= kFansForLevel3;
+            break;
+        case 4:
+            open = flag(levels, 1) && flag(levels, 2) && fans >= kFansForLevel4;
+            break;
+        case 5:
+            open = flag(levels, 3) && flag(levels, 4) && fans >= kFansForLevel5;
+            break;
+        case 6:
+            open = flag(levels, 5);
+            break;
+        case 7:
+            open = flag(levels, 6);
+            break;
     }
     return open ? GateState::Playable : GateState::Locked;
 }
@@ -84,7 +98,8 @@ std::string_view lockedMessage(const LevelInfo& level, std::string_view idioma) 
             return byLanguage(idioma,
                               "Nivel extra! Necesitas haber superado todos los niveles anteriores",
                               "Bonus level! You need to complete all previous levels");
-        default: return {};
+        default:
+            return {};
     }
 }
 

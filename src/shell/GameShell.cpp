@@ -14,7 +14,8 @@ namespace {
 // "menuAmpli" -> "gotoMenuAmpli"
 std::string gotoName(std::string_view id) {
     std::string name = "goto" + std::string(id);
-    if (name.size() > 4) name[4] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[4])));
+    if (name.size() > 4)
+        name[4] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[4])));
     return name;
 }
 
@@ -34,7 +35,9 @@ void setVisible(Control& root, std::string_view path, bool visible) {
 }
 }  // namespace
 
-void showLanguage(Clip& panel, std::string_view idioma) { panel.gotoAndStop(idioma); }
+void showLanguage(Clip& panel, std::string_view idioma) {
+    panel.gotoAndStop(idioma);
+}
 
 void pairButtons(Control& root, std::string_view name, std::string_view idioma,
                  const std::string& handlerId, const std::function<void()>& handler) {
@@ -57,8 +60,9 @@ GameShell::GameShell(Scheduler& scheduler, ShellPlatform platform, const Setting
       settings_(settings),
       store_(platform.record),
       profile_(store_, &platform.log),
-      server_(platform.http, settings.get("server.base"), [this] { return profile_.getModo(); },
-              &scheduler, nullptr),  // a failed exchange leaves no trace, not even a log line
+      server_(
+          platform.http, settings.get("server.base"), [this] { return profile_.getModo(); },
+          &scheduler, nullptr),  // a failed exchange leaves no trace, not even a log line
       replies_(profile_, platform.log, ServerHooks{}),
       ticker_(scheduler, [this] { displayTick(); }),
       main_("main", {0, 0, kStageWidth, kStageHeight}, kScreenCount),
@@ -91,7 +95,9 @@ void GameShell::start() {
     main_.gotoAndStop(1);
 }
 
-std::string_view GameShell::screenId() const { return screenRow(frame()).id; }
+std::string_view GameShell::screenId() const {
+    return screenRow(frame()).id;
+}
 
 void GameShell::addSetup(std::string_view screenId, std::function<void(Clip&)> setup) {
     setups_[std::string(screenId)].push_back(std::move(setup));
@@ -255,8 +261,7 @@ void GameShell::setUpMenus(std::string_view id, Clip& root) {
     } else if (id == "loginConReg") {
         setVisible(root, "bPlay", true);
         language("fondo");
-        pairButtons(root, "bRegistro", idioma_, "gotoRegistro",
-                    [this] { gotoScreen("registro"); });
+        pairButtons(root, "bRegistro", idioma_, "gotoRegistro", [this] { gotoScreen("registro"); });
         if (auto* pass = root.findAs<TextField>("tPass")) pass->masked = true;
         if (auto name = profile_.cargarUsuario("username")) setText(root, "tUser", *name);
         bindBack(root, back);
@@ -321,8 +326,8 @@ void GameShell::setUpMenus(std::string_view id, Clip& root) {
         bindBack(root, back);
     } else if (id == "moreApps") {
         for (int i = 1; i <= 8; ++i) {
-            const std::string url =
-                settings_.get(i == 8 ? std::string("moreapps.site") : "moreapps.app" + std::to_string(i));
+            const std::string url = settings_.get(i == 8 ? std::string("moreapps.site")
+                                                         : "moreapps.app" + std::to_string(i));
             bindTap(root, "bApp" + std::to_string(i), "open" + std::to_string(i),
                     [this, url] { platform_.browser.open(url); });
         }
@@ -356,13 +361,15 @@ void GameShell::setUpMenus(std::string_view id, Clip& root) {
         if (auto* card = root.findAs<Clip>("mCard")) {
             // The card's own key picks its three addresses; frames 2..7 set it on entry.
             auto cardKey = std::make_shared<std::string>(group);
-            static const std::array<const char*, 7> keys = {"G7",       "lower", "siluetas", "rude",
-                                                            "sibaris", "underneed", "Abraxaz"};
-            static const std::array<const char*, 7> paths = {
-                "/m/bands/view/G7-JAZZ-SKA-BAND", "/m/bands/view/LOWER-COAST-SKIES",
-                "/m/bands/view/Mil-Siluetas",     "/m/bands/view/RUDE-CITY-RIOT",
-                "/m/bands/view/SIBARIS-2013-03-27", "/m/bands/view/UNDERNEED",
-                "/m/bands/view/ABRAXAZ"};
+            static const std::array<const char*, 7> keys = {
+                "G7", "lower", "siluetas", "rude", "sibaris", "underneed", "Abraxaz"};
+            static const std::array<const char*, 7> paths = {"/m/bands/view/G7-JAZZ-SKA-BAND",
+                                                             "/m/bands/view/LOWER-COAST-SKIES",
+                                                             "/m/bands/view/Mil-Siluetas",
+                                                             "/m/bands/view/RUDE-CITY-RIOT",
+                                                             "/m/bands/view/SIBARIS-2013-03-27",
+                                                             "/m/bands/view/UNDERNEED",
+                                                             "/m/bands/view/ABRAXAZ"};
             for (int f = 2; f <= 7; ++f) {
                 card->setScript(f, [cardKey, f] { *cardKey = keys[f - 1]; });
             }
@@ -373,8 +380,7 @@ void GameShell::setUpMenus(std::string_view id, Clip& root) {
                     if (std::string_view(what) == "bio") {
                         platform_.browser.open(settings_.get("tembrio.base") + paths[i]);
                     } else {
-                        platform_.browser.open(
-                            settings_.get("band." + *cardKey + "." + what));
+                        platform_.browser.open(settings_.get("band." + *cardKey + "." + what));
                     }
                 }
             };

@@ -15,6 +15,8 @@
 #include "engine/DisplayTicker.h"
 #include "engine/Scheduler.h"
 #include "engine/Timer.h"
+#include "net/GameServerClient.h"
+#include "net/ServerReplies.h"
 #include "platform/AssetFiles.h"
 #include "platform/BannerAds.h"
 #include "platform/Browser.h"
@@ -23,8 +25,6 @@
 #include "platform/InputEvent.h"
 #include "platform/KeyValueRecord.h"
 #include "platform/Random.h"
-#include "net/GameServerClient.h"
-#include "net/ServerReplies.h"
 #include "profile/GuestStore.h"
 #include "profile/PlayerProfile.h"
 #include "shell/Preloader.h"
@@ -45,7 +45,7 @@ struct ShellPlatform {
 };
 
 class GameShell {
-public:
+  public:
     GameShell(Scheduler& scheduler, ShellPlatform platform, const Settings& settings);
     ~GameShell();
     GameShell(const GameShell&) = delete;
@@ -58,7 +58,7 @@ public:
     void pointer(const PointerEvent& event);
     void key(HardwareKey key);  // handleKeyDown
     void text(const TextEvent& event);
-    void laneKey(int lane);     // 1..5: a tap on that lane's button, when it is on screen
+    void laneKey(int lane);  // 1..5: a tap on that lane's button, when it is on screen
     // A tap on a named control of the current screen (the script's `tap`): false when there is
     // no such button or it is not shown.
     bool tap(std::string_view path);
@@ -126,7 +126,7 @@ public:
     Scheduler& scheduler() { return scheduler_; }
     Timer* tiempo() { return tiempo_.get(); }
 
-private:
+  private:
     void displayTick();
     void enterFrame(int frame);
     void setUp(int frame, Clip& root);

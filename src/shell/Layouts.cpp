@@ -13,8 +13,8 @@ namespace gira {
 namespace {
 
 // Shared positions (stage pixels). Buttons are at least 64 high; nothing touches an edge.
-constexpr Box kBack{20, 20, 72, 72};         // bVolver: top left on every screen
-constexpr Box kClose{388, 20, 72, 72};       // bBack of the two menus: top right
+constexpr Box kBack{20, 20, 72, 72};    // bVolver: top left on every screen
+constexpr Box kClose{388, 20, 72, 72};  // bBack of the two menus: top right
 constexpr Box kTitle{100, 28, 280, 56};
 constexpr Box kInfoPanel{30, 112, 420, 600};
 
@@ -104,8 +104,8 @@ void menuColumn(Control& root, std::string_view idioma, const std::array<MenuEnt
 }
 
 std::unique_ptr<Clip> screenRoot(int frame, std::string look) {
-    auto root = std::make_unique<Clip>(std::string(screenRow(frame).id), Box{0, 0, kStageWidth,
-                                                                           kStageHeight}, 1);
+    auto root = std::make_unique<Clip>(std::string(screenRow(frame).id),
+                                       Box{0, 0, kStageWidth, kStageHeight}, 1);
     root->look = std::move(look);
     return root;
 }
@@ -115,8 +115,7 @@ void buildStart(int frame, Clip& root) {
         case 1:
             graphic(root, "logo", {60, 210, 360, 170}, "logo");
             graphic(root, "barra", {70, 520, 340, 26}, "preload.bar");
-            graphic(root, "loading", {70, 560, 340, 40}, "text.label.center",
-                    "Cargando · Loading");
+            graphic(root, "loading", {70, 560, 340, 40}, "text.label.center", "Cargando · Loading");
             break;
         case 2:
         case 3:
@@ -155,8 +154,7 @@ void buildAccount(std::string_view id, std::string_view idioma, Clip& root) {
         auto& fondo = languageGroup(root, "fondo", "Entrar", "Log in");
         perLanguage(fondo, "labelUser", {60, 140, 360, 36}, "text.label", "Usuario", "Username");
         field(root, "tUser", {60, 178, 360, 68}, "field.input", true);
-        perLanguage(fondo, "labelPass", {60, 262, 360, 36}, "text.label", "Contraseña",
-                    "Password");
+        perLanguage(fondo, "labelPass", {60, 262, 360, 36}, "text.label", "Contraseña", "Password");
         auto& pass = field(root, "tPass", {60, 300, 360, 68}, "field.input", true);
         pass.masked = true;
         field(root, "tInfoUser", {40, 376, 400, 48}, "text.message");
@@ -220,13 +218,12 @@ void buildMenus(std::string_view id, std::string_view idioma, Clip& root) {
         field(root, "tCash", {172, 106, 136, 76}, "text.figure.cash");
         field(root, "tScore", {316, 106, 136, 76}, "text.figure.score");
         text(root, "labelFans", {28, 182, 136, 34}, "text.label.center", idioma, "Fans", "Fans");
-        text(root, "labelCash", {172, 182, 136, 34}, "text.label.center", idioma, "Dinero",
-             "Cash");
+        text(root, "labelCash", {172, 182, 136, 34}, "text.label.center", idioma, "Dinero", "Cash");
         text(root, "labelScore", {316, 182, 136, 34}, "text.label.center", idioma, "Puntos",
              "Score");
         // The board carries the captions of the six destinations, in its language.
-        auto& board = addLanguagePanel(root, "mPizarra", {20, 240, 440, 456}, "panel.board", "",
-                                       "");
+        auto& board =
+            addLanguagePanel(root, "mPizarra", {20, 240, 440, 456}, "panel.board", "", "");
         static const std::array<std::array<const char*, 3>, 6> labels = {{
             {"bTour", "Gira", "Tour"},
             {"bItems", "Tienda", "Shop"},
@@ -240,13 +237,11 @@ void buildMenus(std::string_view id, std::string_view idioma, Clip& root) {
         for (int i = 0; i < 6; ++i) {
             const float x = 44 + float(i % 3) * 140;
             const float y = 264 + float(i / 3) * 208;
-            button(root, labels[i][0], {x, y, 112, 112},
-                   std::string("button.icon.") + icons[i]);
+            button(root, labels[i][0], {x, y, 112, 112}, std::string("button.icon.") + icons[i]);
             for (int lang = 0; lang < 2; ++lang) {
-                auto& label = graphic(board, std::string("label") + std::to_string(i) +
-                                                 (lang ? "EN" : "ES"),
-                                      {x - 10, y + 122, 132, 40}, "text.caption",
-                                      labels[i][1 + lang]);
+                auto& label =
+                    graphic(board, std::string("label") + std::to_string(i) + (lang ? "EN" : "ES"),
+                            {x - 10, y + 122, 132, 40}, "text.caption", labels[i][1 + lang]);
                 label.onFrames = {lang + 1};
             }
         }
@@ -358,8 +353,8 @@ void buildMenus(std::string_view id, std::string_view idioma, Clip& root) {
         graphic(card, "art", {130, 136, 220, 150}, "art.bands");
         for (int f = 1; f <= 7; ++f) {
             card.setLabel(f, frames[f - 1][0]);
-            auto& name = graphic(card, std::string("name") + frames[f - 1][0],
-                                 {50, 290, 380, 90}, "text.band", frames[f - 1][1]);
+            auto& name = graphic(card, std::string("name") + frames[f - 1][0], {50, 290, 380, 90},
+                                 "text.band", frames[f - 1][1]);
             name.onFrames = {f};
         }
         text(card, "follow", {50, 378, 380, 36}, "text.label.center", idioma, "Síguelos en",
@@ -447,8 +442,8 @@ void buildShopQuiz(std::string_view id, std::string_view idioma, Clip& root) {
         field(root, "pregunta", {24, 214, 432, 146}, "text.question");
         for (int k = 1; k <= 4; ++k) {
             const float y = 378 + float(k - 1) * 100;
-            auto& sombra = root.add(std::make_unique<Clip>("sombra" + std::to_string(k),
-                                                           Box{24, y, 432, 88}, 3));
+            auto& sombra = root.add(
+                std::make_unique<Clip>("sombra" + std::to_string(k), Box{24, y, 432, 88}, 3));
             sombra.look = "answer.mark";
             sombra.setLabel(2, "OK");
             sombra.setLabel(3, "KO");

@@ -9,7 +9,7 @@
 namespace gira {
 
 class Preloader {
-public:
+  public:
     // A piece of content of `bytes` bytes; `load` does the work (false: it failed, which is
     // logged by the piece itself; the piece still counts as done so start-up goes on).
     void add(std::string name, std::uint64_t bytes, std::function<bool()> load) {
@@ -29,7 +29,7 @@ public:
     double fraction() const { return total_ == 0 ? 1.0 : double(loaded_) / double(total_); }
     bool done() const { return loaded_ >= total_ && next_ >= pieces_.size(); }
 
-private:
+  private:
     struct Piece {
         std::string name;
         std::uint64_t bytes;

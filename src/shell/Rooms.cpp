@@ -44,7 +44,9 @@ void Rooms::setAutoplay(bool on) {
     if (LevelStage* stage = currentStage()) stage->setAutoplay(on);
 }
 
-LevelStage* Rooms::currentStage() const { return dynamic_cast<LevelStage*>(&shell_.screen()); }
+LevelStage* Rooms::currentStage() const {
+    return dynamic_cast<LevelStage*>(&shell_.screen());
+}
 
 std::string Rooms::stageJson() const {
     const LevelStage* stage = currentStage();

@@ -17,7 +17,7 @@ class GameShell;
 class LevelStage;
 
 class Rooms {
-public:
+  public:
     // Installs the rooms' set-ups on the shell; the shell must outlive this object.
     explicit Rooms(GameShell& shell);
     Rooms(const Rooms&) = delete;
@@ -40,7 +40,7 @@ public:
     // A level's chart (loaded on first use when the preload has not read it).
     const NoteChart& chart(const LevelInfo& level);
 
-private:
+  private:
     GameShell& shell_;
     ShellLevelHost host_;
     std::array<std::optional<NoteChart>, kLevelCount> charts_;

@@ -7,10 +7,10 @@
 namespace gira {
 
 struct ScreenRow {
-    int frame;                // 1..42 of the main sequence
-    std::string_view id;      // the ScreenId; empty for frames 1 to 5
-    std::string_view back;    // ScreenId the screen's back button leads to; empty: none
-    std::string_view what;    // a short description (for the gallery and tooling)
+    int frame;              // 1..42 of the main sequence
+    std::string_view id;    // the ScreenId; empty for frames 1 to 5
+    std::string_view back;  // ScreenId the screen's back button leads to; empty: none
+    std::string_view what;  // a short description (for the gallery and tooling)
 };
 
 constexpr int kScreenCount = 42;

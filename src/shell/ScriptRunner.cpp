@@ -12,7 +12,8 @@ namespace gira {
 namespace {
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -51,7 +52,8 @@ std::string dumpJson(const GameShell& shell, const std::string& stageJson) {
     out += shell.screenId().empty() ? std::to_string(shell.frame()) : jsonString(shell.screenId());
     out += ",\"idioma\":" + jsonString(shell.getIdioma());
     out += ",\"profile\":{\"usuario\":" + jsonString(p.usuario) +
-           ",\"modo\":" + std::to_string(p.modo) + ",\"score_total\":" + toJson(Value(p.score_total)) +
+           ",\"modo\":" + std::to_string(p.modo) +
+           ",\"score_total\":" + toJson(Value(p.score_total)) +
            ",\"fans\":" + toJson(Value(p.fans)) + ",\"cash\":" + toJson(Value(p.cash)) +
            ",\"items\":" + toJson(Value(p.items)) + ",\"levels\":" + toJson(Value(p.levels)) +
            ",\"logros\":" + toJson(Value(p.logros)) + "}";
@@ -120,10 +122,14 @@ int ScriptRunner::run(std::string_view script, std::string_view fileName) {
             }
             field->text = text;
         } else if (cmd == "key") {
-            if (rest == "back") shell_.key(HardwareKey::Back);
-            else if (rest == "menu") shell_.key(HardwareKey::Menu);
-            else if (rest == "search") shell_.key(HardwareKey::Search);
-            else return fail("key takes back, menu or search");
+            if (rest == "back")
+                shell_.key(HardwareKey::Back);
+            else if (rest == "menu")
+                shell_.key(HardwareKey::Menu);
+            else if (rest == "search")
+                shell_.key(HardwareKey::Search);
+            else
+                return fail("key takes back, menu or search");
         } else if (cmd == "wait") {
             if (!parseCount(rest, n)) return fail("wait takes milliseconds");
             advanceTo(clock_.now() + millis(n));

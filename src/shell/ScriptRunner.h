@@ -27,18 +27,22 @@ struct ScriptHooks {
 };
 
 class ScriptRunner {
-public:
+  public:
     ScriptRunner(GameShell& shell, VirtualClock& clock, Scheduler& scheduler, ScriptHooks hooks,
                  std::ostream& out, std::ostream& err)
-        : shell_(shell), clock_(clock), scheduler_(scheduler), hooks_(std::move(hooks)),
-          out_(out), err_(err) {}
+        : shell_(shell),
+          clock_(clock),
+          scheduler_(scheduler),
+          hooks_(std::move(hooks)),
+          out_(out),
+          err_(err) {}
 
     int run(std::string_view script, std::string_view fileName);
     // Advances the virtual clock to `t`, dispatching everything due on the way, and stops early
     // when the app closes.
     void advanceTo(TimeUs t);
 
-private:
+  private:
     GameShell& shell_;
     VirtualClock& clock_;
     Scheduler& scheduler_;

@@ -12,7 +12,7 @@
 namespace gira {
 
 class Settings {
-public:
+  public:
     // Every key the game knows, with its shipped default.
     static const std::vector<std::pair<std::string_view, std::string_view>>& known();
 
@@ -25,7 +25,7 @@ public:
     const std::string& get(std::string_view key) const;
     bool flag(std::string_view key) const { return get(key) == "true"; }
 
-private:
+  private:
     std::map<std::string, std::string, std::less<>> values_;
 };
 

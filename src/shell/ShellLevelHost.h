@@ -8,7 +8,7 @@
 namespace gira {
 
 class ShellLevelHost final : public LevelHost {
-public:
+  public:
     explicit ShellLevelHost(GameShell& shell) : shell_(shell) {}
 
     std::string getIdioma() const override { return shell_.getIdioma(); }
@@ -28,7 +28,7 @@ public:
     }
     void showTour() override { shell_.gotoScreen("tour"); }
 
-private:
+  private:
     GameShell& shell_;
 };
 

@@ -83,7 +83,8 @@ TEST(SqliteRecord, AnUnreadableValueReadsAsMissingAndIsLogged) {
     // A value written by something else that is not ours.
     EXPECT_FALSE(fromJson("{\"a\":1}"));
     EXPECT_FALSE(fromJson("[1,"));
-    EXPECT_EQ(*fromJson("[\"a\\u00f1\",2.5,[]]"), Value(Value::List{"añ", Value(2.5), Value(Value::List{})}));
+    EXPECT_EQ(*fromJson("[\"a\\u00f1\",2.5,[]]"),
+              Value(Value::List{"añ", Value(2.5), Value(Value::List{})}));
 }
 
 TEST(GuestRecord, FiguresAndNameReadBackAfterARestartEqualTheTotalsInMemory) {

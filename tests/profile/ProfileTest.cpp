@@ -25,15 +25,13 @@ TEST_P(FlagTest, ComparesLoosely) {
     EXPECT_EQ(flagClear(GetParam().value), GetParam().clear);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, FlagTest,
-                         ::testing::Values(FlagCase{Value(1.0), true, false},
-                                           FlagCase{Value("1"), true, false},
-                                           FlagCase{Value(0.0), false, true},
-                                           FlagCase{Value("0"), false, true},
-                                           FlagCase{Value(""), false, false},
-                                           FlagCase{Value("1 "), false, false},
-                                           FlagCase{Value(2.0), false, false},
-                                           FlagCase{Value(Value::List{}), false, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Values, FlagTest,
+    ::testing::Values(FlagCase{Value(1.0), true, false}, FlagCase{Value("1"), true, false},
+                      FlagCase{Value(0.0), false, true}, FlagCase{Value("0"), false, true},
+                      FlagCase{Value(""), false, false}, FlagCase{Value("1 "), false, false},
+                      FlagCase{Value(2.0), false, false},
+                      FlagCase{Value(Value::List{}), false, false}));
 
 struct ProfileFixture : ::testing::Test {
     MemoryRecord record;

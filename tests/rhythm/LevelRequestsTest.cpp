@@ -12,7 +12,7 @@ using testing::ShellFixture;
 // Keeps the order in which requests were sent (several are in flight at once, so the server may
 // see them in another order) and hands them on.
 class SendOrder final : public HttpClient {
-public:
+  public:
     explicit SendOrder(HttpClient& inner) : inner_(inner) {}
     void post(const std::string& url, const std::string& body, Completion done) override {
         auto fields = form::decode(body);
@@ -24,7 +24,7 @@ public:
     std::size_t inFlight() const override { return inner_.inFlight(); }
     std::vector<std::string> sent;
 
-private:
+  private:
     HttpClient& inner_;
 };
 
@@ -41,9 +41,12 @@ TEST(LevelRequests, GuestSendsOnlyTheScoreReportWithModoOneAndItsName) {
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].path, "saveScoreV2.php");
-    EXPECT_EQ(requests[0].fields,
-              (form::Values{{"username", ""}, {"score", "560"}, {"fans", "197"}, {"cash", "100"},
-                            {"modo", "1"}, {"lvl", "lvl1_1"}}));
+    EXPECT_EQ(requests[0].fields, (form::Values{{"username", ""},
+                                                {"score", "560"},
+                                                {"fans", "197"},
+                                                {"cash", "100"},
+                                                {"modo", "1"},
+                                                {"lvl", "lvl1_1"}}));
 }
 
 TEST(LevelRequests, AccountSendsAchievementsThenLevelThenScoreAndTheBackButtonWorksAtOnce) {
@@ -63,9 +66,9 @@ TEST(LevelRequests, AccountSendsAchievementsThenLevelThenScoreAndTheBackButtonWo
     EXPECT_EQ(f.screen(), "tour");
     f.run("net");
     EXPECT_EQ(server.count(), 5u);
-    EXPECT_EQ(http.sent, (std::vector<std::string>{"saveLogros.php 1", "saveLogros.php 2",
-                                               "saveLogros.php 3", "saveLevelsV2.php",
-                                               "saveScoreV2.php"}));
+    EXPECT_EQ(http.sent,
+              (std::vector<std::string>{"saveLogros.php 1", "saveLogros.php 2", "saveLogros.php 3",
+                                        "saveLevelsV2.php", "saveScoreV2.php"}));
     EXPECT_EQ(server.requestsTo("saveScoreV2.php")[0].fields.at("modo"), "0");
     EXPECT_EQ(server.requestsTo("saveLevelsV2.php")[0].fields.at("lvl"), "lvl1_1");
     EXPECT_TRUE(f.log.has("writing logros ok"));

@@ -33,7 +33,8 @@ struct RecordingHost final : ResultsHost {
     void uploadLevel(std::string_view k) override {
         calls.push_back("uploadLevel " + std::string(k));
     }
-    void uploadScore(const std::string& u, int s, int f, int c, int m, std::string_view l) override {
+    void uploadScore(const std::string& u, int s, int f, int c, int m,
+                     std::string_view l) override {
         calls.push_back("uploadScore " + u + " " + std::to_string(s) + " " + std::to_string(f) +
                         " " + std::to_string(c) + " " + std::to_string(m) + " " + std::string(l));
     }
@@ -42,8 +43,10 @@ struct RecordingHost final : ResultsHost {
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out(1);
     for (char c : text) {
-        if (c == '\r') out.emplace_back();
-        else out.back() += c;
+        if (c == '\r')
+            out.emplace_back();
+        else
+            out.back() += c;
     }
     return out;
 }
@@ -63,15 +66,15 @@ TEST(Results, LevelOneFirstFlawlessPlay) {
     EXPECT_EQ(r.cash, 100);
     EXPECT_EQ(r.granted, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(lines(r.text),
-              (std::vector<std::string>{"Garage: Score x 1", "Congrats! You have earned 360 points",
-                                        " 197 fans", "& 100 $ for your show!",
-                                        "Achievement 'My first contract!' acquired! +20Fans",
-                                        "Achievement 'My first musical note!' acquired! +5Fans",
-                                        "Achievement 'Level 1 without mistakes' acquired! +50Fans"}));
-    EXPECT_EQ(host.calls,
-              (std::vector<std::string>{"putLogro 1", "putLogro 2", "putLogro 3", "putScore 360",
-                                        "putFans 197", "putCash 100", "levelCompleted lvl1_1",
-                                        "uploadLevel lvl1_1", "uploadScore Ana 360 197 100 1 lvl1_1"}));
+              (std::vector<std::string>{
+                  "Garage: Score x 1", "Congrats! You have earned 360 points", " 197 fans",
+                  "& 100 $ for your show!", "Achievement 'My first contract!' acquired! +20Fans",
+                  "Achievement 'My first musical note!' acquired! +5Fans",
+                  "Achievement 'Level 1 without mistakes' acquired! +50Fans"}));
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"putLogro 1", "putLogro 2", "putLogro 3",
+                                                    "putScore 360", "putFans 197", "putCash 100",
+                                                    "levelCompleted lvl1_1", "uploadLevel lvl1_1",
+                                                    "uploadScore Ana 360 197 100 1 lvl1_1"}));
 }
 
 TEST(Results, ReplayGrantsNothingAndKeepsSevenLinesInSpanish) {
@@ -81,10 +84,9 @@ TEST(Results, ReplayGrantsNothingAndKeepsSevenLinesInSpanish) {
     const auto r = runResults(*levelByKey("lvl1_1"), {200, porcentajeAfter(60, 12), 3}, host);
     EXPECT_TRUE(r.granted.empty());
     EXPECT_EQ(r.fans, 98);
-    EXPECT_EQ(lines(r.text), (std::vector<std::string>{"Garage: Score x 1",
-                                                       "Enhorabuena! has conseguido 200 puntos",
-                                                       " 98 fans", "y 100 € por tu actuación!", "",
-                                                       "", ""}));
+    EXPECT_EQ(lines(r.text), (std::vector<std::string>{
+                                 "Garage: Score x 1", "Enhorabuena! has conseguido 200 puntos",
+                                 " 98 fans", "y 100 € por tu actuación!", "", "", ""}));
 }
 
 TEST(Results, LevelTwoBeforeLevelOneTakesTheFirstTwoAchievements) {
@@ -116,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(Values, StarBarFans,
                                            FansCase{porcentajeAfter(106, 0), 156},
                                            FansCase{porcentajeAfter(0, 50), 0},
                                            FansCase{porcentajeAfter(0, 60), 0},  // below 0
-                                           FansCase{0.125, 13}, FansCase{porcentajeAfter(500, 0), 550}));
+                                           FansCase{0.125, 13},
+                                           FansCase{porcentajeAfter(500, 0), 550}));
 
 struct GuitarCase {
     Value::List items;

@@ -38,21 +38,25 @@ TEST_P(Gates, FollowFlagsAndFans) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Gates,
-    ::testing::Values(
-        GateCase{"fresh", flags({}), 0, {P, P, L, L, L, L, L}},
-        GateCase{"1+2 at 99 fans", flags({1, 2}), 99, {C, C, L, L, L, L, L}},
-        GateCase{"1+2 at 100 fans", flags({1, 2}), 100, {C, C, P, L, L, L, L}},
-        GateCase{"1+2 at 200 fans", flags({1, 2}), 200, {C, C, P, P, L, L, L}},
-        GateCase{"only 1 with many fans", flags({1}), 5000, {C, P, L, L, L, L, L}},
-        GateCase{"1-4 at 999", flags({1, 2, 3, 4}), 999, {C, C, C, C, L, L, L}},
-        GateCase{"1-4 at 1000", flags({1, 2, 3, 4}), 1000, {C, C, C, C, P, L, L}},
-        GateCase{"flag 5 without 3 and 4", flags({5}), 0, {P, P, L, L, C, P, L}},
-        GateCase{"6 done, 7 not", flags({1, 2, 3, 4, 5, 6}), 3000, {C, C, C, C, C, C, P}},
-        GateCase{"all done", flags({1, 2, 3, 4, 5, 6, 7}), 0, {C, C, C, C, C, C, C}},
-        GateCase{"texts from a server", Value::List{"1", "1", "0", "0", "0", "0", "0"}, 150,
-                 {C, C, P, L, L, L, L}},
-        GateCase{"unknown values pass no test", Value::List{"", "x", "0", "0", "0", "0", "0"}, 900,
-                 {P, P, L, L, L, L, L}}));
+    ::testing::Values(GateCase{"fresh", flags({}), 0, {P, P, L, L, L, L, L}},
+                      GateCase{"1+2 at 99 fans", flags({1, 2}), 99, {C, C, L, L, L, L, L}},
+                      GateCase{"1+2 at 100 fans", flags({1, 2}), 100, {C, C, P, L, L, L, L}},
+                      GateCase{"1+2 at 200 fans", flags({1, 2}), 200, {C, C, P, P, L, L, L}},
+                      GateCase{"only 1 with many fans", flags({1}), 5000, {C, P, L, L, L, L, L}},
+                      GateCase{"1-4 at 999", flags({1, 2, 3, 4}), 999, {C, C, C, C, L, L, L}},
+                      GateCase{"1-4 at 1000", flags({1, 2, 3, 4}), 1000, {C, C, C, C, P, L, L}},
+                      GateCase{"flag 5 without 3 and 4", flags({5}), 0, {P, P, L, L, C, P, L}},
+                      GateCase{
+                          "6 done, 7 not", flags({1, 2, 3, 4, 5, 6}), 3000, {C, C, C, C, C, C, P}},
+                      GateCase{"all done", flags({1, 2, 3, 4, 5, 6, 7}), 0, {C, C, C, C, C, C, C}},
+                      GateCase{"texts from a server",
+                               Value::List{"1", "1", "0", "0", "0", "0", "0"},
+                               150,
+                               {C, C, P, L, L, L, L}},
+                      GateCase{"unknown values pass no test",
+                               Value::List{"", "x", "0", "0", "0", "0", "0"},
+                               900,
+                               {P, P, L, L, L, L, L}}));
 
 struct TourFixture : ::testing::Test {
     ShellFixture f;
@@ -100,7 +104,8 @@ TEST_F(TourFixture, DeclineThenBackOrALockedGate) {
     enterTour("EN", flags({}), 0, "");
     f.run("tap mLvl1_2.bJugar\nticks 10");
     EXPECT_EQ(f.text("mMano.tUser"), "");  // an empty name leaves the line empty
-    EXPECT_EQ(f.text("mMano.tInfo"), "LEVEL 2! Rude City Riot wants you to play with them. Do you agree?");
+    EXPECT_EQ(f.text("mMano.tInfo"),
+              "LEVEL 2! Rude City Riot wants you to play with them. Do you agree?");
     f.run("tap mMano.bRechazar\nticks 10");
     EXPECT_EQ(clip("mMano").currentFrame(), 14);
     EXPECT_TRUE(f.shown("bVolver"));
@@ -117,7 +122,8 @@ TEST_F(TourFixture, ASecondGateWhileTheOfferIsUpShowsTheNewestLevel) {
     enterTour("EN", flags({1}), 0);
     f.run("tap mLvl1_1.bJugar2\nticks 4\ntap mLvl1_2.bJugar\nticks 10");
     EXPECT_EQ(clip("mMano").currentFrame(), 8);
-    EXPECT_EQ(f.text("mMano.tInfo"), "LEVEL 2! Rude City Riot wants you to play with them. Do you agree?");
+    EXPECT_EQ(f.text("mMano.tInfo"),
+              "LEVEL 2! Rude City Riot wants you to play with them. Do you agree?");
     f.run("tap mMano.bVolar");
     EXPECT_EQ(f.screen(), "lvl1_2");
 }

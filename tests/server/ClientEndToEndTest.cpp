@@ -24,7 +24,7 @@ struct LogLines final : DebugLog {
 };
 
 class ClientEndToEnd : public StoreTest {
-protected:
+  protected:
     void SetUp() override {
         StoreTest::SetUp();
         if (IsSkipped()) return;
@@ -53,8 +53,8 @@ protected:
         http.poll();
     }
     void login(const std::string& name, const std::string& pass) {
-        client->validateUser(name, pass,
-                             [this, name](const form::Values& v) { replies.completeHandler(name, v); });
+        client->validateUser(
+            name, pass, [this, name](const form::Values& v) { replies.completeHandler(name, v); });
         settle();
         settle();  // the profile load that the accepted login sends
     }

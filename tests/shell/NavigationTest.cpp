@@ -42,28 +42,21 @@ TEST_P(ForwardRoute, TapMovesToItsScreen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ForwardRoute,
-    ::testing::Values(Route{"menu1", "bSinReg", "loginSinReg"},
-                      Route{"menu1", "bConReg", "loginConReg"}, Route{"menu1", "bInfo", "info"},
-                      Route{"loginSinReg", "bPlayAsGuest", "menu2"},
-                      Route{"loginConReg", "bRegistro", "registro"},
-                      Route{"menu2", "bInfo", "info2"}, Route{"menu2", "bTour", "tour"},
-                      Route{"menu2", "bAmpli", "menuAmpli"},
-                      Route{"menu2", "bClubs", "menuClubsArtistas"},
-                      Route{"menu2", "bItems", "menuItems"}, Route{"menu2", "bQuiz", "menuQuiz"},
-                      Route{"menuAmpli", "bCreditos", "creditos"},
-                      Route{"menuAmpli", "bLogros", "logros"},
-                      Route{"menuAmpli", "bRanking", "menuRanking"},
-                      Route{"menuAmpli", "bMoreApps", "moreApps"},
-                      Route{"menuAmpli", "bInfo", "infoAmpli"},
-                      Route{"menuRanking", "bNivel3", "ranking"},
-                      Route{"menuRanking", "bTotal", "ranking"},
-                      Route{"menuClubsArtistas", "bArtistas", "menuArtistas"},
-                      Route{"menuClubsArtistas", "bClubs", "menuClubs"},
-                      Route{"menuClubsArtistas", "bInfo", "infoClubs"},
-                      Route{"menuArtistas", "bUnder", "infoArtistas"},
-                      Route{"menuItems", "bItem3", "item3"},
-                      Route{"menuItems", "bInfo", "infoItems"},
-                      Route{"menuQuiz", "bInfo", "infoQuiz"}));
+    ::testing::Values(
+        Route{"menu1", "bSinReg", "loginSinReg"}, Route{"menu1", "bConReg", "loginConReg"},
+        Route{"menu1", "bInfo", "info"}, Route{"loginSinReg", "bPlayAsGuest", "menu2"},
+        Route{"loginConReg", "bRegistro", "registro"}, Route{"menu2", "bInfo", "info2"},
+        Route{"menu2", "bTour", "tour"}, Route{"menu2", "bAmpli", "menuAmpli"},
+        Route{"menu2", "bClubs", "menuClubsArtistas"}, Route{"menu2", "bItems", "menuItems"},
+        Route{"menu2", "bQuiz", "menuQuiz"}, Route{"menuAmpli", "bCreditos", "creditos"},
+        Route{"menuAmpli", "bLogros", "logros"}, Route{"menuAmpli", "bRanking", "menuRanking"},
+        Route{"menuAmpli", "bMoreApps", "moreApps"}, Route{"menuAmpli", "bInfo", "infoAmpli"},
+        Route{"menuRanking", "bNivel3", "ranking"}, Route{"menuRanking", "bTotal", "ranking"},
+        Route{"menuClubsArtistas", "bArtistas", "menuArtistas"},
+        Route{"menuClubsArtistas", "bClubs", "menuClubs"},
+        Route{"menuClubsArtistas", "bInfo", "infoClubs"},
+        Route{"menuArtistas", "bUnder", "infoArtistas"}, Route{"menuItems", "bItem3", "item3"},
+        Route{"menuItems", "bInfo", "infoItems"}, Route{"menuQuiz", "bInfo", "infoQuiz"}));
 
 TEST(Navigation, EnteringAScreenManyTimesThenTappingMovesExactlyOnce) {
     ShellFixture f;
@@ -130,7 +123,8 @@ TEST(Navigation, ArtistCardUsesItsOwnKeyForTheLinks) {
     EXPECT_EQ(f.browser.urls[2], f.settings.get("tembrio.base") + "/m/bands/view/UNDERNEED");
     EXPECT_EQ(f.screen(), "infoArtistas");
     f.run("tap bVolver\ntap bG7\ntap mCard.bBio");
-    EXPECT_EQ(f.browser.urls.back(), f.settings.get("tembrio.base") + "/m/bands/view/G7-JAZZ-SKA-BAND");
+    EXPECT_EQ(f.browser.urls.back(),
+              f.settings.get("tembrio.base") + "/m/bands/view/G7-JAZZ-SKA-BAND");
 }
 
 TEST(Navigation, ClubsLinksAndTheThirdClubHasNoTwitter) {

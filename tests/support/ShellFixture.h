@@ -18,14 +18,14 @@
 #include "platform/headless/MemoryRecord.h"
 #include "shell/GameShell.h"
 #include "shell/Rooms.h"
-#include "support/SourceChartFiles.h"
 #include "shell/ScriptRunner.h"
 #include "shell/Settings.h"
+#include "support/SourceChartFiles.h"
 
 namespace gira::testing {
 
 class LinesLog final : public DebugLog {
-public:
+  public:
     void line(const std::string& text) override { lines.push_back(text); }
     bool has(const std::string& text) const {
         for (const auto& l : lines) {
@@ -37,13 +37,13 @@ public:
 };
 
 class OpenedPages final : public Browser {
-public:
+  public:
     void open(const std::string& url) override { urls.push_back(url); }
     std::vector<std::string> urls;
 };
 
 class FakeBanner final : public BannerAds {
-public:
+  public:
     bool supported() const override { return support; }
     void init(const std::string& id) override { initialisedWith = id; }
     void show(HAlign h, VAlign v) override {
@@ -60,7 +60,7 @@ public:
 };
 
 class FixedRandom final : public Random {
-public:
+  public:
     double uniform() override {
         if (values.empty()) return 0.0;
         const double v = values[next % values.size()];
@@ -73,7 +73,7 @@ public:
 
 // Keeps every request; answers one when told to (its completion runs at the next poll).
 class ScriptedHttp final : public HttpClient {
-public:
+  public:
     struct Request {
         std::string url;
         std::string body;
@@ -130,8 +130,8 @@ struct ShellFixture {
     // From launch to "menu2" as a guest with a name.
     void startAsGuest(const std::string& name, const std::string& idioma = "ES") {
         startToMenu1(idioma);
-        run(std::string(idioma == "EN" ? "tap bSinRegEN" : "tap bSinReg") + "\ntype tUser " +
-            name + "\ntap bPlayAsGuest");
+        run(std::string(idioma == "EN" ? "tap bSinRegEN" : "tap bSinReg") + "\ntype tUser " + name +
+            "\ntap bPlayAsGuest");
     }
 
     // Runs script lines; returns the runner's exit status. Output goes to `out`/`err`.

@@ -15,8 +15,8 @@
 #include <sstream>
 #include <string>
 
-#include "levels/LevelInfo.h"
 #include "levels/ChartFile.h"
+#include "levels/LevelInfo.h"
 #include "levels/NoteChart.h"
 #include "levels/SongComposer.h"
 #include "levels/SoundEffectScores.h"

@@ -8,7 +8,7 @@
 namespace gira {
 
 class MemoryRecord final : public KeyValueRecord {
-public:
+  public:
     std::optional<Value> get(const std::string& key) const override {
         auto it = values_.find(key);
         if (it == values_.end()) return std::nullopt;
@@ -25,7 +25,7 @@ public:
     bool failWrites = false;
     int writes = 0;
 
-private:
+  private:
     std::map<std::string, Value> values_;
 };
 

@@ -31,7 +31,9 @@ SqliteRecord::SqliteRecord(std::string path, DebugLog& log) : path_(std::move(pa
     }
 }
 
-SqliteRecord::~SqliteRecord() { close(); }
+SqliteRecord::~SqliteRecord() {
+    close();
+}
 
 void SqliteRecord::close() {
     if (db_ != nullptr) sqlite3_close(db_);
@@ -82,8 +84,8 @@ void SqliteRecord::moveAside(const std::string& why) {
     }
     fs::rename(path_, target, ec);
     if (ec) {
-        log_.line("record: " + path_ + " is unreadable (" + why + ") and could not be moved aside: " +
-                  ec.message());
+        log_.line("record: " + path_ + " is unreadable (" + why +
+                  ") and could not be moved aside: " + ec.message());
         return;
     }
     for (const char* suffix : {"-wal", "-shm"}) {
@@ -128,7 +130,8 @@ bool SqliteRecord::put(const std::string& key, const Value& value) {
     // Autocommit: the statement is its own transaction, synced before step() returns.
     const bool ok = sqlite3_step(stmt) == SQLITE_DONE;
     sqlite3_finalize(stmt);
-    if (!ok) log_.line(std::string("record: write of \"") + key + "\" failed: " + sqlite3_errmsg(db_));
+    if (!ok)
+        log_.line(std::string("record: write of \"") + key + "\" failed: " + sqlite3_errmsg(db_));
     return ok;
 }
 

@@ -14,7 +14,7 @@ struct sqlite3;
 namespace gira {
 
 class SqliteRecord final : public KeyValueRecord {
-public:
+  public:
     // Opens (or creates) the record at `path`; damage is reported to `log`.
     SqliteRecord(std::string path, DebugLog& log);
     ~SqliteRecord() override;
@@ -28,7 +28,7 @@ public:
     const std::string& movedAside() const { return movedAside_; }
     bool open() const { return db_ != nullptr; }
 
-private:
+  private:
     bool openAt();
     void moveAside(const std::string& why);
     void close();
