@@ -106,7 +106,7 @@ int Frontend::runScript(std::string_view script, std::string_view fileName) {
     return runner.run(script, fileName);
 }
 
-int Frontend::runWindow() {
+int Frontend::runWindow(const std::optional<WindowScript>& script) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_AUDIO) != 0) {
         std::cerr << "gira: cannot start SDL: " << SDL_GetError() << "\n";
         return 1;
@@ -178,8 +178,9 @@ int Frontend::runWindow() {
     };
     shell.start();
 
-    while (!shell.closed()) {
-        // Each input event is handled at its own time, after everything due before it.
+    // One pass of the loop: input at its own times, network completions, everything due, a
+    // frame drawn (waiting for vsync).
+    auto pass = [&] {
         for (const PlatformEvent& event : input.drain()) {
             std::visit(
                 [&](const auto& e) {
@@ -197,19 +198,43 @@ int Frontend::runWindow() {
                         shell.close();
                 },
                 event);
-            if (shell.closed()) break;
+            if (shell.closed()) return;
         }
-        if (shell.closed()) break;
         impl_->platform.http.poll();  // completed exchanges become events now
         const TimeUs now = gameTime(clock.now());
         scheduler.runUntil(now);
         impl_->paint(*display, shell, now, double(now) / 1e6);
-        display->endFrame();  // waits for vsync
+        display->endFrame();
+    };
+
+    int status = 0;
+    if (script) {
+        // A script drives the real window in real time; the app closes when it ends.
+        ScriptHooks hooks;
+        hooks.pollNet = [this] { impl_->platform.http.poll(); };
+        hooks.netInFlight = [this] { return impl_->platform.http.inFlight(); };
+        hooks.autoplay = [&rooms](bool on) { rooms.setAutoplay(on); };
+        hooks.stageJson = [&rooms] { return rooms.stageJson(); };
+        hooks.advance = [&](TimeUs until) {
+            while (!shell.closed() && scheduler.now() < until) pass();
+        };
+        hooks.screenshot = [&](const std::string& path, std::string& error) {
+            const TimeUs now = scheduler.now();
+            impl_->paint(*display, shell, now, double(now) / 1e6);
+            const bool ok = display->saveScreenshot(path, &error);
+            display->endFrame();
+            return ok;
+        };
+        VirtualClock unused;
+        ScriptRunner runner(shell, unused, scheduler, hooks, std::cout, std::cerr);
+        status = runner.run(script->text, script->fileName);
+    } else {
+        while (!shell.closed()) pass();
     }
     audio.stopAll();
     display.reset();
     SDL_Quit();
-    return 0;
+    return status;
 }
 
 }  // namespace gira

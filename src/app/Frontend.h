@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,8 +21,13 @@ class Frontend {
     Frontend(const ShellPlatform& platform, const Settings& settings, FrontendOptions options);
     ~Frontend();
 
-    // The windowed game until it closes; returns the exit status.
-    int runWindow();
+    // The windowed game until it closes; returns the exit status. With a script, the script
+    // drives the window in real time (for checks of the real app) and the app closes at its end.
+    struct WindowScript {
+        std::string text;
+        std::string fileName;
+    };
+    int runWindow(const std::optional<WindowScript>& script = std::nullopt);
     // A headless run of a script; returns its exit status.
     int runScript(std::string_view script, std::string_view fileName);
 

@@ -42,7 +42,9 @@ const char* kUsage =
     "usage: gira [--headless --script FILE] [--data-dir DIR] [--settings FILE]\n"
     "            [--assets DIR] [--autoplay]\n"
     "  --headless        run with no window on a virtual clock, driven by --script\n"
-    "  --script FILE     the script of a headless run (one command per line)\n"
+    "  --script FILE     a script (one command per line): with --headless on a virtual\n"
+    "                    clock; without it, it drives the window in real time and the game\n"
+    "                    closes when it ends\n"
     "  --data-dir DIR    where the local record and the user's settings live\n"
     "                    (default: the user's data folder)\n"
     "  --settings FILE   a settings file applied over the defaults and the user's file\n"
@@ -175,13 +177,15 @@ int main(int argc, char** argv) {
     const ShellPlatform platform{log, browser, banner, assets, random, record, http};
 
     Frontend frontend(platform, settings, FrontendOptions{options->autoplay});
-    if (options->headless) {
-        auto script = readFile(options->script);
+    std::optional<std::string> script;
+    if (!options->script.empty()) {
+        script = readFile(options->script);
         if (!script) {
             std::cerr << "gira: cannot read script " << options->script << "\n";
             return 2;
         }
-        return frontend.runScript(*script, options->script);
     }
+    if (options->headless) return frontend.runScript(*script, options->script);
+    if (script) return frontend.runWindow(Frontend::WindowScript{*script, options->script});
     return frontend.runWindow();
 }

@@ -6,11 +6,13 @@
 #include "rhythm/LevelStage.h"
 #include "rhythm/TourMap.h"
 #include "shell/GameShell.h"
+#include "shop/GuitarShop.h"
 
 namespace gira {
 
 Rooms::Rooms(GameShell& shell) : shell_(shell), host_(shell) {
     installTour(shell);
+    installGuitarShop(shell);
     shell.makeLevelStage = [this](GameShell&, const LevelInfo& level) -> std::unique_ptr<Clip> {
         auto stage = std::make_unique<LevelStage>(level, chart(level), host_, events_);
         stage->setAutoplay(autoplay_);

@@ -67,6 +67,10 @@ std::string dumpJson(const GameShell& shell, const std::string& stageJson) {
 }
 
 void ScriptRunner::advanceTo(TimeUs t) {
+    if (hooks_.advance) {
+        hooks_.advance(t);
+        return;
+    }
     while (!shell_.closed() && !scheduler_.empty() && scheduler_.nextTime() <= t) {
         const TimeUs next = scheduler_.nextTime();
         clock_.set(next);
@@ -132,7 +136,7 @@ int ScriptRunner::run(std::string_view script, std::string_view fileName) {
                 return fail("key takes back, menu or search");
         } else if (cmd == "wait") {
             if (!parseCount(rest, n)) return fail("wait takes milliseconds");
-            advanceTo(clock_.now() + millis(n));
+            advanceTo(scheduler_.now() + millis(n));
         } else if (cmd == "ticks") {
             if (!parseCount(rest, n) || n < 1) return fail("ticks takes a count of at least 1");
             const auto& ticker = shell_.ticker();
@@ -141,7 +145,7 @@ int ScriptRunner::run(std::string_view script, std::string_view fileName) {
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
             while (true) {
                 if (hooks_.pollNet) hooks_.pollNet();
-                scheduler_.runUntil(clock_.now());
+                scheduler_.runUntil(scheduler_.now());
                 if (!hooks_.netInFlight || hooks_.netInFlight() == 0) break;
                 if (std::chrono::steady_clock::now() > deadline) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));

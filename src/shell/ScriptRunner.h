@@ -24,6 +24,10 @@ struct ScriptHooks {
     std::function<void(bool)> autoplay;
     // The "stage" object of the dump on a level screen (JSON text), empty elsewhere.
     std::function<std::string()> stageJson;
+    // Runs the game until the scheduler's time reaches `until` (or the app closes). Empty: the
+    // headless way, advancing the virtual clock event by event. A window run pumps its real
+    // loop instead, so the script drives the game in real time.
+    std::function<void(TimeUs until)> advance;
 };
 
 class ScriptRunner {
