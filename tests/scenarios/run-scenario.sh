@@ -3,7 +3,8 @@
 # In the script, `#expect TEXT` lines name text that the output must hold, in order (after the
 # commands before them ran); `#restart` ends one run and starts the next on the same data
 # folder (the game is closed and started again); `#status N` is the exit status expected of the
-# run it ends (default 0).
+# run it ends (default 0); `#window` runs the script in the real window (under xvfb-run, with
+# SDL's disk audio driver) in real time instead of headless.
 # Usage: run-scenario.sh GIRA_BINARY SCRIPT
 set -euo pipefail
 gira="$1"
@@ -17,11 +18,20 @@ run=0
 part="$work/part0.script"
 expects="$work/part0.expect"
 status_expected=0
+window=0
 : >"$part"; : >"$expects"
 
 finish_run() {
   local out="$work/out$run.txt" err="$work/err$run.txt" status=0
-  "$gira" --headless --script "$part" --data-dir "$data" >"$out" 2>"$err" || status=$?
+  if [ "$window" -eq 1 ]; then
+    # The system's X11, GL and D-Bus libraries keep memory to the end: leak checks are for our
+    # code, which the headless runs cover.
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+    SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio$run.raw" \
+      xvfb-run -a "$gira" --script "$part" --data-dir "$data" >"$out" 2>"$err" || status=$?
+  else
+    "$gira" --headless --script "$part" --data-dir "$data" >"$out" 2>"$err" || status=$?
+  fi
   if [ "$status" -ne "$status_expected" ]; then
     echo "scenario $(basename "$script"), run $run: exit status $status, expected $status_expected"
     cat "$err"
@@ -50,6 +60,7 @@ while IFS= read -r line || [ -n "$line" ]; do
     "#expect "*) echo "${line#\#expect }" >>"$expects"; echo "$line" >>"$part" ;;
     "#status "*) status_expected="${line#\#status }"; echo "$line" >>"$part" ;;
     "#restart"*) finish_run ;;
+    "#window"*) window=1 ;;
     *) echo "$line" >>"$part" ;;
   esac
 done <"$script"
