@@ -6,7 +6,9 @@
 #include "art/Draw.h"
 #include "art/Icons.h"
 #include "art/PlayField.h"
+#include "art/Results.h"
 #include "art/Scenes.h"
+#include "art/SongCard.h"
 #include "art/Type.h"
 #include "art/Widgets.h"
 
@@ -176,15 +178,32 @@ void ScreenPainter::paintControl(Canvas& c, const Control& ctl, const PaintState
     if (look == "failbar") return failBar(c, b, s.timeSec);
     if (look == "starbar") return starBar(c, b, ctl.value);
     if (look == "text.score") return scoreFigure(c, b, text, s.language);
+    const float introP = ctl.value + s.tickFraction / kIntroTicks;
+    if (look == "songcard.art") return songIntroArt(c, ctl.caption, introP, s.timeSec, s.language);
     if (look == "text.songcard") {
-        panelBoard(c, b);
-        return shadowedText(c, text, Font::Display, type::heading, pal::cream,
-                            Box{b.x + 16, b.y + 12, b.w - 32, b.h - 24});
+        // The stage's look is "level.<key>": the card takes the band's colours from it.
+        const std::string_view stage = ctl.parent() != nullptr ? ctl.parent()->look : "";
+        const std::string_view key = startsWith(stage, "level.") ? stage.substr(6) : "";
+        return songCardText(c, b, text, key, introP, s.timeSec);
     }
-    if (look == "text.result") {
-        panelBoard(c, b);
-        return shadowedText(c, text, Font::BodyBold, type::body + 3, pal::cream,
-                            Box{b.x + 20, b.y + 16, b.w - 40, b.h - 32});
+    if (look == "text.result") return resultText(c, b, text);
+    if (startsWith(look, "results.")) {
+        const std::string_view what = look.substr(8);
+        if (what == "panel")
+            return resultsPanel(c, b, ctl.caption, ctl.value, s.timeSec, s.language);
+        if (what == "starfans") return resultsStarFans(c, b, ctl.caption, ctl.value, s.language);
+        if (what == "figure.score")
+            return resultsFigure(c, FigureIcon::Score, b, ctl.caption, ctl.value, s.language);
+        if (what == "figure.fans")
+            return resultsFigure(c, FigureIcon::Fans, b, ctl.caption, ctl.value, s.language);
+        if (what == "figure.cash")
+            return resultsFigure(c, FigureIcon::Cash, b, ctl.caption, ctl.value, s.language);
+        if (startsWith(what, "lane.")) {
+            if (auto lane = laneFromName(what.substr(5))) {
+                resultsLane(c, *lane, b, ctl.caption, ctl.value, s.language);
+            }
+        }
+        return;
     }
     if (startsWith(look, "fx.")) {
         if (ctl.kind() != ControlKind::Clip) return;
@@ -192,6 +211,10 @@ void ScreenPainter::paintControl(Canvas& c, const Control& ctl, const PaintState
         if (clip.currentFrame() <= 1) return;
         const float p = clipProgress(clip, s.tickFraction);
         const std::string_view kind = look.substr(3);
+        if (startsWith(kind, "lane.")) {
+            if (auto lane = laneFromName(kind.substr(5))) laneFlash(c, *lane, b, ctl.caption, p);
+            return;
+        }
         if (kind == "good")
             burst(c, Burst::Good, b, p, s.language);
         else if (kind == "bad")
