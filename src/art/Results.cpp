@@ -156,7 +156,7 @@ void resultsLane(Canvas& c, LaneColour lane, const Box& b, std::string_view capt
     roundRect(c, b, b.h / 2, withAlpha(pal::ink, 0.55f * in), withAlpha(pal::nightTop, 0.55f * in));
     note(c, lane, Box{b.x + 4, b.y, b.h, b.h});
     // One bar over the lane's judged passes and taps: hits in the lane's colour, misses and wrong
-    // taps in red (wrong taps hatched), the rest of the launches dark.
+    // taps hatched in red, the rest of the launches dark.
     const float total =
         static_cast<float>(std::max({f->launches, f->hits + f->misses + f->wrongTaps, 1}));
     const Box bar{b.x + b.h + 14, b.y + b.h * 0.3f, b.w - b.h - 140, b.h * 0.4f};
@@ -166,7 +166,8 @@ void resultsLane(Canvas& c, LaneColour lane, const Box& b, std::string_view capt
     const float ww = bar.w * f->wrongTaps / total * in;
     if (hw > 1)
         roundRect(c, Box{bar.x, bar.y, hw, bar.h}, bar.h / 2, mix(col, pal::cream, 0.3f), col);
-    if (mw > 1) fillRect(c, Box{bar.x + hw, bar.y + 1, mw, bar.h - 2}, pal::bad);
+    // Misses in a muted plum, far from every lane colour (the red lane's hits stay apart).
+    if (mw > 1) fillRect(c, Box{bar.x + hw, bar.y + 1, mw, bar.h - 2}, rgba(104, 72, 104));
     if (ww > 1) {
         const Box wb{bar.x + hw + mw, bar.y + 1, ww, bar.h - 2};
         fillRect(c, wb, rgba(150, 40, 50));
