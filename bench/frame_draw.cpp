@@ -1,5 +1,6 @@
-// CPU cost of drawing one busy frame (the demo play field: five lanes, notes, bursts, HUD) with
-// the SDL renderer into an offscreen surface (software) or a window (GL under xvfb-run).
+// CPU cost of drawing one busy frame with the SDL renderer into an offscreen surface (software)
+// or a window (GL under xvfb-run): the demo play field (five lanes, notes, bursts, HUD), and the
+// real level 5 stage (five lanes) stopped on its busiest tick of an autoplayed song.
 //   bench_frame_draw                       software renderer, headless
 //   GIRA_BENCH_WINDOW=1 xvfb-run -a bench_frame_draw   windowed, the default (GL) renderer
 #include <SDL.h>
@@ -7,15 +8,76 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
 
 #include "art/DemoScenes.h"
 #include "art/ScreenPainter.h"
+#include "levels/ChartFile.h"
 #include "platform/headless/RecordingCanvas.h"
 #include "platform/sdl/SdlDisplay.h"
+#include "rhythm/LevelStage.h"
 
 namespace {
 
-void drawFrames(benchmark::State& state, bool window, int w, int h) {
+gira::NoteChart chartOf(const gira::LevelInfo& level) {
+    const std::string path =
+        std::string(GIRA_SOURCE_CHARTS) + "/" + std::string(level.key) + ".chart";
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return gira::parseChart(level, path, text.str()).chart;
+}
+
+// Level 5 autoplayed up to the tick with the most running notes and playing feedback clips
+// between frames 99 and the jump (the first such tick), replayed from a fresh stage.
+std::unique_ptr<gira::LevelStage> busiestLevelFive() {
+    static gira::QuietLevelHost host;
+    const gira::LevelInfo& level = gira::levelTable()[4];
+    const gira::NoteChart chart = chartOf(level);
+    const auto busy = [](const gira::LevelStage& stage) {
+        int n = 0;
+        for (const auto& child : stage.children()) {
+            if (child->kind() != gira::ControlKind::Clip) continue;
+            n += static_cast<const gira::Clip&>(*child).currentFrame() > 1 ? 1 : 0;
+        }
+        return n;
+    };
+    std::int64_t bestTick = 0;
+    int best = -1;
+    {
+        gira::LevelStage stage(level, chart, host);
+        stage.setAutoplay(true);
+        while (stage.currentFrame() < level.jumpFrame) {
+            stage.tickTree();
+            if (stage.currentFrame() > gira::kJudgementStartFrame && busy(stage) > best) {
+                best = busy(stage);
+                bestTick = stage.ticks();
+            }
+        }
+    }
+    auto stage = std::make_unique<gira::LevelStage>(level, chart, host);
+    stage->setAutoplay(true);
+    while (stage->ticks() < bestTick) stage->tickTree();
+    return stage;
+}
+
+std::optional<gira::Box> noteBoxAt(const gira::Clip& note, double frame) {
+    const auto* clip = dynamic_cast<const gira::NoteClip*>(&note);
+    if (clip == nullptr || clip->currentFrame() == 1) return std::nullopt;
+    return clip->drawBox(static_cast<float>(frame - clip->currentFrame()));
+}
+
+enum class Scene { Demo, LevelFive };
+
+std::unique_ptr<gira::Clip> sceneRoot(Scene scene) {
+    if (scene == Scene::LevelFive) return busiestLevelFive();
+    return gira::art::demoPlayField(0);
+}
+
+void drawFrames(benchmark::State& state, bool window, int w, int h, Scene scene = Scene::Demo) {
     if (window && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         state.SkipWithError(SDL_GetError());
         return;
@@ -32,7 +94,8 @@ void drawFrames(benchmark::State& state, bool window, int w, int h) {
         return;
     }
     gira::art::ScreenPainter painter;
-    auto field = gira::art::demoPlayField(0);
+    painter.setNoteBoxAt(noteBoxAt);
+    auto field = sceneRoot(scene);
     double t = 0;
     std::size_t triangles = 0, geometry = 0, texts = 0;
     for (auto _ : state) {
@@ -69,6 +132,33 @@ void BM_BusyFrameWindow(benchmark::State& state) {
     }
     drawFrames(state, true, 450, 750);
 }
+void BM_LevelFiveSoftware480x800(benchmark::State& state) {
+    drawFrames(state, false, 480, 800, Scene::LevelFive);
+}
+void BM_LevelFiveWindow(benchmark::State& state) {
+    if (std::getenv("GIRA_BENCH_WINDOW") == nullptr) {
+        state.SkipWithError("set GIRA_BENCH_WINDOW=1 and run under xvfb-run");
+        return;
+    }
+    drawFrames(state, true, 450, 750, Scene::LevelFive);
+}
+void BM_LevelFivePainterOnly(benchmark::State& state) {
+    gira::art::ScreenPainter painter;
+    painter.setNoteBoxAt(noteBoxAt);
+    auto stage = busiestLevelFive();
+    gira::RecordingCanvas canvas;
+    canvas.keepVertices = false;
+    gira::art::PaintState ps;
+    ps.language = "EN";
+    ps.tickFraction = 0.5f;
+    for (auto _ : state) {
+        canvas.clear();
+        painter.paint(canvas, *stage, ps);
+        benchmark::DoNotOptimize(canvas.vertexCount);
+    }
+    state.counters["triangles"] = static_cast<double>(canvas.vertexCount / 3);
+    state.counters["textLines"] = static_cast<double>(canvas.texts.size());
+}
 
 // The painter alone, with no rasteriser: the cost of building the geometry.
 void BM_BusyFramePainterOnly(benchmark::State& state) {
@@ -88,6 +178,9 @@ BENCHMARK(BM_BusyFrameSoftware480x800)->Unit(benchmark::kMillisecond)->UseRealTi
 BENCHMARK(BM_BusyFrameSoftware1080x1920)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BusyFrameWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BusyFramePainterOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelFiveSoftware480x800)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LevelFiveWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LevelFivePainterOnly)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -25,9 +25,13 @@ void note(Canvas& c, LaneColour lane, const Box& box);
 void target(Canvas& c, LaneColour lane, const Box& box, double t);
 void failBar(Canvas& c, const Box& box, double t);
 // `scale` is the star-bar fraction: 1 fills the box, above 1 runs past its end, below 0 is drawn
-// mirrored to the left of its origin.
+// mirrored to the left of its origin. The scale marks 0, 0.5 and 1 are labelled under the bar.
 void starBar(Canvas& c, const Box& box, float scale);
 void scoreFigure(Canvas& c, const Box& box, std::string_view score, std::string_view language);
+
+// A lane's own flash at progress p: "hit" (a burst at the target and a light up the lane), "miss"
+// (the note breaking on the fail bar), "wrong" (a red pulse around the button).
+void laneFlash(Canvas& c, LaneColour lane, const Box& box, std::string_view kind, float p);
 
 enum class Burst { Good, Bad, Combo, Guitar, ComboNeg };
 // A feedback burst at progress p (0 just started, 1 over).

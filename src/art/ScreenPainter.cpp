@@ -6,8 +6,10 @@
 #include "art/Draw.h"
 #include "art/Icons.h"
 #include "art/PlayField.h"
+#include "art/Results.h"
 #include "art/Scenes.h"
 #include "art/ShellLooks.h"
+#include "art/SongCard.h"
 #include "art/Type.h"
 #include "art/Widgets.h"
 
@@ -216,17 +218,41 @@ bool ScreenPainter::paintLook(Canvas& c, const Control& ctl, const PaintState& s
     if (look == "failbar") return failBar(c, b, s.timeSec), true;
     if (look == "starbar") return starBar(c, b, ctl.value), true;
     if (look == "text.score") return scoreFigure(c, b, text, s.language), true;
-    if (look == "text.songcard") {
-        panelBoard(c, b);
-        shadowedText(c, text, Font::Display, type::heading, pal::cream,
-                     Box{b.x + 16, b.y + 12, b.w - 32, b.h - 24});
-        return true;
+    const float introP = ctl.value + s.tickFraction / kIntroTicks;
+    if (look == "songcard.art") {
+        return songIntroArt(c, ctl.caption, introP, s.timeSec, s.language), true;
     }
-    if (look == "text.result") {
-        panelBoard(c, b);
-        shadowedText(c, text, Font::BodyBold, type::body + 3, pal::cream,
-                     Box{b.x + 20, b.y + 16, b.w - 40, b.h - 32});
-        return true;
+    if (look == "text.songcard") {
+        // The stage's look is "level.<key>": the card takes the band's colours from it.
+        const std::string_view stage = ctl.parent() != nullptr ? ctl.parent()->look : "";
+        const std::string_view key = startsWith(stage, "level.") ? stage.substr(6) : "";
+        return songCardText(c, b, text, key, introP, s.timeSec), true;
+    }
+    if (look == "text.result") return resultText(c, b, text), true;
+    if (startsWith(look, "results.")) {
+        const std::string_view what = look.substr(8);
+        if (what == "panel") {
+            return resultsPanel(c, b, ctl.caption, ctl.value, s.timeSec, s.language), true;
+        }
+        if (what == "starfans") {
+            return resultsStarFans(c, b, ctl.caption, ctl.value, s.language), true;
+        }
+        if (what == "figure.score") {
+            return resultsFigure(c, FigureIcon::Score, b, ctl.caption, ctl.value, s.language), true;
+        }
+        if (what == "figure.fans") {
+            return resultsFigure(c, FigureIcon::Fans, b, ctl.caption, ctl.value, s.language), true;
+        }
+        if (what == "figure.cash") {
+            return resultsFigure(c, FigureIcon::Cash, b, ctl.caption, ctl.value, s.language), true;
+        }
+        if (startsWith(what, "lane.")) {
+            if (auto lane = laneFromName(what.substr(5))) {
+                resultsLane(c, *lane, b, ctl.caption, ctl.value, s.language);
+                return true;
+            }
+        }
+        return false;
     }
     if (startsWith(look, "fx.")) {
         if (ctl.kind() != ControlKind::Clip) return true;
@@ -234,6 +260,11 @@ bool ScreenPainter::paintLook(Canvas& c, const Control& ctl, const PaintState& s
         if (clip.currentFrame() <= 1) return true;
         const float p = clipProgress(clip, s.tickFraction);
         const std::string_view kind = look.substr(3);
+        if (startsWith(kind, "lane.")) {
+            auto lane = laneFromName(kind.substr(5));
+            if (lane) laneFlash(c, *lane, b, ctl.caption, p);
+            return lane.has_value();
+        }
         if (kind == "good")
             burst(c, Burst::Good, b, p, s.language);
         else if (kind == "bad")

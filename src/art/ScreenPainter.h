@@ -38,8 +38,13 @@
 //   Play field: "lane.button.<Lane>" (also draws the lane's track up to its parent's top),
 //     "note.<Lane>", "target.<Lane>", "failbar", "starbar" (filled to `value` = the star-bar
 //     scale), "text.score", "text.songcard", "text.result", "fx.good", "fx.bad", "fx.combo",
-//     "fx.guitar", "fx.comboNeg" (clips: idle on frame 1, the burst plays over frames 2..last).
+//     "fx.guitar", "fx.comboNeg" (clips: idle on frame 1, the burst plays over frames 2..last),
+//     "fx.lane.<Lane>" (a lane's flash; `caption` hit, miss or wrong).
 //     <Lane> is Verde, Roja, Rosa, Azul or Naranja.
+//   Level intro and results (`value` is the progress 0..1): "songcard.art" (`caption` the level
+//     key), "results.panel" (`caption` the song card), "results.starfans", "results.figure.score",
+//     "results.figure.fans", "results.figure.cash", "results.lane.<Lane>" (captions in
+//     art/Results.h).
 //
 // A control with no look (or an unknown one) is drawn by its kind: a Button as "button" with its
 // caption, a TextField as body text (masked fields show bullets), a Graphic and a Clip as

@@ -1,5 +1,6 @@
 #include "rhythm/LevelStage.h"
 
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -15,6 +16,8 @@ constexpr int kBadFrames = 6;
 constexpr int kMovComboFrames = 18;
 constexpr int kGuitarFrames = 24;
 constexpr int kMovComboNegFrames = 18;
+constexpr int kLaneFlashFrames = 7;
+constexpr int kResultsEntranceTicks = 36;  // the results pictures build up over 1.5 s
 
 std::string laneLook(std::string_view kind, Lane lane) {
     return std::string(kind) + "." + std::string(laneWord(lane));
@@ -77,6 +80,16 @@ void LevelStage::buildPlayfield() {
         lanes_[i].note = &note;
         playfield_.push_back(&note);
     }
+    for (int i = 0; i < n; ++i) {  // drawing only: above the notes, restarted on a hit or miss
+        const Lane lane = laneAt(i);
+        auto& flash =
+            add(std::make_unique<FeedbackClip>("flash" + std::string(laneWord(lane)),
+                                               playfield::targetBox(lane, n), kLaneFlashFrames));
+        flash.look = laneLook("fx.lane", lane);
+        lanes_[i].flash = &flash;
+        feedback_.push_back(&flash);
+        playfield_.push_back(&flash);
+    }
     barraEstrellas_ = &add(std::make_unique<StarBar>("barraEstrellas", playfield::kStarBar));
     barraEstrellas_->look = "starbar";
     playfield_.push_back(barraEstrellas_);
@@ -98,17 +111,67 @@ void LevelStage::buildPlayfield() {
     movComboNeg_ =
         feedback("movComboNeg", "fx.comboNeg", playfield::kMovComboNeg, kMovComboNegFrames);
 
+    songIntro_ = &add(std::make_unique<Graphic>("songIntro", playfield::kStage));
+    songIntro_->look = "songcard.art";
+    songIntro_->caption = std::string(level_.key);
+    songIntro_->visible = false;
     tSong_ = &add(std::make_unique<TextField>("tSong", playfield::kSongCard));
     tSong_->look = "text.songcard";
     tSong_->visible = false;
+    resultsPanel_ = &add(std::make_unique<Graphic>("resultsPanel", playfield::kStage));
+    resultsPanel_->look = "results.panel";
+    resultsPanel_->visible = false;
+    resultsPictures_.push_back(resultsPanel_);
     tResultado_ = &add(std::make_unique<TextField>("tResultado", playfield::kResultText));
     tResultado_->look = "text.result";
     tResultado_->visible = false;
+    buildResultsPictures();
     bVolver_ = &add(std::make_unique<Button>("bVolver", playfield::kBackButton));
-    bVolver_->look = "button.back";
+    bVolver_->look = "button.with.tour";
     bVolver_->visible = false;
 
     showPlayfield(false);  // in place from frame 99 on
+}
+
+void LevelStage::buildResultsPictures() {
+    const auto picture = [this](std::string name, std::string lookId, Box box) {
+        auto& g = add(std::make_unique<Graphic>(std::move(name), box));
+        g.look = std::move(lookId);
+        g.visible = false;
+        resultsPictures_.push_back(&g);
+        return &g;
+    };
+    picture("resultsStars", "results.starfans", playfield::kResultsStars);
+    picture("resultsScore", "results.figure.score", playfield::resultsFigureBox(0));
+    picture("resultsFans", "results.figure.fans", playfield::resultsFigureBox(1));
+    picture("resultsCash", "results.figure.cash", playfield::resultsFigureBox(2));
+    for (int i = 0; i < level_.lanes; ++i) {
+        const Lane lane = laneAt(i);
+        lanes_[i].stats =
+            picture("laneStats" + std::string(laneWord(lane)), laneLook("results.lane", lane),
+                    playfield::resultsLaneBox(i, level_.lanes));
+    }
+}
+
+void LevelStage::flashLane(Lane lane, const char* kind, const Box& at) {
+    FeedbackClip& flash = *lanes_[laneIndex(lane)].flash;
+    flash.caption = kind;
+    flash.box = at;
+    flash.restart();
+}
+
+void LevelStage::updateDrawing() {
+    if (tSong_->visible) {
+        const float p = static_cast<float>(currentFrame() - kSongCardFrame) /
+                        static_cast<float>(kJudgementStartFrame - kSongCardFrame);
+        tSong_->value = p;
+        songIntro_->value = p;
+    }
+    if (resultsTick_ >= 0) {
+        const float p =
+            static_cast<float>(ticks_ - resultsTick_) / static_cast<float>(kResultsEntranceTicks);
+        for (Control* c : resultsPictures_) c->value = p < 1 ? p : 1;
+    }
 }
 
 void LevelStage::showPlayfield(bool shown) {
@@ -124,12 +187,14 @@ void LevelStage::tickTree() {
     for (FeedbackClip* clip : feedback_) clip->advance();  // (c)
     if (autoplay_) autoplayTaps();
     onDisplayTick.emit();  // (d)
+    updateDrawing();
 }
 
 void LevelStage::runFrame(int frame) {
     if (frame == kSongCardFrame) {
         tSong_->text = songCard(level_, host_.getIdioma());
         tSong_->visible = true;
+        songIntro_->visible = true;
     }
     if (frame == kJudgementStartFrame) startJudgement();
     const auto [from, to] = launchesByFrame_.equal_range(frame);
@@ -145,6 +210,7 @@ void LevelStage::startJudgement() {
     values_ = JudgementValues::startValues();
     barraEstrellas_->redraw(values_.porcentaje);
     tSong_->visible = false;  // the intro ends; the play field takes the stage
+    songIntro_->visible = false;
     showPlayfield(true);
     for (int i = 0; i < level_.lanes; ++i) {
         const Lane lane = laneAt(i);
@@ -172,6 +238,7 @@ void LevelStage::tapLane(Lane lane) {
         v.comboNeg = 0;
         n.hitFlag = 1;
         ++tally_[laneIndex(lane)].hits;
+        flashLane(lane, "hit", target(lane).box);
         if (events_ != nullptr) events_->onHit(lane);
         return;
     }
@@ -183,6 +250,7 @@ void LevelStage::tapLane(Lane lane) {
     v.combo = 0;
     v.comboNeg += 1;
     ++tally_[laneIndex(lane)].wrongTaps;
+    flashLane(lane, "wrong", button(lane).box);
     if (events_ != nullptr) events_->onWrongTap(lane);
 }
 
@@ -219,6 +287,9 @@ void LevelStage::fControl() {
         v.combo = 0;
         v.comboNeg += 1;
         ++tally_[i].misses;
+        const Box& lb = lanes_[i].target->box;
+        flashLane(laneAt(i), "miss",
+                  {lb.x, barraFallo_->box.y - 30, lb.w, barraFallo_->box.h + 60});
         if (events_ != nullptr) events_->onMiss(laneAt(i));
     }
 }
@@ -246,9 +317,33 @@ void LevelStage::onResults() {
     values_.puntuacion = results_->score;
     tResultado_->text = results_->text;
     tResultado_->visible = true;
+    // The play field stays in the tree but out of sight: hidden buttons take no taps, so the
+    // results' picture is not judged into.
+    showPlayfield(false);
+    fillResultsPictures();
+    bVolver_->caption = host_.getIdioma() == "EN" ? "BACK TO THE TOUR" : "VOLVER A LA GIRA";
     bVolver_->visible = true;
     bVolver_->onTap.bind("gotoTour", [this] { host_.showTour(); });
     if (events_ != nullptr) events_->onResults();
+}
+
+void LevelStage::fillResultsPictures() {
+    resultsTick_ = ticks_;
+    resultsPanel_->caption = tSong_->text;  // the song card names the level, band and song
+    find("resultsStars")->caption = std::to_string(std::llround(values_.porcentaje * 100)) + " " +
+                                    std::to_string(starBarFans(values_.porcentaje));
+    find("resultsScore")->caption = std::to_string(results_->score);
+    find("resultsFans")->caption = std::to_string(results_->fans);
+    find("resultsCash")->caption = std::to_string(results_->cash);
+    for (int i = 0; i < level_.lanes; ++i) {
+        const LaneCounters& t = tally_[i];
+        lanes_[i].stats->caption = std::to_string(t.hits) + " " + std::to_string(t.misses) + " " +
+                                   std::to_string(t.wrongTaps) + " " + std::to_string(t.launches);
+    }
+    for (Control* c : resultsPictures_) {
+        c->value = 0;
+        c->visible = true;
+    }
 }
 
 }  // namespace gira

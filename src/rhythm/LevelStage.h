@@ -86,6 +86,17 @@ class LevelStage final : public Clip {
     FeedbackClip& guitar() const { return *guitar_; }
     FeedbackClip& movComboNeg() const { return *movComboNeg_; }
     TextField& tSong() const { return *tSong_; }
+    // Drawing-only pieces (no judgement reads them): the intro art behind the song card, a
+    // flash per lane (a hit at the target, a miss at the fail bar, a wrong tap at the button),
+    // and the results pictures, filled once the results have run.
+    Graphic& songIntro() const { return *songIntro_; }
+    FeedbackClip& laneFlash(Lane lane) const { return *lanes_[static_cast<int>(lane)].flash; }
+    Graphic& resultsPanel() const { return *resultsPanel_; }
+    // Captions after the results: laneStats<Lane> "hits misses wrongTaps launches";
+    // resultsStars "<porcentaje in hundredths> <star-bar fans>"; resultsScore, resultsFans,
+    // resultsCash the figures; resultsPanel the song card. Their `value` runs 0..1 as the
+    // pictures come in.
+    Graphic& laneStats(Lane lane) const { return *lanes_[static_cast<int>(lane)].stats; }
     TextField& tResultado() const { return *tResultado_; }
     Button& bVolver() const { return *bVolver_; }
 
@@ -94,6 +105,8 @@ class LevelStage final : public Clip {
         Button* button = nullptr;
         NoteClip* note = nullptr;
         Graphic* target = nullptr;
+        FeedbackClip* flash = nullptr;  // drawing only
+        Graphic* stats = nullptr;       // drawing only: the lane's bars on the results frame
     };
 
     void buildPlayfield();
@@ -103,9 +116,14 @@ class LevelStage final : public Clip {
     void tapLane(Lane lane);
     void autoplayTaps();
     void showPlayfield(bool shown);
-    // The results frame. The results and rewards of a finished level hook in here; for now the
-    // stage only stops and shows the result text and the return button.
+    void buildResultsPictures();
+    void flashLane(Lane lane, const char* kind, const Box& at);
+    // Per-tick drawing state: the intro's progress, the results' entrance.
+    void updateDrawing();
+    // The results frame: stops, runs the results and rewards, shows the result text, the
+    // pictures of the play and the return button.
     void onResults();
+    void fillResultsPictures();
 
     const LevelInfo& level_;
     NoteChart chart_;
@@ -127,6 +145,10 @@ class LevelStage final : public Clip {
     TextField* tSong_ = nullptr;
     TextField* tResultado_ = nullptr;
     Button* bVolver_ = nullptr;
+    Graphic* songIntro_ = nullptr;
+    Graphic* resultsPanel_ = nullptr;
+    std::vector<Control*> resultsPictures_;
+    std::int64_t resultsTick_ = -1;
 
     JudgementValues values_;
     LaneTally tally_{};

@@ -38,4 +38,18 @@ Box failBarBox() {
     return {0.0f, centre - kFailBarHeight / 2.0f, kStageWidth, kFailBarHeight};
 }
 
+Box resultsFigureBox(int i) {
+    const float gap = 8.0f;
+    const float w = (kResultsFigures.w - 2 * gap) / 3.0f;
+    return {kResultsFigures.x + static_cast<float>(i) * (w + gap), kResultsFigures.y, w,
+            kResultsFigures.h};
+}
+
+Box resultsLaneBox(int i, int laneCount) {
+    const float pitch = kResultsLanes.h / static_cast<float>(laneCount < 1 ? 1 : laneCount);
+    const float h = pitch < 40.0f ? pitch - 4.0f : 36.0f;
+    return {kResultsLanes.x, kResultsLanes.y + static_cast<float>(i) * pitch + (pitch - h) / 2,
+            kResultsLanes.w, h};
+}
+
 }  // namespace gira::playfield

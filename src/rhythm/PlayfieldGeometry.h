@@ -36,15 +36,26 @@ constexpr float kButtonInset = 4.0f;
 // The star bar: scale 1 is its full length, drawn from its left edge (negative scales mirror
 // it about that edge).
 constexpr Box kStarBar = {40.0f, 24.0f, 400.0f, 20.0f};
-constexpr Box kScore = {280.0f, 52.0f, 160.0f, 36.0f};
+constexpr Box kScore = {250.0f, 62.0f, 190.0f, 56.0f};
 constexpr Box kGood = {140.0f, 400.0f, 200.0f, 60.0f};
 constexpr Box kBad = {140.0f, 400.0f, 200.0f, 60.0f};
 constexpr Box kMovCombo = {90.0f, 300.0f, 300.0f, 80.0f};
 constexpr Box kGuitar = {170.0f, 130.0f, 140.0f, 140.0f};
 constexpr Box kMovComboNeg = {90.0f, 300.0f, 300.0f, 80.0f};
-constexpr Box kSongCard = {40.0f, 220.0f, 400.0f, 220.0f};
-constexpr Box kResultText = {40.0f, 180.0f, 400.0f, 320.0f};
-constexpr Box kBackButton = {140.0f, 640.0f, 200.0f, 80.0f};
+constexpr Box kSongCard = {24.0f, 150.0f, 432.0f, 420.0f};
+constexpr Box kStage = {0.0f, 0.0f, kStageWidth, kStageHeight};
+
+// The results frame, top to bottom: the header (on the full-stage panel), the final star bar
+// turning into fans, the score / fans / cash figures, a row per lane, the result text and the
+// way back to the tour.
+constexpr Box kResultsStars = {20.0f, 96.0f, 440.0f, 108.0f};
+constexpr Box kResultsFigures = {20.0f, 214.0f, 440.0f, 84.0f};
+constexpr Box kResultsLanes = {20.0f, 308.0f, 440.0f, 146.0f};
+constexpr Box kResultText = {20.0f, 462.0f, 440.0f, 208.0f};
+constexpr Box kBackButton = {60.0f, 684.0f, 360.0f, 88.0f};
+// Figure i (0 score, 1 fans, 2 cash) of the figures row; lane i of laneCount of the lane rows.
+Box resultsFigureBox(int i);
+Box resultsLaneBox(int i, int laneCount);
 
 // The lane's column: the stage width shared by the level's lanes.
 Box laneColumn(Lane lane, int laneCount);

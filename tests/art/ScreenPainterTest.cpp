@@ -185,5 +185,43 @@ TEST_F(ScreenPainterTest, IconLooksNeedAnIconTheyKnow) {
     EXPECT_FALSE(painter.paintLook(canvas, guitar, {}));
 }
 
+TEST_F(ScreenPainterTest, ResultTextDrawsEveryLineAndKeepsEmptyLinesInPlace) {
+    auto& full = add<TextField>("tResultado", Box{20, 460, 440, 210}, "text.result");
+    full.text =
+        "Garage: Score x 1\rCongrats! You have earned 35 points\r 60 fans\r& 100 $ for your "
+        "show!\rAchievement 'My first contract!' acquired! +20Fans\r\r";
+    paint();
+    for (const char* line :
+         {"Garage: Score x 1", "Congrats! You have earned 35 points", " 60 fans",
+          "& 100 $ for your show!", "Achievement 'My first contract!' acquired! +20Fans"}) {
+        EXPECT_NE(canvas.allText().find(line), std::string::npos) << line;
+    }
+    // An empty line keeps its row: the line after it is drawn lower than with no empty line.
+    const auto yOf = [this](std::string_view line) {
+        for (const auto& t : canvas.texts) {
+            if (t.utf8 == line) return t.box.y;
+        }
+        return -1.0f;
+    };
+    full.text = "Garage: Score x 1\rCongrats!\r 60 fans\r& 100 $ for your show!\r\rLater line";
+    paint();
+    const float afterEmpty = yOf("Later line");
+    full.text = "Garage: Score x 1\rCongrats!\r 60 fans\r& 100 $ for your show!\rLater line";
+    paint();
+    EXPECT_GT(afterEmpty, yOf("Later line") + 5);
+}
+
+TEST_F(ScreenPainterTest, ResultsLaneRowShowsHitsOfLaunchesAndTheMisses) {
+    auto& row = add<Graphic>("laneStatsRoja", Box{20, 300, 440, 36}, "results.lane.Roja");
+    row.caption = "20 3 2 24";
+    row.value = 1;
+    paint();
+    EXPECT_NE(canvas.allText().find("20/24"), std::string::npos) << canvas.allText();
+    EXPECT_NE(canvas.allText().find("\u22125"), std::string::npos) << canvas.allText();
+    row.caption = "not numbers";
+    paint();
+    EXPECT_EQ(canvas.allText(), "");
+}
+
 }  // namespace
 }  // namespace gira::art

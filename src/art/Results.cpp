@@ -1,0 +1,233 @@
+#include "art/Results.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "art/Draw.h"
+#include "art/Icons.h"
+#include "art/PlayField.h"
+#include "art/SongCard.h"
+#include "art/Widgets.h"
+
+namespace gira::art {
+
+namespace {
+float clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
+float easeOut(float p) {
+    return 1 - (1 - p) * (1 - p) * (1 - p);
+}
+// Piece k of the results comes in over its own slice of the entrance.
+float stagger(float p, float from, float length = 0.35f) {
+    return easeOut(clamp01((p - from) / length));
+}
+
+std::vector<long> numbers(std::string_view s) {
+    std::vector<long> out;
+    const char* at = s.data();
+    const char* end = s.data() + s.size();
+    while (at < end) {
+        while (at < end && *at == ' ') ++at;
+        if (at == end) break;
+        long v = 0;
+        const auto r = std::from_chars(at, end, v);
+        if (r.ec != std::errc()) return {};
+        out.push_back(v);
+        at = r.ptr;
+    }
+    return out;
+}
+
+std::string counted(long value, float p) {
+    return std::to_string(static_cast<long>(std::lround(static_cast<double>(value) * p)));
+}
+}  // namespace
+
+std::optional<LaneStatsFigures> parseLaneStats(std::string_view caption) {
+    const std::vector<long> n = numbers(caption);
+    if (n.size() != 4) return std::nullopt;
+    return LaneStatsFigures{static_cast<int>(n[0]), static_cast<int>(n[1]), static_cast<int>(n[2]),
+                            static_cast<int>(n[3])};
+}
+
+void resultsPanel(Canvas& c, const Box& s, std::string_view songCard, float p, double t,
+                  std::string_view language) {
+    const float in = stagger(p, 0, 0.25f);
+    gradientRect(c, s, withAlpha(pal::ink, 0.55f * in), withAlpha(pal::ink, 0.8f * in));
+    // Stars drifting up behind the boards, for a finished show.
+    const float ft = static_cast<float>(t);
+    for (int i = 0; i < 14; ++i) {
+        const float x = std::fmod(i * 97.0f + 30, s.w);
+        const float y = s.bottom() - std::fmod(ft * (30 + i * 3) + i * 173.0f, s.h);
+        iconStar(c, x, y, 8 + (i % 4) * 3, withAlpha(pal::gold, 0.14f * in));
+    }
+    const bool es = language == "ES";
+    shadowedText(c, es ? "RESULTADOS" : "RESULTS", Font::Display, type::title,
+                 withAlpha(pal::goldPale, in), Box{s.x, s.y + 14 - 20 * (1 - in), s.w, 52});
+    const std::vector<CardLine> lines = cardLines(songCard);
+    std::string sub;
+    if (lines.size() > 2) sub = lines[1].value + "  \u00b7  " + lines[2].value;
+    const float size = fitSize(c, sub, Font::BodyBold, type::body, s.w - 60);
+    c.text(sub, Font::BodyBold, size, withAlpha(pal::creamDim, in),
+           Box{s.x + 30, 64, s.w - 60, 26});
+}
+
+void resultsStarFans(Canvas& c, const Box& b, std::string_view caption, float p,
+                     std::string_view language) {
+    const std::vector<long> n = numbers(caption);
+    if (n.size() != 2) return;
+    const float in = stagger(p, 0.05f);
+    if (in <= 0) return;
+    panelCard(c, b);
+    const bool es = language == "ES";
+    c.text(es ? "BARRA DE ESTRELLAS" : "STAR BAR", Font::Display, 20, pal::creamDim,
+           Box{b.x + 18, b.y + 8, 240, 24}, TextAlign::Left, 0.5f);
+    // The bar grows from its start value to the final one, then pours into the fans.
+    const float final = static_cast<float>(n[0]) / 100.0f;
+    const float grow = stagger(p, 0.1f, 0.4f);
+    const float scale = 0.5f + (final - 0.5f) * grow;
+    const Box bar{b.x + 34, b.y + 46, 200, 22};
+    c.pushClip(Box{b.x + 4, b.y, 300, b.h});
+    starBar(c, bar, scale);
+    c.popClip();
+    if (final > 1.35f) {  // longer than the card holds: say so at the edge
+        shadowedText(c, "\u00bb", Font::Display, 30, pal::goldPale,
+                     Box{b.x + 286, bar.y - 6, 20, 34});
+    }
+    // The fans it becomes.
+    const float pour = stagger(p, 0.45f, 0.4f);
+    const float ax = b.x + 318;
+    line(c, {ax - 8, b.y + 57}, {ax + 8, b.y + 57}, 4, withAlpha(pal::goldPale, pour));
+    polygon(c, {{ax + 8, b.y + 49}, {ax + 18, b.y + 57}, {ax + 8, b.y + 65}}, {ax + 11, b.y + 57},
+            withAlpha(pal::goldPale, pour));
+    iconFans(c, ax + 46, b.y + 44, 46 * (0.6f + 0.4f * pour), withAlpha(pal::cream, pour));
+    shadowedText(c, counted(n[1], pour), Font::BodyBold, 30, withAlpha(pal::cream, pour),
+                 Box{ax + 20, b.y + 66, 100, 34});
+}
+
+void resultsFigure(Canvas& c, FigureIcon icon, const Box& b, std::string_view value, float p,
+                   std::string_view language) {
+    const int slot = icon == FigureIcon::Score ? 0 : icon == FigureIcon::Fans ? 1 : 2;
+    const float in = stagger(p, 0.2f + 0.1f * slot);
+    if (in <= 0) return;
+    const Box card = b.translated(0, 16 * (1 - in));
+    panelCard(c, card);
+    const bool es = language == "ES";
+    const char* label = slot == 0   ? (es ? "PUNTOS" : "SCORE")
+                        : slot == 1 ? "FANS"
+                                    : (es ? "CACH\u00c9" : "CASH");
+    c.text(label, Font::Display, 18, withAlpha(pal::creamDim, in),
+           Box{card.x + 12, card.y + 6, card.w - 24, 20}, TextAlign::Left, 0.5f);
+    const std::vector<long> n = numbers(value);
+    const std::string shown = n.size() == 1 ? counted(n[0], in) : std::string(value);
+    const float cy = card.y + 52, iconSize = 34;
+    const float ix = card.x + 10 + iconSize / 2;
+    switch (icon) {
+        case FigureIcon::Score:
+            iconScore(c, ix, cy, iconSize);
+            break;
+        case FigureIcon::Fans:
+            iconFans(c, ix, cy, iconSize);
+            break;
+        case FigureIcon::Cash:
+            iconCoin(c, ix, cy, iconSize, es ? "\u20ac" : "$");
+            break;
+        default:
+            break;
+    }
+    const Box num{card.x + iconSize + 16, card.y + 26, card.w - iconSize - 26, 52};
+    const float size = fitSize(c, shown, Font::BodyBold, 36, num.w);
+    shadowedText(c, shown, Font::BodyBold, size, icon == FigureIcon::Cash ? pal::gold : pal::cream,
+                 num, TextAlign::Right, 0.5f);
+}
+
+void resultsLane(Canvas& c, LaneColour lane, const Box& b, std::string_view caption, float p,
+                 std::string_view language) {
+    const auto f = parseLaneStats(caption);
+    if (!f) return;
+    const int row = static_cast<int>(lane);
+    const float in = stagger(p, 0.35f + 0.06f * row);
+    if (in <= 0) return;
+    const Color col = laneColor(lane);
+    roundRect(c, b, b.h / 2, withAlpha(pal::ink, 0.55f * in), withAlpha(pal::nightTop, 0.55f * in));
+    note(c, lane, Box{b.x + 4, b.y, b.h, b.h});
+    // One bar over the lane's judged passes and taps: hits in the lane's colour, misses and wrong
+    // taps hatched in red, the rest of the launches dark.
+    const float total =
+        static_cast<float>(std::max({f->launches, f->hits + f->misses + f->wrongTaps, 1}));
+    const Box bar{b.x + b.h + 14, b.y + b.h * 0.3f, b.w - b.h - 140, b.h * 0.4f};
+    roundRect(c, bar, bar.h / 2, withAlpha(pal::ink, 0.8f), withAlpha(pal::nightMid, 0.8f));
+    const float hw = bar.w * f->hits / total * in;
+    const float mw = bar.w * f->misses / total * in;
+    const float ww = bar.w * f->wrongTaps / total * in;
+    if (hw > 1)
+        roundRect(c, Box{bar.x, bar.y, hw, bar.h}, bar.h / 2, mix(col, pal::cream, 0.3f), col);
+    // Misses in a muted plum, far from every lane colour (the red lane's hits stay apart).
+    if (mw > 1) fillRect(c, Box{bar.x + hw, bar.y + 1, mw, bar.h - 2}, rgba(104, 72, 104));
+    if (ww > 1) {
+        const Box wb{bar.x + hw + mw, bar.y + 1, ww, bar.h - 2};
+        fillRect(c, wb, rgba(150, 40, 50));
+        c.pushClip(wb);
+        for (float x = wb.x - wb.h; x < wb.right(); x += 7) {
+            line(c, {x, wb.bottom()}, {x + wb.h, wb.y}, 2, withAlpha(pal::bad, 0.9f));
+        }
+        c.popClip();
+    }
+    // The figures: hits of launches, then the misses.
+    (void)language;  // the figures read the same in both languages
+    const float fs = std::min(20.0f, b.h * 0.55f);
+    const std::string hits = std::to_string(f->hits) + "/" + std::to_string(f->launches);
+    c.text(hits, Font::BodyBold, fs, pal::cream, Box{bar.right() + 8, b.y, 66, b.h},
+           TextAlign::Right, 0.5f);
+    const int bad = f->misses + f->wrongTaps;
+    const std::string miss = (bad == 0 ? std::string("\u2713") : "\u2212" + std::to_string(bad));
+    c.text(miss, Font::BodyBold, fs, bad == 0 ? pal::good : pal::bad,
+           Box{bar.right() + 76, b.y, 46, b.h}, TextAlign::Right, 0.5f);
+}
+
+void resultText(Canvas& c, const Box& b, std::string_view text) {
+    panelBoard(c, b);
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\r', start);
+        if (end == std::string_view::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    // Rows by weight: an achievement takes two lines' room, a line left empty (an achievement
+    // not granted) keeps a narrow row of its own.
+    const auto weight = [&](std::size_t k) {
+        if (lines[k].empty()) return 0.6f;
+        return k >= 4 ? 1.7f : 1.0f;
+    };
+    float units = 0;
+    for (std::size_t k = 0; k < lines.size(); ++k) units += weight(k);
+    const Box inner{b.x + 18, b.y + 12, b.w - 36, b.h - 24};
+    const float unit = inner.h / std::max(units, 1.0f);
+    float y = inner.y;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const std::string_view line = lines[k];
+        const float rowH = unit * weight(k);
+        const Box row{inner.x, y, inner.w, rowH};
+        y += rowH;
+        if (line.empty()) continue;
+        if (k >= 4) {  // an achievement: a star, the message wrapped over two lines
+            iconStar(c, row.x + 10, row.y + rowH / 2, std::min(20.0f, rowH * 0.6f));
+            const Box tb{row.x + 26, row.y, row.w - 26, rowH};
+            c.text(line, Font::BodyBold, std::min(16.0f, unit * 0.8f), pal::stageLight, tb,
+                   TextAlign::Left, 0.5f);
+            continue;
+        }
+        const Color col = k == 0 ? pal::gold : pal::cream;
+        const Font font = k >= 2 ? Font::Body : Font::BodyBold;
+        const float size = fitSize(c, line, font, std::min(19.0f, rowH * 0.8f), row.w);
+        shadowedText(c, line, font, size, col, row, TextAlign::Center, 0.5f);
+    }
+}
+
+}  // namespace gira::art
