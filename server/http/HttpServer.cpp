@@ -44,8 +44,9 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     Impl(GameApi& api, HttpConfig cfg)
         : api(api),
           config(std::move(cfg)),
-          acceptor(ioc),
-          signals(ioc),
+          control(asio::make_strand(ioc)),
+          acceptor(control),
+          signals(control),
           deadline(ioc),
           workPool(static_cast<size_t>(std::max(1, config.workThreads))),
           hashPool(static_cast<size_t>(std::max(1, config.hashThreads))) {
@@ -73,6 +74,9 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     HttpConfig config;
     Metrics metrics;
     asio::io_context ioc;
+    // The acceptor, the signals and the stop run on one strand: an acceptor is not safe to
+    // close on one thread while another re-arms its accept.
+    asio::strand<asio::io_context::executor_type> control;
     tcp::acceptor acceptor;
     asio::signal_set signals;
     asio::steady_timer deadline;
@@ -396,7 +400,7 @@ void HttpServer::run() {
         });
     }
     impl->accept();
-    if (impl->stopRequested) asio::post(impl->ioc, [s = impl] { s->beginStop(); });
+    if (impl->stopRequested) asio::post(impl->control, [s = impl] { s->beginStop(); });
     std::vector<std::thread> threads;
     for (int i = 1; i < impl->config.ioThreads; ++i) {
         threads.emplace_back([s = impl] { s->ioc.run(); });
@@ -411,7 +415,7 @@ void HttpServer::run() {
 
 void HttpServer::stop() {
     impl->stopRequested = true;
-    asio::post(impl->ioc, [s = impl] { s->beginStop(); });
+    asio::post(impl->control, [s = impl] { s->beginStop(); });
 }
 
 }  // namespace gira::server
