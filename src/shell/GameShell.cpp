@@ -267,7 +267,9 @@ void GameShell::setUpMenus(std::string_view id, Clip& root) {
         bindBack(root, back);
     } else if (id == "registro") {
         language("fondo");
-        pairButtons(root, "bRegistro", idioma_, "validaCampos", [] {});
+        // The register buttons' `validaCampos` is the account room's.
+        setVisible(root, "bRegistro", idioma_ == "ES");
+        setVisible(root, "bRegistroEN", idioma_ == "EN");
         const std::string site = settings_.get("web.site");
         pairButtons(root, "bPrivacidad", idioma_, "gotoPrivacity",
                     [this, site] { platform_.browser.open(site + "privacy.php"); });

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "account/Account.h"
+#include "extras/Ranking.h"
 #include "levels/ChartFile.h"
 #include "rhythm/LevelStage.h"
 #include "rhythm/TourMap.h"
@@ -13,6 +15,8 @@ namespace gira {
 Rooms::Rooms(GameShell& shell) : shell_(shell), host_(shell) {
     installTour(shell);
     installGuitarShop(shell);
+    installAccount(shell);
+    installRanking(shell);
     shell.makeLevelStage = [this](GameShell&, const LevelInfo& level) -> std::unique_ptr<Clip> {
         auto stage = std::make_unique<LevelStage>(level, chart(level), host_, events_);
         stage->setAutoplay(autoplay_);

@@ -1,0 +1,110 @@
+#include "account/Registration.h"
+
+#include "account/EmailPattern.h"
+#include "shell/GameShell.h"
+
+namespace gira {
+
+namespace {
+
+constexpr const char* kScreen = "registro";
+
+std::string inLanguage(std::string_view idioma, const char* es, const char* en) {
+    if (idioma == "ES") return es;
+    if (idioma == "EN") return en;
+    return {};
+}
+
+std::string fieldText(Control& root, const char* path) {
+    auto* field = root.findAs<TextField>(path);
+    return field != nullptr ? field->text : std::string();
+}
+
+void say(Control& root, std::string text) {
+    if (auto* status = root.findAs<TextField>("status_txt")) status->text = std::move(text);
+}
+
+// The register button of the current language.
+Control* registerButton(GameShell& shell) {
+    const std::string& idioma = shell.getIdioma();
+    if (idioma == "ES") return shell.screen().find("bRegistro");
+    if (idioma == "EN") return shell.screen().find("bRegistroEN");
+    return nullptr;
+}
+
+void submit(GameShell& shell) {
+    Clip& root = shell.screen();
+    const std::string user = fieldText(root, "tUser");
+    const std::string mail = fieldText(root, "tMail");
+    const std::string pass = fieldText(root, "tPass");
+    const FormVerdict verdict =
+        validaCampos(shell.getIdioma(), user, mail, pass, fieldText(root, "tPass2"));
+    if (!verdict.passes) {
+        say(root, verdict.message);
+        return;
+    }
+    // status_txt keeps what it shows until the reply.
+    if (Control* button = registerButton(shell)) button->visible = false;
+    // A reply speaks only to the screen entry that sent it: a later entry has its own form and
+    // its button shown again by the set-up.
+    const auto sentFrom = shell.screenGeneration();
+    shell.server().reg(user, pass, mail, [&shell, sentFrom](const form::Values& reply) {
+        if (shell.screenGeneration() == sentFrom) shell.replies().controlReg(reply);
+    });
+}
+
+void controlReg(GameShell& shell, RegistrationReply reply) {
+    if (shell.screenId() != kScreen) return;
+    const std::string& idioma = shell.getIdioma();
+    Control& root = shell.screen();
+    switch (reply) {
+        case RegistrationReply::Ok:
+            say(root, inLanguage(idioma, "Registro completado, ya puedes logarte",
+                                 "Register completed, you can log in now"));
+            break;
+        case RegistrationReply::Error:
+            if (Control* button = registerButton(shell)) button->visible = true;
+            say(root, inLanguage(idioma, "Error subiendo los datos al servidor",
+                                 "Error in saving submitted data"));
+            break;
+        case RegistrationReply::UserUsado:
+            if (Control* button = registerButton(shell)) button->visible = true;
+            say(root, inLanguage(idioma, "Nombre de usuario y/o Email no disponible",
+                                 "Username and/or Email already in use"));
+            break;
+        case RegistrationReply::Other:
+            break;  // no message; the button stays hidden until the screen is entered again
+    }
+}
+
+}  // namespace
+
+FormVerdict validaCampos(std::string_view idioma, const std::string& user, const std::string& mail,
+                         const std::string& pass, const std::string& pass2) {
+    if (!matchesEmailPattern(mail)) {
+        return {false, inLanguage(idioma, "Correo inválido", "Invalid email")};
+    }
+    if (pass != pass2) {
+        return {false,
+                inLanguage(idioma, "Las contraseñas no coinciden", "Passwords are not the same")};
+    }
+    if (pass.empty() || user.empty() || pass2.empty()) {
+        return {false,
+                inLanguage(idioma, "Todos los datos son necesarios", "All fields are required")};
+    }
+    return {true, {}};
+}
+
+void installRegistration(GameShell& shell) {
+    // The shell's own set-up shows the language's buttons, binds the privacy, terms and back
+    // buttons; both register buttons lead here.
+    shell.addSetup(kScreen, [&shell](Clip& root) {
+        bindTap(root, "bRegistro", "validaCampos", [&shell] { submit(shell); });
+        bindTap(root, "bRegistroEN", "validaCampos", [&shell] { submit(shell); });
+    });
+    shell.replies().hooks().onRegistration = [&shell](RegistrationReply reply) {
+        controlReg(shell, reply);
+    };
+}
+
+}  // namespace gira
