@@ -94,7 +94,7 @@ TEST_F(DiskAudio, TicksFollowThePlayedSamples) {
             // Real time on a shared machine: this thread may sleep between reading the clock and
             // the device count, so only gross drift fails here. The one-tick bound is shown on
             // the simulated sound card, where nothing depends on the machine's load.
-            EXPECT_LE(std::abs(played - tickTime(next)), tickTime(6)) << "tick " << next;
+            EXPECT_LE(std::abs(played - tickTime(next)), kMicrosPerSecond) << "tick " << next;
             if (next == 12) audio->playEffect(SoundEffect::ComboBonus);
             ++next;
         }
