@@ -13,6 +13,7 @@ namespace gira {
 Rooms::Rooms(GameShell& shell) : shell_(shell), host_(shell) {
     installTour(shell);
     installGuitarShop(shell);
+    quiz_ = installQuiz(shell);
     shell.makeLevelStage = [this](GameShell&, const LevelInfo& level) -> std::unique_ptr<Clip> {
         auto stage = std::make_unique<LevelStage>(level, chart(level), host_, events_);
         stage->setAutoplay(autoplay_);
