@@ -17,6 +17,7 @@ Rooms::Rooms(GameShell& shell) : shell_(shell), host_(shell) {
     installGuitarShop(shell);
     installAccount(shell);
     installRanking(shell);
+    quiz_ = installQuiz(shell);
     shell.makeLevelStage = [this](GameShell&, const LevelInfo& level) -> std::unique_ptr<Clip> {
         auto stage = std::make_unique<LevelStage>(level, chart(level), host_, events_);
         stage->setAutoplay(autoplay_);

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "levels/LevelInfo.h"
 #include "levels/NoteChart.h"
+#include "quiz/QuizRound.h"
 #include "rhythm/StageEvents.h"
 #include "shell/ShellLevelHost.h"
 
@@ -41,10 +43,14 @@ class Rooms {
     // A level's chart (loaded on first use when the preload has not read it).
     const NoteChart& chart(const LevelInfo& level);
 
+    // The music quiz's state.
+    QuizRound& quiz() { return *quiz_; }
+
   private:
     GameShell& shell_;
     ShellLevelHost host_;
     std::array<std::optional<NoteChart>, kLevelCount> charts_;
+    std::unique_ptr<QuizRound> quiz_;
     bool autoplay_ = false;
     StageEvents* events_ = nullptr;
 };

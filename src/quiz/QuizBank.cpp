@@ -1,0 +1,31 @@
+#include "quiz/QuizBank.h"
+
+namespace gira {
+
+std::string_view quizFileName(std::string_view idioma) {
+    if (idioma == "ES") return "QuizESP.txt";
+    if (idioma == "EN") return "QuizENG.txt";
+    return {};
+}
+
+std::vector<std::string> cutQuizText(std::string_view text) {
+    std::vector<std::string> pieces;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t lf = text.find('\n', from);
+        if (lf == std::string_view::npos) {
+            pieces.emplace_back(text.substr(from));
+            return pieces;
+        }
+        pieces.emplace_back(text.substr(from, lf - from));
+        from = lf + 1;
+    }
+}
+
+const std::string& quizLine(const std::vector<std::string>& wordList, long long i) {
+    static const std::string empty;
+    if (i < 0 || i >= static_cast<long long>(wordList.size())) return empty;
+    return wordList[static_cast<std::size_t>(i)];
+}
+
+}  // namespace gira

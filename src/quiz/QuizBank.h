@@ -1,0 +1,30 @@
+// The quiz question file: its text cut at every line feed into `wordList`, read as records of
+// five lines (question, right answer, three wrong answers).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gira {
+
+// Pieces of a full question file: 188 records of five lines, each ending in a line feed, and
+// the empty piece after the last one.
+inline constexpr int kQuizPieces = 941;
+// Questions in the bank. Fixed, never taken from the file.
+inline constexpr int kQuizCant = (kQuizPieces - 1) / 5;
+inline constexpr int kQuizRecordLines = 5;
+
+// The file's names by language ("" for any other language: nothing is read).
+std::string_view quizFileName(std::string_view idioma);
+
+// Cuts at every U+000A. Nothing is trimmed and nothing skipped: an empty line is a piece, a
+// carriage return before the line feed stays in its line, and a text ending in a line feed
+// gives an empty last piece. The empty text is one empty piece.
+std::vector<std::string> cutQuizText(std::string_view text);
+
+// Line i of the list, or the empty text past either end: a short file shows empty texts for
+// what it lacks.
+const std::string& quizLine(const std::vector<std::string>& wordList, long long i);
+
+}  // namespace gira
