@@ -6,6 +6,9 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 bash tools/install-deps.sh
+if command -v git >/dev/null && git rev-parse --git-dir >/dev/null 2>&1; then
+  bash tools/format-check.sh
+fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
 build="${GIRA_TEST_BUILD:-build-asan}"

@@ -21,8 +21,9 @@ void buy(GameShell& shell, Clip& root, const Guitar& guitar) {
     PlayerProfile& profile = shell.profile();
     profile.compraItem(guitar.number);  // the flag, and for a guest the record's "items"
     profile.putCash(-guitar.price);     // for a guest the record's "cash"
-    shell.server().uploadItem(profile.getUser(), std::string(guitar.key), guitar.price,
-                              [&shell](const form::Values& v) { shell.replies().dataOnSaveItem(v); });
+    shell.server().uploadItem(
+        profile.getUser(), std::string(guitar.key), guitar.price,
+        [&shell](const form::Values& v) { shell.replies().dataOnSaveItem(v); });
 }
 
 }  // namespace
@@ -39,17 +40,19 @@ void installGuitarShop(GameShell& shell) {
             auto purchase = [&shell, &root, &guitar] { buy(shell, root, guitar); };
             compra->setScript(1, [compra, purchase] {
                 compra->stop();
-                if (auto* b = compra->findAs<Button>("bComprar")) b->onTap.bind("compraGuitarra", purchase);
+                if (auto* b = compra->findAs<Button>("bComprar"))
+                    b->onTap.bind("compraGuitarra", purchase);
             });
             compra->setScript(2, [compra, purchase] {
                 compra->stop();
-                if (auto* b = compra->findAs<Button>("bBuy")) b->onTap.bind("compraGuitarra", purchase);
+                if (auto* b = compra->findAs<Button>("bBuy"))
+                    b->onTap.bind("compraGuitarra", purchase);
             });
             compra->setScript(3, [compra, &shell] {
                 compra->stop();
                 if (auto* t = compra->findAs<TextField>("tInfo")) {
                     const std::string& l = shell.getIdioma();
-                    t->text = l == "ES" ? "No tienes suficiente dinero"
+                    t->text = l == "ES"   ? "No tienes suficiente dinero"
                               : l == "EN" ? "You don't have enough money"
                                           : "";
                 }

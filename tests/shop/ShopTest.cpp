@@ -72,8 +72,9 @@ TEST_F(ShopFixture, AccountPurchaseSendsOneRequestWithKeyAndPrice) {
     f.run("tap mCompra.bBuy");
     ASSERT_EQ(f.scriptedHttp.requests.size(), 1u);
     EXPECT_NE(f.scriptedHttp.requests[0].url.find("saveItems.php"), std::string::npos);
-    EXPECT_EQ(form::decode(f.scriptedHttp.requests[0].body),
-              (form::Values{{"username", "cuenta"}, {"itemName", "guitarra5"}, {"valuePrice", "5000"}}));
+    EXPECT_EQ(
+        form::decode(f.scriptedHttp.requests[0].body),
+        (form::Values{{"username", "cuenta"}, {"itemName", "guitarra5"}, {"valuePrice", "5000"}}));
     EXPECT_EQ(f.shell.profile().cash, 0);
     f.scriptedHttp.answer(0, "writing=Error");
     f.run("net");
