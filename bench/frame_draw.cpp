@@ -16,19 +16,17 @@
 #include "art/DemoScenes.h"
 #include "art/ScreenPainter.h"
 #include "levels/ChartFile.h"
+#include "platform/DirectoryAssets.h"
 #include "platform/headless/RecordingCanvas.h"
 #include "platform/sdl/SdlDisplay.h"
 #include "rhythm/LevelStage.h"
 
 namespace {
 
+// The committed chart, read as the game reads it.
 gira::NoteChart chartOf(const gira::LevelInfo& level) {
-    const std::string path =
-        std::string(GIRA_SOURCE_CHARTS) + "/" + std::string(level.key) + ".chart";
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return gira::parseChart(level, path, text.str()).chart;
+    return gira::loadChart(gira::DirectoryAssets(std::string(GIRA_SOURCE_CHARTS) + "/.."), level)
+        .chart;
 }
 
 // Level 5 autoplayed up to the tick with the most running notes and playing feedback clips

@@ -7,20 +7,17 @@
 #include <string>
 
 #include "levels/ChartFile.h"
+#include "platform/DirectoryAssets.h"
 #include "rhythm/LevelStage.h"
 
 namespace {
 
 using NoHost = gira::QuietLevelHost;
 
+// The committed chart, read as the game reads it.
 gira::NoteChart chartOf(const gira::LevelInfo& level) {
-    const std::string path =
-        std::string(GIRA_SOURCE_CHARTS) + "/" + std::string(level.key) + ".chart";
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto result = gira::parseChart(level, path, text.str());
-    return result.chart;
+    return gira::loadChart(gira::DirectoryAssets(std::string(GIRA_SOURCE_CHARTS) + "/.."), level)
+        .chart;
 }
 
 void levelSimulation(benchmark::State& state) {

@@ -15,12 +15,6 @@
 namespace gira::testing {
 namespace {
 
-NoteChart realChart(const LevelInfo& l) {
-    auto result = loadChart(SourceChartFiles{}, l);
-    EXPECT_TRUE(result.ok()) << result.error;
-    return result.chart;
-}
-
 struct AutoplayCase {
     int level;
     double porcentaje;        // < 0: not fixed for this level

@@ -7,12 +7,21 @@
 #include <memory>
 #include <string>
 
+#include "levels/ChartFile.h"
 #include "levels/LevelInfo.h"
 #include "rhythm/LevelStage.h"
+#include "support/SourceChartFiles.h"
 
 namespace gira::testing {
 
 using FakeHost = QuietLevelHost;
+
+// A level's committed chart, as the game loads it.
+inline NoteChart realChart(const LevelInfo& l) {
+    auto result = loadChart(SourceChartFiles{}, l);
+    EXPECT_TRUE(result.ok()) << result.error;
+    return result.chart;
+}
 
 inline const LevelInfo& level(int number) {
     return levelTable()[number - 1];
