@@ -1,6 +1,6 @@
 // The rooms that add content to the shell's screens: the tour, the guitar shop, the account
-// screens, the ranking, the level stages with their charts, and what scripts and the app ask of
-// them (autoplay, the stage's state, sounds).
+// screens, the ranking, the quiz, the level stages with their charts, and what scripts and the
+// app ask of them (autoplay, the stage's state, sounds).
 #pragma once
 
 #include <array>
