@@ -224,7 +224,8 @@ bool ScreenPainter::paintLook(Canvas& c, const Control& ctl, const PaintState& s
     }
     if (look == "text.songcard") {
         // The stage's look is "level.<key>": the card takes the band's colours from it.
-        const std::string_view stage = ctl.parent() != nullptr ? ctl.parent()->look : "";
+        const std::string_view stage =
+            ctl.parent() != nullptr ? std::string_view(ctl.parent()->look) : std::string_view();
         const std::string_view key = startsWith(stage, "level.") ? stage.substr(6) : "";
         return songCardText(c, b, text, key, introP, s.timeSec), true;
     }

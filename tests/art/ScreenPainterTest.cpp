@@ -225,3 +225,19 @@ TEST_F(ScreenPainterTest, ResultsLaneRowShowsHitsOfLaunchesAndTheMisses) {
 
 }  // namespace
 }  // namespace gira::art
+
+namespace gira::art {
+namespace {
+
+// The song card takes the band's colours from its stage's look (the text is the card's).
+TEST_F(ScreenPainterTest, SongCardReadsItsStagesLookForTheBand) {
+    root.look = "level.lvl1_1";
+    auto& card = add<TextField>("tSong", Box{40, 200, 400, 300}, "text.songcard");
+    card.text = "Level 1\rGroup: Sibaris\rSong: Somos\rClub: Pagesos";
+    card.value = 0.5f;
+    paint();
+    EXPECT_NE(canvas.allText().find("Sibaris"), std::string::npos) << canvas.allText();
+}
+
+}  // namespace
+}  // namespace gira::art
