@@ -42,13 +42,14 @@ std::optional<std::string> parseLine(std::string_view content, Launch& out) {
     int frame = 0;
     const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), frame);
     if (ec != std::errc() || end != number.data() + number.size() || frame < 1) {
-        return "\"" + std::string(number) + "\" is not a frame number";
+        return std::string("\"").append(number).append("\" is not a frame number");
     }
     if (word.find_first_of(" \t") != std::string_view::npos) {
         return "one frame and one lane per line";
     }
     if (!laneFromWord(word, out.lane)) {
-        return "\"" + std::string(word) + "\" is not a lane (Verde, Roja, Rosa, Azul, Naranja)";
+        return std::string("\"").append(word).append(
+            "\" is not a lane (Verde, Roja, Rosa, Azul, Naranja)");
     }
     out.frame = frame;
     return std::nullopt;

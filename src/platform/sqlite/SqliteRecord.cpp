@@ -79,7 +79,11 @@ void SqliteRecord::moveAside(const std::string& why) {
     std::error_code ec;
     std::string target;
     for (int n = 0;; ++n) {
-        target = path_ + ".damaged-" + std::to_string(stamp) + (n ? "-" + std::to_string(n) : "");
+        target = path_ + ".damaged-" + std::to_string(stamp);
+        if (n > 0) {
+            target += '-';
+            target += std::to_string(n);
+        }
         if (!fs::exists(target, ec)) break;
     }
     fs::rename(path_, target, ec);
