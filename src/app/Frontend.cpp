@@ -180,6 +180,8 @@ int Frontend::runWindow(const std::optional<WindowScript>& script) {
 
     // One pass of the loop: input at its own times, network completions, everything due, a
     // frame drawn (waiting for vsync).
+    constexpr TimeUs kMinPass = millis(4);
+    TimeUs passStart = clock.now();
     auto pass = [&] {
         for (const PlatformEvent& event : input.drain()) {
             std::visit(
@@ -205,6 +207,11 @@ int Frontend::runWindow(const std::optional<WindowScript>& script) {
         scheduler.runUntil(now);
         impl_->paint(*display, shell, now, double(now) / 1e6);
         display->endFrame();
+        // Without vsync (some drivers, a virtual display) the loop would spin: keep at most
+        // about 250 passes a second. Taps carry their own times, so nothing is judged later.
+        const TimeUs spent = clock.now() - passStart;
+        if (spent < kMinPass) SDL_Delay(static_cast<Uint32>((kMinPass - spent) / kMicrosPerMilli));
+        passStart = clock.now();
     };
 
     int status = 0;
