@@ -28,7 +28,16 @@ start_postgres() {
   if [ -n "$as" ]; then chown -R postgres "$dir/pg"; fi
   run_pg() { if [ -n "$as" ]; then su "$as" -s /bin/sh -c "$*"; else sh -c "$*"; fi; }
   run_pg "'$pg_bin/initdb' -D '$pg_data' -U postgres --auth=trust -E UTF8 --locale=C.UTF-8" >"$dir/pg/initdb.log" 2>&1 || return 1
-  run_pg "'$pg_bin/pg_ctl' -D '$pg_data' -l '$dir/pg/log' -o \"-p $port -k '$dir/pg' -c listen_addresses=127.0.0.1 -c fsync=on -c max_connections=600\" -w start" >/dev/null || return 1
+  # The first free port from the chosen one up (another run may hold it).
+  local started=0
+  for _ in 1 2 3 4 5 6 7 8; do
+    if run_pg "'$pg_bin/pg_ctl' -D '$pg_data' -l '$dir/pg/log' -o \"-p $port -k '$dir/pg' -c listen_addresses=127.0.0.1 -c fsync=on -c max_connections=600\" -w start" >/dev/null 2>&1; then
+      started=1
+      break
+    fi
+    port=$((port + 1))
+  done
+  [ "$started" -eq 1 ] || return 1
   export GIRA_TEST_PG="postgresql://postgres@127.0.0.1:$port/postgres"
   echo "test-services: PostgreSQL on 127.0.0.1:$port"
 }
