@@ -36,7 +36,9 @@ TEST(LevelRequests, GuestSendsOnlyTheScoreReportWithModoOneAndItsName) {
     ASSERT_FALSE(settings.apply("test", "server.base = " + server.base()));
     ShellFixture f(nullptr, &http, &settings);
     f.startAsGuest("");  // an empty guest name is sent empty
-    f.run("goto lvl1_1\nautoplay on\nticks 2561\nnet");
+    ASSERT_EQ(f.run("tap bTour\ntap mLvl1_1.bJugar\nticks 7\ntap mMano.bVolar\nautoplay on\n"
+                    "ticks 2561\nnet"),
+              0);
     EXPECT_TRUE(f.log.has("writing score ok"));
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -61,7 +63,11 @@ TEST(LevelRequests, AccountSendsAchievementsThenLevelThenScoreAndTheBackButtonWo
     ShellFixture f(nullptr, &http, &settings);
     f.startToMenu1("EN");
     f.shell.profile().putUser("cuenta");  // an account run (mode 0) without a server login
-    f.run("goto lvl1_1\nautoplay on\nticks 2561");
+    // An account's run reaches "menu2" through a server login; the rest is the player's route.
+    f.shell.gotoScreen("menu2");
+    ASSERT_EQ(f.run("tap bTour\ntap mLvl1_1.bJugar\nticks 7\ntap mMano.bVolar\nautoplay on\n"
+                    "ticks 2561"),
+              0);
     ASSERT_EQ(f.run("tap bVolver"), 0);  // before any reply
     EXPECT_EQ(f.screen(), "tour");
     f.run("net");
