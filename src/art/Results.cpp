@@ -65,7 +65,7 @@ void resultsPanel(Canvas& c, const Box& s, std::string_view songCard, float p, d
         const float y = s.bottom() - std::fmod(ft * (30 + i * 3) + i * 173.0f, s.h);
         iconStar(c, x, y, 8 + (i % 4) * 3, withAlpha(pal::gold, 0.14f * in));
     }
-    const bool es = language == "ES";
+    const bool es = language != "EN";  // Spanish until a language is chosen
     shadowedText(c, es ? "RESULTADOS" : "RESULTS", Font::Display, type::title,
                  withAlpha(pal::goldPale, in), Box{s.x, s.y + 14 - 20 * (1 - in), s.w, 52});
     const std::vector<CardLine> lines = cardLines(songCard);
@@ -83,7 +83,7 @@ void resultsStarFans(Canvas& c, const Box& b, std::string_view caption, float p,
     const float in = stagger(p, 0.05f);
     if (in <= 0) return;
     panelCard(c, b);
-    const bool es = language == "ES";
+    const bool es = language != "EN";  // Spanish until a language is chosen
     c.text(es ? "BARRA DE ESTRELLAS" : "STAR BAR", Font::Display, 20, pal::creamDim,
            Box{b.x + 18, b.y + 8, 240, 24}, TextAlign::Left, 0.5f);
     // The bar grows from its start value to the final one, then pours into the fans.
@@ -116,7 +116,7 @@ void resultsFigure(Canvas& c, FigureIcon icon, const Box& b, std::string_view va
     if (in <= 0) return;
     const Box card = b.translated(0, 16 * (1 - in));
     panelCard(c, card);
-    const bool es = language == "ES";
+    const bool es = language != "EN";  // Spanish until a language is chosen
     const char* label = slot == 0   ? (es ? "PUNTOS" : "SCORE")
                         : slot == 1 ? "FANS"
                                     : (es ? "CACH\u00c9" : "CASH");
@@ -201,14 +201,26 @@ void resultText(Canvas& c, const Box& b, std::string_view text) {
     }
     // Rows by weight: an achievement takes two lines' room, a line left empty (an achievement
     // not granted) keeps a narrow row of its own.
+    constexpr float kAchievementWeight = 1.7f;
     const auto weight = [&](std::size_t k) {
         if (lines[k].empty()) return 0.6f;
-        return k >= 4 ? 1.7f : 1.0f;
+        return k >= 4 ? kAchievementWeight : 1.0f;
     };
     float units = 0;
     for (std::size_t k = 0; k < lines.size(); ++k) units += weight(k);
     const Box inner{b.x + 18, b.y + 12, b.w - 36, b.h - 24};
     const float unit = inner.h / std::max(units, 1.0f);
+    // Achievements share one size: the largest at which each fits on one line, or, when that
+    // would be too small to read, a size at which two wrapped lines (about 2.5 sizes high) stay
+    // inside the row.
+    const float full = std::min(16.0f, unit * 0.8f);
+    float achievementSize = full;
+    for (std::size_t k = 4; k < lines.size(); ++k) {
+        const float width = c.textWidth(lines[k], Font::BodyBold, full);
+        if (width > inner.w - 26)
+            achievementSize = std::min(achievementSize, full * (inner.w - 26) / width);
+    }
+    if (achievementSize < 12.0f) achievementSize = std::min(full, unit * kAchievementWeight / 2.5f);
     float y = inner.y;
     for (std::size_t k = 0; k < lines.size(); ++k) {
         const std::string_view line = lines[k];
@@ -216,11 +228,11 @@ void resultText(Canvas& c, const Box& b, std::string_view text) {
         const Box row{inner.x, y, inner.w, rowH};
         y += rowH;
         if (line.empty()) continue;
-        if (k >= 4) {  // an achievement: a star, the message wrapped over two lines
+        if (k >= 4) {  // an achievement: a star, the message on one line or wrapped over two
             iconStar(c, row.x + 10, row.y + rowH / 2, std::min(20.0f, rowH * 0.6f));
             const Box tb{row.x + 26, row.y, row.w - 26, rowH};
-            c.text(line, Font::BodyBold, std::min(16.0f, unit * 0.8f), pal::stageLight, tb,
-                   TextAlign::Left, 0.5f);
+            c.text(line, Font::BodyBold, achievementSize, pal::stageLight, tb, TextAlign::Left,
+                   0.5f);
             continue;
         }
         const Color col = k == 0 ? pal::gold : pal::cream;

@@ -161,7 +161,7 @@ void countdown(Canvas& c, const Theme& th, float p, std::string_view language) {
     const float readyIn = clamp01((p - 0.3f) / 0.1f);
     if (readyIn > 0) {
         const float pulse = 0.75f + 0.25f * std::sin(p * kIntroTicks * 0.5f);
-        shadowedText(c, language == "ES" ? "\u00a1PREP\u00c1RATE!" : "GET READY!", Font::Display,
+        shadowedText(c, language != "EN" ? "\u00a1PREP\u00c1RATE!" : "GET READY!", Font::Display,
                      type::caption, withAlpha(pal::goldPale, readyIn * pulse), ready);
     }
     const float cx = W / 2, cy = 690, r = 46;
