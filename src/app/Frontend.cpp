@@ -55,11 +55,7 @@ struct Frontend::Impl {
     art::ScreenPainter painter;
 
     void paint(SdlDisplay& display, GameShell& shell, TimeUs now, double seconds) {
-        const auto& ticker = shell.ticker();
-        const TimeUs last = ticker.timeOf(ticker.count() - 1);
-        const TimeUs next = ticker.nextTickTime();
-        float fraction = next > last ? float(now - last) / float(next - last) : 0.0f;
-        fraction = fraction < 0 ? 0 : fraction > 1 ? 1 : fraction;
+        const auto fraction = static_cast<float>(shell.tickPhaseAt(now));
         art::PaintState state{shell.getIdioma(), seconds, fraction, &platform.banner};
         SdlCanvas& canvas = display.beginFrame();
         painter.paint(canvas, shell.screen(), state);

@@ -13,6 +13,9 @@ class LevelHost : public ResultsHost {
   public:
     // The return button of the results frame.
     virtual void showTour() = 0;
+    // How far the moment being handled lies between the last display tick and the next (0..1).
+    // Notes glide between ticks on screen; a tap is judged where its note is drawn then.
+    virtual double tickPhase() const { return 0.0; }
 };
 
 // A host that keeps nothing and sends nothing: for simulations and replays of a play, where

@@ -230,7 +230,10 @@ void LevelStage::tapLane(Lane lane) {
     if (!hasLane(lane) || !values_.started) return;  // nothing is bound before frame 99
     NoteClip& n = note(lane);
     JudgementValues& v = values_;
-    if (overlaps(n.box, target(lane).box)) {
+    // Judged where the note is drawn at the tap's moment: between ticks it glides towards the
+    // next frame's position (at a tick the phase is 0 and this is its box).
+    const Box noteNow = n.drawBox(tapPhase_.value_or(host_.tickPhase()));
+    if (overlaps(noteNow, target(lane).box)) {
         v.porcentaje += 0.01;
         v.puntuacion += v.acierto;
         good_->restart();

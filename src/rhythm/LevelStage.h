@@ -55,6 +55,9 @@ class LevelStage final : public Clip {
     void setAutoplay(bool on) { autoplay_ = on; }
     bool autoplay() const { return autoplay_; }
     void setEvents(StageEvents* events) { events_ = events; }
+    // The tick phase of the taps that follow, instead of the host's (a runner that knows each
+    // tap's timestamp sets it around the tap); nullopt gives the host's back.
+    void setTapPhase(std::optional<double> phase) { tapPhase_ = phase; }
 
     // Handlers run at step (d) of every tick; `fControl` is bound here at frame 99.
     HandlerSet onDisplayTick;
@@ -130,6 +133,7 @@ class LevelStage final : public Clip {
     LevelHost& host_;
     std::optional<LevelResult> results_;
     StageEvents* events_;
+    std::optional<double> tapPhase_;
     std::multimap<int, Lane> launchesByFrame_;
     std::array<LanePieces, kLaneCount> lanes_{};
     std::vector<FeedbackClip*> feedback_;

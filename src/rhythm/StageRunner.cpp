@@ -10,7 +10,10 @@ void StageRunner::advanceTo(TimeUs now) {
 
 void StageRunner::tap(TimeUs at, Lane lane) {
     advanceTo(at);
-    if (stage_.hasLane(lane)) stage_.button(lane).onTap.emit();
+    if (!stage_.hasLane(lane)) return;
+    stage_.setTapPhase(tickFraction(at));
+    stage_.button(lane).onTap.emit();
+    stage_.setTapPhase(std::nullopt);
 }
 
 double StageRunner::tickFraction(TimeUs now) const {

@@ -108,6 +108,10 @@ class GameShell {
     std::function<void(int frame)> onEnter;
     // When the current level's stage was created (its frame 1; the song's time zero).
     TimeUs levelStartTime() const { return levelStart_; }
+    // How far `t` lies between the last display tick and the next, 0..1: where drawing puts
+    // the moving clips, and where a tap finds its note.
+    double tickPhaseAt(TimeUs t) const;
+    double tickPhase() const { return tickPhaseAt(scheduler_.now()); }
     // Runs once per display tick after the screen's clips advanced (e.g. the play field's
     // drawing interpolation bookkeeping); nothing in the game's state depends on it.
     std::function<void()> afterTick;

@@ -27,6 +27,7 @@ class ShellLevelHost final : public LevelHost {
         shell_.uploadScore(score, fans, cash, lvl);
     }
     void showTour() override { shell_.gotoScreen("tour"); }
+    double tickPhase() const override { return shell_.tickPhase(); }
 
   private:
     GameShell& shell_;

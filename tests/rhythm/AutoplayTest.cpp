@@ -157,18 +157,28 @@ TEST(Determinism, SameTapsGiveSameResultsAt30And60And144FramesPerSecond) {
     }
 }
 
-TEST(Determinism, TapOnATickBoundaryIsJudgedAfterThatTick) {
-    // The green note launched at frame 100 (tick 99) covers its target from tick 109 to 113.
+TEST(Determinism, TapIsJudgedWhereItsNoteIsDrawnAtThatMoment) {
+    // The green note launched at frame 100 (tick 99) is on note frame tick - 97; between ticks
+    // it is drawn gliding towards the next frame. It covers its target while its centre is less
+    // than 80 px (2.22 frames of 36 px) from the target's, i.e. from note frame 11.78 to 16.22:
+    // tick 108 + 0.78 to tick 113 + 0.22, centred on tick 111, where its guitar note sounds.
     const LevelInfo& l = level(1);
-    for (const auto& [at, hit] : {std::pair{tickTime(109) - 1, false},
-                                  {tickTime(109), true},
-                                  {tickTime(114) - 1, true},
-                                  {tickTime(114), false}}) {
+    const TimeUs tick = tickTime(1);
+    struct Case {
+        TimeUs at;
+        bool hit;
+    };
+    for (const Case& c :
+         {Case{tickTime(108) + tick * 75 / 100, false}, Case{tickTime(108) + tick * 80 / 100, true},
+          Case{tickTime(109), true}, Case{tickTime(111), true},
+          Case{tickTime(113) + tick * 20 / 100, true}, Case{tickTime(113) + tick * 25 / 100, false},
+          Case{tickTime(114) - 1, false}}) {
         FakeHost host;
         LevelStage stage(l, {{100, Lane::Verde}}, host);
         StageRunner runner(stage);
-        runner.tap(at, Lane::Verde);
-        EXPECT_EQ(stage.tally()[0].hits, hit ? 1 : 0) << at;
+        runner.tap(c.at, Lane::Verde);
+        EXPECT_EQ(stage.tally()[0].hits, c.hit ? 1 : 0) << c.at;
+        EXPECT_EQ(stage.tally()[0].wrongTaps, c.hit ? 0 : 1) << c.at;
     }
 }
 
