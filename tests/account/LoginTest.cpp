@@ -230,6 +230,44 @@ TEST_F(LoginFixture, AProfileLoadWithoutReplyLeavesTheButtonHiddenUntilANewEntry
     EXPECT_EQ(f.text("tUser"), "ana");
 }
 
+// Replies that come after the player left the login screen are dropped: the player has moved
+// on, maybe to play as a guest, whose figures and mode must stay the guest's.
+TEST(LoginLateReply, RepliesAfterLeavingTheLoginScreenChangeNothing) {
+    struct Case {
+        const char* name;
+        bool validationAnsweredFirst;  // "OK" arrives on the screen; the profile reply late
+        const char* afterLeaving;      // what the player does once back on "menu1"
+        const char* screenAfter;
+    };
+    for (const Case& c :
+         {Case{"late OK, guest", false, "tap bSinReg\ntype tUser Lu\ntap bPlayAsGuest", "menu2"},
+          Case{"late OK, login again", false, "tap bConReg", "loginConReg"},
+          Case{"late profile, guest", true, "tap bSinReg\ntype tUser Lu\ntap bPlayAsGuest",
+               "menu2"},
+          Case{"late profile, menu1", true, "", "menu1"}}) {
+        AccountFixture t;
+        t.toLogin("ES");
+        t.f.run("type tUser ana\ntype tPass pw");
+        ASSERT_EQ(t.f.run("tap bPlay"), 0);
+        if (c.validationAnsweredFirst) t.reply(t.sentTo(kValidate)[0], "resultado=OK");
+        ASSERT_EQ(t.f.run("tap bVolver"), 0) << c.name;
+        if (*c.afterLeaving != 0) ASSERT_EQ(t.f.run(c.afterLeaving), 0) << c.name;
+        const std::string user = t.f.shell.getUser();
+        const int modo = t.f.shell.getModo();
+        if (c.validationAnsweredFirst) {
+            t.reply(t.sentTo(kProfile).at(0), profileReply("5000", "900", "800", "11111"));
+        } else {
+            t.reply(t.sentTo(kValidate)[0], "resultado=OK");
+            EXPECT_TRUE(t.sentTo(kProfile).empty()) << c.name;
+        }
+        EXPECT_EQ(t.f.screen(), c.screenAfter) << c.name;
+        EXPECT_EQ(t.f.shell.getUser(), user) << c.name;
+        EXPECT_EQ(t.f.shell.getModo(), modo) << c.name;
+        EXPECT_NE(t.f.text("tFans"), "900") << c.name;
+        if (std::string_view(c.screenAfter) == "loginConReg") EXPECT_TRUE(t.f.shown("bPlay"));
+    }
+}
+
 TEST_F(LoginFixture, WrongLoginThenARightOne) {
     toLogin("ES");
     login("ana", "mal");
