@@ -78,7 +78,6 @@ bool ScreenPainter::paintMenuLook(Canvas& c, const Control& ctl, std::string_vie
     if (look == "text.page") return pageText(c, b, text), true;
     if (look == "text.row.achievement") return achievementRow(c, b, text), true;
     if (look == "tick") return tickMark(c, b), true;
-    if (look == "text.place") return rankPlace(c, b, text), true;
     if (look == "text.row") return rankName(c, b, text), true;
     if (look == "text.row.score") return rankScore(c, b, text), true;
     if (look == "text.question") return questionBoard(c, b, text), true;

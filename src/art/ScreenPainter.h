@@ -29,7 +29,7 @@
 //     "text.label.center" (small labels over fields and figures), "text.notice" (the owned
 //     notice), "text.band" (a band's or club's name), "text.offer", "text.question",
 //     "text.answer", "text.row.achievement" ("name\t+fans", with an empty tick slot), "tick"
-//     (the earned mark), "text.place" (ranking medallion), "text.row", "text.row.score",
+//     (the earned mark), "text.row", "text.row.score",
 //     "text.figure" (no icon), "text.figure.fans", "text.figure.cash", "text.figure.cash.usd",
 //     "text.figure.score", "text.figure.star", "text.figure.timer" (a hero figure with its icon),
 //     "field.input" (an editable text box; a text field's `caption` is its placeholder).

@@ -74,23 +74,6 @@ void tickMark(Canvas& c, const Box& b) {
     iconCheck(c, cx, cy, r * 1.7f, pal::woodDark);
 }
 
-void rankPlace(Canvas& c, const Box& b, std::string_view place) {
-    const float cx = b.x + b.w / 2, cy = b.y + b.h / 2, r = std::min(b.w, b.h) / 2 - 2;
-    Color top = mix(pal::violet, pal::nightTop, 0.2f), bottom = pal::nightTop;
-    Color text = pal::cream;
-    if (place == "1") {
-        top = pal::goldPale, bottom = pal::gold, text = pal::woodDark;
-    } else if (place == "2") {
-        top = rgba(236, 236, 246), bottom = rgba(170, 170, 190), text = pal::ink;
-    } else if (place == "3") {
-        top = rgba(240, 170, 110), bottom = rgba(170, 96, 50), text = pal::woodDark;
-    }
-    circle(c, cx, cy + 2, r, pal::ink, pal::ink);
-    circle(c, cx, cy, r, top, bottom);
-    c.text(place, Font::BodyBold, r * 1.05f, text, Box{cx - r, cy - r, 2 * r, 2 * r},
-           TextAlign::Center, 0.5f);
-}
-
 void rankName(Canvas& c, const Box& b, std::string_view name) {
     roundRect(c, Box{b.x - 6, b.y + 6, b.w + 134, b.h - 12}, 12, withAlpha(pal::violet, 0.35f),
               withAlpha(pal::nightTop, 0.45f));

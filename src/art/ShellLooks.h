@@ -17,8 +17,7 @@ void pageText(Canvas& c, const Box& box, std::string_view text);
 void achievementRow(Canvas& c, const Box& box, std::string_view text);
 // The earned mark laid over an achievement's tick slot.
 void tickMark(Canvas& c, const Box& box);
-// A ranking row's place medallion (1 gold, 2 silver, 3 bronze), name and score.
-void rankPlace(Canvas& c, const Box& box, std::string_view place);
+// A ranking row's name and score, as the server sent them.
 void rankName(Canvas& c, const Box& box, std::string_view name);
 void rankScore(Canvas& c, const Box& box, std::string_view score);
 

@@ -289,16 +289,13 @@ void buildMenus(std::string_view id, std::string_view idioma, Clip& root) {
                std::string(byLanguage(idioma, "General", "Overall")));
         button(root, "bVolver", kBack, "button.back");
     } else if (id == "ranking") {
-        title(root, idioma, "Clasificación", "Ranking");
+        // The rows are the server's texts in the server's order: no title, place or heading
+        // of ours.
         graphic(root, "board", {24, 108, 432, 580}, "panel.board");
-        text(root, "headName", {104, 122, 210, 34}, "text.label", idioma, "Artista", "Artist");
-        text(root, "headScore", {318, 122, 110, 34}, "text.label", idioma, "Puntos", "Score");
         for (int i = 0; i < 5; ++i) {
-            const float y = 166 + float(i) * 102;
-            graphic(root, "place" + std::to_string(i), {40, y, 56, 72}, "text.place",
-                    std::to_string(i + 1));
-            field(root, "Username" + std::to_string(i), {104, y, 210, 72}, "text.row");
-            field(root, "Score" + std::to_string(i), {318, y, 122, 72}, "text.row.score");
+            const float y = 140 + float(i) * 106;
+            field(root, "Username" + std::to_string(i), {40, y, 270, 76}, "text.row");
+            field(root, "Score" + std::to_string(i), {318, y, 122, 76}, "text.row.score");
         }
         button(root, "bVolver", kBack, "button.back");
     } else if (id == "moreApps") {
