@@ -166,11 +166,18 @@ void installTour(GameShell& shell) {
             if (auto* t = mano->findAs<TextField>("tInfo")) {
                 t->text = std::string(offerText(shell.level, idioma));
             }
+            // The buttons slide with the offer, but answer only while it is shown: while it
+            // enters again for a newer level, or leaves, its texts are not yet (or no longer)
+            // the level an accept would open.
             if (auto* b = mano->findAs<Button>("bVolar")) {
-                b->onTap.bind("aJugar", [&shell] { shell.gotoScreen(shell.level); });
+                b->onTap.bind("aJugar", [&shell, mano] {
+                    if (mano->currentFrame() == 8) shell.gotoScreen(shell.level);
+                });
             }
             if (auto* b = mano->findAs<Button>("bRechazar")) {
-                b->onTap.bind("saleMano", [mano] { mano->gotoAndPlay("sale"); });
+                b->onTap.bind("saleMano", [mano] {
+                    if (mano->currentFrame() == 8) mano->gotoAndPlay("sale");
+                });
             }
         });
         mano->setScript(14, [mano, bVolver] {

@@ -128,5 +128,29 @@ TEST_F(TourFixture, ASecondGateWhileTheOfferIsUpShowsTheNewestLevel) {
     EXPECT_EQ(f.screen(), "lvl1_2");
 }
 
+// The offer's buttons slide with it but answer only in the shown state: an accept while it
+// enters again for a newer gate, or while it leaves, would open a level its texts do not name.
+TEST_F(TourFixture, TheOfferAnswersOnlyWhileShown) {
+    enterTour("EN", flags({}), 0);
+    f.run("tap mLvl1_1.bJugar\nticks 10");
+    ASSERT_EQ(clip("mMano").currentFrame(), 8);
+    f.run("tap mLvl1_2.bJugar\nticks 1");  // entering again, still showing level 1's texts
+    ASSERT_LT(clip("mMano").currentFrame(), 8);
+    ASSERT_EQ(f.run("tap mMano.bVolar"), 0);
+    ASSERT_EQ(f.run("tap mMano.bRechazar"), 0);
+    EXPECT_EQ(f.screen(), "tour");
+    f.run("ticks 10");
+    EXPECT_EQ(clip("mMano").currentFrame(), 8);  // the decline did not turn it round
+    EXPECT_EQ(f.text("mMano.tInfo"),
+              "LEVEL 2! Rude City Riot wants you to play with them. Do you agree?");
+    f.run("tap mMano.bRechazar\nticks 1");  // leaving
+    ASSERT_GT(clip("mMano").currentFrame(), 8);
+    ASSERT_EQ(f.run("tap mMano.bVolar"), 0);
+    EXPECT_EQ(f.screen(), "tour");
+    f.run("ticks 10");
+    EXPECT_EQ(clip("mMano").currentFrame(), 14);
+    EXPECT_TRUE(f.shown("bVolver"));
+}
+
 }  // namespace
 }  // namespace gira
