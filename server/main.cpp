@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "Options.h"
@@ -57,7 +58,10 @@ int main(int argc, char** argv) {
         api.sessionTtlSeconds = options.sessionTtl;
         GameApi game(*store, hasher, api);
         HttpServer server(game, http);
-        std::printf("listening on %s:%u\n", options.host.c_str(), unsigned{server.port()});
+        // An IPv6 host is written in brackets, so that HOST:PORT stays one address.
+        const bool ipv6 = options.host.find(':') != std::string::npos;
+        std::printf(ipv6 ? "listening on [%s]:%u\n" : "listening on %s:%u\n", options.host.c_str(),
+                    unsigned{server.port()});
         std::fflush(stdout);
         server.run();
         std::fprintf(stderr, "gira-server: stopped\n");

@@ -123,8 +123,19 @@ ApiReply GameApi::handle(Route route, const form::Values& fields, const std::str
     } catch (...) {
         std::fprintf(stderr, "error: %s failed\n", std::string(routeFile(route)).c_str());
     }
-    std::string word = route == Route::Login ? "resultado" : "writing";
-    return {500, form::encode({{word, "Error"}}), Result::Failed};
+    // Where the protocol has a status word, "Error" is how a client learns that nothing was
+    // saved (registration shows its button again with the save-failed message): the reply is
+    // an ordinary one. The profile load and the ranking have no word: a 500, and the client's
+    // exchange fails.
+    switch (route) {
+        case Route::UserData:
+        case Route::Ranking:
+            return {500, "", Result::Failed};
+        case Route::Login:
+            return {200, form::encode({{"resultado", "Error"}}), Result::Failed};
+        default:
+            return {200, form::encode({{"writing", "Error"}}), Result::Failed};
+    }
 }
 
 ApiReply GameApi::dispatch(Route route, const form::Values& fields, const std::string& address) {

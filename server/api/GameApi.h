@@ -49,7 +49,8 @@ class GameApi {
     // registration whose fields fail); nothing otherwise.
     std::optional<ApiReply> quickReply(Route route, const form::Values& fields,
                                        const std::string& address);
-    // Never throws: a failure inside becomes an HTTP 500 with the route's "Error" reply.
+    // Never throws: a failure inside becomes the route's "Error" reply (HTTP 500 with no body
+    // for the two requests that have no status word).
     ApiReply handle(Route route, const form::Values& fields, const std::string& address);
 
     uint64_t throttledLogins() const { return throttled.load(); }
