@@ -75,6 +75,30 @@ INSTANTIATE_TEST_SUITE_P(
                       std::string("SQLite format 3") + std::string(1, '\0') +
                           std::string(200, '\x7f')));
 
+// A data folder that cannot be made (its parent is a plain file): the run plays as on a first
+// launch on a record in memory, rather than on figures that read as not-a-number.
+TEST(SqliteRecord, WithNoWritableFolderTheRunPlaysOnARecordInMemory) {
+    const auto dir = freshDir("nofolder");
+    { std::ofstream(dir / "data") << "a file where the folder should be"; }
+    LinesLog log;
+    SqliteRecord record((dir / "data" / "gira" / "scoreData.db").string(), log);
+    ASSERT_TRUE(record.open());
+    EXPECT_FALSE(record.keepsProgress());
+    EXPECT_TRUE(record.movedAside().empty());
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("progress is not saved"), std::string::npos);
+    std::ifstream untouched(dir / "data");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(untouched)), {}),
+              "a file where the folder should be");
+
+    ShellFixture f(&record);
+    f.startAsGuest("Ana");
+    EXPECT_EQ(f.text("tFans"), "0");
+    EXPECT_EQ(f.text("tCash"), "0");
+    f.shell.profile().putFans(197);
+    EXPECT_EQ(*record.get("fans"), Value(197.0));
+}
+
 TEST(SqliteRecord, AnUnreadableValueReadsAsMissingAndIsLogged) {
     const auto dir = freshDir("badvalue");
     LinesLog log;

@@ -25,10 +25,16 @@ bool exec(sqlite3* db, const char* sql) {
 }  // namespace
 
 SqliteRecord::SqliteRecord(std::string path, DebugLog& log) : path_(std::move(path)), log_(log) {
-    if (!openAt()) {
+    if (openAt(path_)) return;
+    std::error_code ec;
+    if (fs::exists(path_, ec)) {
         moveAside("not a readable record database");
-        if (!openAt()) log_.line("record: cannot open " + path_ + "; progress is not saved");
+        if (openAt(path_)) return;
     }
+    // No file can be kept here (the folder cannot be made or written): this run plays on a
+    // record in memory, as on a first launch, and keeps nothing.
+    log_.line("record: cannot open " + path_ + "; progress is not saved");
+    inMemory_ = openAt(":memory:");
 }
 
 SqliteRecord::~SqliteRecord() {
@@ -40,19 +46,21 @@ void SqliteRecord::close() {
     db_ = nullptr;
 }
 
-bool SqliteRecord::openAt() {
+bool SqliteRecord::openAt(const std::string& where) {
     close();
+    const bool inMemory = where == ":memory:";
     std::error_code ec;
-    const fs::path parent = fs::path(path_).parent_path();
-    if (!parent.empty()) fs::create_directories(parent, ec);
-    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+    const fs::path parent = fs::path(where).parent_path();
+    if (!inMemory && !parent.empty()) fs::create_directories(parent, ec);
+    if (sqlite3_open_v2(where.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
         close();
         return false;
     }
     sqlite3_busy_timeout(db_, 2000);
     // A damaged file fails here: the header, the journal mode switch or the integrity check.
-    bool ok = exec(db_, "PRAGMA journal_mode=WAL") && exec(db_, "PRAGMA synchronous=FULL");
+    bool ok =
+        inMemory || (exec(db_, "PRAGMA journal_mode=WAL") && exec(db_, "PRAGMA synchronous=FULL"));
     if (ok) {
         sqlite3_stmt* check = nullptr;
         ok = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK &&

@@ -27,9 +27,11 @@ class SqliteRecord final : public KeyValueRecord {
     // Where a damaged file was moved to on opening ("" when none was).
     const std::string& movedAside() const { return movedAside_; }
     bool open() const { return db_ != nullptr; }
+    // False when no file could be opened and this run's record lives in memory only.
+    bool keepsProgress() const { return open() && !inMemory_; }
 
   private:
-    bool openAt();
+    bool openAt(const std::string& where);  // a file path, or ":memory:"
     void moveAside(const std::string& why);
     void close();
 
@@ -37,6 +39,7 @@ class SqliteRecord final : public KeyValueRecord {
     DebugLog& log_;
     sqlite3* db_ = nullptr;
     std::string movedAside_;
+    bool inMemory_ = false;
 };
 
 }  // namespace gira
