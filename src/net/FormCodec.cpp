@@ -107,8 +107,11 @@ bool isUtf8(std::string_view s) {
 
 Values decode(std::string_view body) {
     Values values;
+    // Raw control characters mean this is not a form body. Raw bytes above ASCII pass: a
+    // server may send a name in plain UTF-8 instead of escaping it; each pair is still checked
+    // for UTF-8 below.
     for (unsigned char c : body) {
-        if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c > 0x7E) return {};
+        if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F) return {};
     }
     std::size_t start = 0;
     while (start <= body.size()) {

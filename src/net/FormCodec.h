@@ -24,7 +24,8 @@ std::string encode(const Fields& fields);
 // Decodes a body: pairs joined by "&", "=" splits a pair at its first occurrence, "+" is a space,
 // %XX is a byte. A pair with a bad escape, an empty name, or a decoded text that is not UTF-8 is
 // skipped; a repeated name keeps its first value; a body holding bytes that no form body can hold
-// (raw control characters other than tab and line breaks, raw bytes above 0x7E) yields nothing.
+// (raw control characters other than tab and line breaks, DEL) yields nothing. Raw UTF-8 is
+// taken as it stands.
 Values decode(std::string_view body);
 
 // One component decoded; false on a bad escape.

@@ -41,7 +41,11 @@ INSTANTIATE_TEST_SUITE_P(
                       DecodeCase{"writing=Ok%0A", {{"writing", "Ok\n"}}},
                       DecodeCase{"a=%C3%28", {}},         // not UTF-8
                       DecodeCase{"\x01\x02garbage", {}},  // no form body holds raw controls
-                      DecodeCase{"", {}}));
+                      // Plain UTF-8 from a server that does not escape it.
+                      DecodeCase{"username0=Mu\xc3\xb1oz&score0=10",
+                                 {{"username0", "Mu\xc3\xb1oz"}, {"score0", "10"}}},
+                      DecodeCase{"a=\xff\xfe&b=2", {{"b", "2"}}},  // a pair not UTF-8: skipped
+                      DecodeCase{"\xff\xfe\xfd", {}}, DecodeCase{"", {}}));
 
 }  // namespace
 }  // namespace gira::form
