@@ -42,13 +42,26 @@ for lang in ES EN; do
       printf 'shot %s/%02d-%s.png\n' "$dir" "$n" "$id"
       n=$((n + 1))
     done
-    # A level in play, and the tour with its offer up.
+    # The player's route: the tour with its offer up, level 1 in play (autoplay) and its
+    # results, then a question of the quiz round.
     echo "goto loginSinReg"
     echo "tap bPlayAsGuest"
     echo "tap bTour"
     echo "tap mLvl1_1.bJugar"
     echo "ticks 10"
     echo "shot $dir/43-tour-offer.png"
+    echo "tap mMano.bVolar"
+    echo "autoplay on"
+    echo "ticks 1290"
+    echo "shot $dir/44-lvl1_1-play.png"
+    echo "ticks 1319"
+    echo "shot $dir/45-lvl1_1-results.png"
+    echo "tap bVolver"
+    echo "tap bVolver"
+    echo "tap bQuiz"
+    echo "tap bQuiz"
+    echo "wait 4000"
+    echo "shot $dir/46-quiz-round.png"
   } >"$script"
   "$gira" --headless --script "$script" --data-dir "$data/data" 2> >(grep -v "^\[gira\]" >&2)
   rm -rf "$data"

@@ -184,7 +184,9 @@ void GameShell::loading() {
     if (auto* bar = screen_->find("barra")) bar->value = float(preloader_.fraction());
     if (preloader_.loaded() >= preloader_.total() && preloader_.done()) {
         displayTickHandlers_.unbind("loading");
-        playOn();
+        // A test's goto may have left the preload before it finished: the load completes, and
+        // the start sequence goes on only from where it was.
+        if (main_.currentFrame() == 1) playOn();
     }
 }
 
@@ -208,9 +210,9 @@ void GameShell::setUpStart(int frame, Clip& root) {
             [[fallthrough]];
         case 3:
         case 4:
-            tiempo_->onTick.bind("ejecutar", [this] {
-                playOn();
+            tiempo_->onTick.bind("ejecutar", [this, frame] {
                 tiempo_->onTick.unbind("ejecutar");
+                if (main_.currentFrame() == frame) playOn();  // still on this splash
             });
             tiempo_->start();
             break;

@@ -63,5 +63,36 @@ TEST(Script, TicksAdvanceExactlyThatManyDisplayTicks) {
     EXPECT_EQ(f.shell.ticker().count() - before, 24);
 }
 
+// A test's goto during the preload or a splash stays where it went: the start sequence's own
+// timing must not carry the game on from there (to the next frame, the next level).
+TEST(Script, GotoDuringTheStartSequenceStaysPut) {
+    struct Case {
+        const char* before;  // how far into the start sequence
+        const char* target;
+    };
+    for (const Case& c : {Case{"", "lvl1_1"}, Case{"ticks 1", "menu1"}, Case{"wait 1000", "tour"},
+                          Case{"wait 4000", "lvl2_3"}, Case{"wait 7000", "info"}}) {
+        ShellFixture f;
+        f.shell.start();
+        ASSERT_EQ(f.run(c.before), 0);
+        ASSERT_EQ(f.run(std::string("goto ") + c.target), 0);
+        f.run("wait 12000");
+        EXPECT_EQ(f.screen(), c.target) << c.before;
+    }
+}
+
+TEST(Script, GotoALevelAtTheStartPlaysThatLevel) {
+    ShellFixture f;
+    f.shell.start();
+    f.out.str("");
+    ASSERT_EQ(f.run("goto lvl1_1\nautoplay on\nticks 2561\ndump"), 0);
+    const std::string json = f.out.str();
+    EXPECT_NE(json.find("\"screen\":\"lvl1_1\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"stage\":{\"frame\":2562,\"puntuacion\":560,\"porcentaje\":1.22,"
+                        "\"cuentaFallos\":0"),
+              std::string::npos)
+        << json;
+}
+
 }  // namespace
 }  // namespace gira
