@@ -251,7 +251,9 @@ TEST(LoginLateReply, RepliesAfterLeavingTheLoginScreenChangeNothing) {
         ASSERT_EQ(t.f.run("tap bPlay"), 0);
         if (c.validationAnsweredFirst) t.reply(t.sentTo(kValidate)[0], "resultado=OK");
         ASSERT_EQ(t.f.run("tap bVolver"), 0) << c.name;
-        if (*c.afterLeaving != 0) ASSERT_EQ(t.f.run(c.afterLeaving), 0) << c.name;
+        if (*c.afterLeaving != 0) {
+            ASSERT_EQ(t.f.run(c.afterLeaving), 0) << c.name;
+        }
         const std::string user = t.f.shell.getUser();
         const int modo = t.f.shell.getModo();
         if (c.validationAnsweredFirst) {
@@ -264,7 +266,9 @@ TEST(LoginLateReply, RepliesAfterLeavingTheLoginScreenChangeNothing) {
         EXPECT_EQ(t.f.shell.getUser(), user) << c.name;
         EXPECT_EQ(t.f.shell.getModo(), modo) << c.name;
         EXPECT_NE(t.f.text("tFans"), "900") << c.name;
-        if (std::string_view(c.screenAfter) == "loginConReg") EXPECT_TRUE(t.f.shown("bPlay"));
+        if (std::string_view(c.screenAfter) == "loginConReg") {
+            EXPECT_TRUE(t.f.shown("bPlay"));
+        }
     }
 }
 
