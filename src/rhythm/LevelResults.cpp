@@ -108,7 +108,10 @@ LevelResult runResults(const LevelInfo& level, const PlayOutcome& play, ResultsH
     host.levelCompleted(level.key);
     host.uploadLevel(level.key);
     // 10. The score report, for every player.
-    host.uploadScore(host.getUser(), r.score, r.fans, r.cash, host.getModo(), level.key);
+    // The user before the mode, as the shell is asked (arguments have no order of their own).
+    const std::string user = host.getUser();
+    const int modo = host.getModo();
+    host.uploadScore(user, r.score, r.fans, r.cash, modo, level.key);
     return r;
 }
 

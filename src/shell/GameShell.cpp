@@ -84,7 +84,9 @@ void GameShell::uploadLevel(std::string_view key) {
 }
 
 void GameShell::uploadScore(int score, int fans, int cash, std::string_view lvl) {
-    server_.uploadScore(profile_.getUser(), score, fans, cash, profile_.getModo(), std::string(lvl),
+    const std::string user = profile_.getUser();
+    const int modo = profile_.getModo();
+    server_.uploadScore(user, score, fans, cash, modo, std::string(lvl),
                         [this](const form::Values& v) { replies_.dataOnSaveScore(v); });
 }
 
