@@ -47,10 +47,9 @@ void submit(GameShell& shell) {
     if (Control* button = registerButton(shell)) button->visible = false;
     // A reply speaks only to the screen entry that sent it: a later entry has its own form and
     // its button shown again by the set-up.
-    const auto sentFrom = shell.screenGeneration();
-    shell.server().reg(user, pass, mail, [&shell, sentFrom](const form::Values& reply) {
-        if (shell.screenGeneration() == sentFrom) shell.replies().controlReg(reply);
-    });
+    shell.server().reg(user, pass, mail, shell.forThisScreen([&shell](const form::Values& reply) {
+        shell.replies().controlReg(reply);
+    }));
 }
 
 void controlReg(GameShell& shell, RegistrationReply reply) {

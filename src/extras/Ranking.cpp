@@ -22,10 +22,10 @@ void installRanking(GameShell& shell) {
         // Nothing is cleared before the reply; the back button (the shell's) works at once.
         // A reply fills only the entry that asked for it: after another choice, or after the
         // player left, it would show the wrong ranking.
-        const auto askedFrom = shell.screenGeneration();
-        shell.server().loadRanking(shell.lev, [&shell, askedFrom](const form::Values& reply) {
-            if (shell.screenGeneration() == askedFrom) shell.replies().listado(reply);
-        });
+        shell.server().loadRanking(shell.lev,
+                                   shell.forThisScreen([&shell](const form::Values& reply) {
+                                       shell.replies().listado(reply);
+                                   }));
     });
     shell.replies().hooks().onRanking = [&shell](const RankingRows& rows) {
         if (shell.screenId() != kScreen) return;

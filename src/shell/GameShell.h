@@ -71,6 +71,14 @@ class GameShell {
     const Clip& screen() const { return *screen_; }
     // Bumped on every screen entry: lets callers notice that the screen was rebuilt.
     std::uint64_t screenGeneration() const { return generation_; }
+    // A reply handler that runs only while the screen entry it is made on is still the current
+    // one: replies outlive the screen that sent them, and one that comes after the player left
+    // (or came back to a fresh entry) is dropped.
+    GameServerClient::ReplyHandler forThisScreen(GameServerClient::ReplyHandler handler) const {
+        return [this, sentFrom = generation_, handler = std::move(handler)](const form::Values& v) {
+            if (generation_ == sentFrom) handler(v);
+        };
+    }
     const DisplayTicker& ticker() const { return ticker_; }
     Preloader& preloader() { return preloader_; }
     const Settings& settings() const { return settings_; }
