@@ -25,6 +25,14 @@ constexpr std::int64_t ticksStartedBy(TimeUs t) {
     return t < 0 ? 0 : ((t + 1) * kTicksPerSecond + kMicrosPerSecond - 1) / kMicrosPerSecond;
 }
 
+// How far t lies from `last` towards `next` (two tick times), 0..1: where a moving clip is drawn
+// between its frames, and where a tap finds its note.
+constexpr double phaseBetween(TimeUs last, TimeUs next, TimeUs t) {
+    if (next <= last || t <= last) return 0.0;
+    if (t >= next) return 1.0;
+    return static_cast<double>(t - last) / static_cast<double>(next - last);
+}
+
 constexpr TimeUs millis(std::int64_t ms) {
     return ms * kMicrosPerMilli;
 }

@@ -1,7 +1,5 @@
 #include "rhythm/StageRunner.h"
 
-#include <algorithm>
-
 namespace gira {
 
 void StageRunner::advanceTo(TimeUs now) {
@@ -17,11 +15,7 @@ void StageRunner::tap(TimeUs at, Lane lane) {
 }
 
 double StageRunner::tickFraction(TimeUs now) const {
-    const TimeUs last = timeOfTick(stage_.ticks());
-    const TimeUs next = timeOfTick(stage_.ticks() + 1);
-    if (now <= last) return 0.0;
-    if (now >= next) return 1.0;
-    return static_cast<double>(now - last) / static_cast<double>(next - last);
+    return phaseBetween(timeOfTick(stage_.ticks()), timeOfTick(stage_.ticks() + 1), now);
 }
 
 void replay(LevelStage& stage, std::span<const TimedTap> taps, std::int64_t lastTick) {

@@ -128,11 +128,7 @@ TextField* GameShell::focusedField() const {
 
 double GameShell::tickPhaseAt(TimeUs t) const {
     if (ticker_.count() == 0) return 0.0;  // no tick yet on this grid
-    const TimeUs last = ticker_.timeOf(ticker_.count() - 1);
-    const TimeUs next = ticker_.nextTickTime();
-    if (next <= last || t <= last) return 0.0;
-    if (t >= next) return 1.0;
-    return static_cast<double>(t - last) / static_cast<double>(next - last);
+    return phaseBetween(ticker_.timeOf(ticker_.count() - 1), ticker_.nextTickTime(), t);
 }
 
 void GameShell::displayTick() {
