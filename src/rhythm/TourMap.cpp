@@ -155,8 +155,9 @@ void installTour(GameShell& shell) {
         }
 
         // The contract offer: idle at 1, shown at 8, gone at 14.
+        constexpr int kShown = 8;
         mano->setScript(1, [mano] { mano->stop(); });
-        mano->setScript(8, [&shell, mano] {
+        mano->setScript(kShown, [&shell, mano] {
             mano->stop();
             const std::string idioma = shell.getIdioma();  // the offer's own copy
             if (auto* t = mano->findAs<TextField>("tUser")) t->text = shell.getUser();
@@ -171,12 +172,12 @@ void installTour(GameShell& shell) {
             // the level an accept would open.
             if (auto* b = mano->findAs<Button>("bVolar")) {
                 b->onTap.bind("aJugar", [&shell, mano] {
-                    if (mano->currentFrame() == 8) shell.gotoScreen(shell.level);
+                    if (mano->currentFrame() == kShown) shell.gotoScreen(shell.level);
                 });
             }
             if (auto* b = mano->findAs<Button>("bRechazar")) {
                 b->onTap.bind("saleMano", [mano] {
-                    if (mano->currentFrame() == 8) mano->gotoAndPlay("sale");
+                    if (mano->currentFrame() == kShown) mano->gotoAndPlay("sale");
                 });
             }
         });

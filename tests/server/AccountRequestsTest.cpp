@@ -304,16 +304,18 @@ TEST_P(Profile, GuitarsCostTheirPriceFromTheStoredCash) {
     auto buy = [&](const char* key, const char* price) {
         return p.send("saveItems.php", {{"itemName", key}, {"valuePrice", price}}).var("writing");
     };
+    // Two plays of a level earn twice its fee.
+    auto earnTwice = [&](const char* lvl, const char* fee) {
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(
+                p.send("saveScoreV2.php",
+                       {{"score", "10"}, {"fans", "1"}, {"cash", fee}, {"modo", "0"}, {"lvl", lvl}})
+                    .var("writing"),
+                "Ok");
+        }
+    };
     EXPECT_EQ(buy("guitarra2", "500"), "Error");  // no cash yet
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_EQ(p.send("saveScoreV2.php", {{"score", "10"},
-                                             {"fans", "1"},
-                                             {"cash", "250"},
-                                             {"modo", "0"},
-                                             {"lvl", "lvl3_1"}})
-                      .var("writing"),
-                  "Ok");
-    }
+    earnTwice("lvl3_1", "250");
     EXPECT_EQ(buy("guitarra2", "400"), "Error");  // not the price
     EXPECT_EQ(buy("guitarra1", "0"), "Error");    // owned from the start, never sold
     EXPECT_EQ(buy("guitarra6", "500"), "Error");
@@ -321,15 +323,7 @@ TEST_P(Profile, GuitarsCostTheirPriceFromTheStoredCash) {
     EXPECT_EQ(p.profile()["cash"], "500");
     EXPECT_EQ(buy("guitarra2", "500"), "Ok");  // exactly enough
     EXPECT_EQ(p.profile()["cash"], "0");
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_EQ(p.send("saveScoreV2.php", {{"score", "10"},
-                                             {"fans", "1"},
-                                             {"cash", "400"},
-                                             {"modo", "0"},
-                                             {"lvl", "lvl2_3"}})
-                      .var("writing"),
-                  "Ok");
-    }
+    earnTwice("lvl2_3", "400");
     EXPECT_EQ(buy("guitarra2", "500"), "Error");  // already owned, cash enough
     EXPECT_EQ(buy("guitarra3", "700"), "Ok");
     auto v = p.profile();
