@@ -3,34 +3,6 @@
 #include "net/FormCodec.h"
 
 namespace gira::server {
-namespace {
-
-bool isWord(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-// Runs of word characters separated by single characters from `separators`; at least `minRuns`
-// runs; the last run's length is returned through `lastRun`.
-bool runsOfWords(std::string_view text, std::string_view separators, size_t minRuns,
-                 size_t& lastRun) {
-    size_t runs = 0;
-    size_t run = 0;
-    for (char c : text) {
-        if (isWord(c)) {
-            ++run;
-        } else if (separators.find(c) != std::string_view::npos && run > 0) {
-            ++runs;
-            run = 0;
-        } else {
-            return false;
-        }
-    }
-    if (run == 0) return false;
-    lastRun = run;
-    return runs + 1 >= minRuns;
-}
-
-}  // namespace
 
 bool isValidUserName(std::string_view name) {
     if (name.empty() || !form::isUtf8(name)) return false;
@@ -46,15 +18,6 @@ bool isValidUserName(std::string_view name) {
         }
     }
     return chars <= kMaxNameChars;
-}
-
-bool isValidEmail(std::string_view email) {
-    size_t at = email.find('@');
-    if (at == std::string_view::npos) return false;
-    size_t last = 0;
-    if (!runsOfWords(email.substr(0, at), "-.", 1, last)) return false;
-    if (!runsOfWords(email.substr(at + 1), ".", 2, last)) return false;
-    return last >= 2 && last <= 4;
 }
 
 bool isValidPassword(std::string_view password) {

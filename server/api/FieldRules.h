@@ -14,8 +14,6 @@ constexpr size_t kMaxPasswordBytes = 1024;
 
 // 1 to 32 characters of valid UTF-8, none of them a control character (C0, DEL, C1).
 bool isValidUserName(std::string_view name);
-// The whole text matches ^(\w+[\-\.])*\w+@(\w+\.)+\w{2,4}$ with \w an ASCII letter, digit or "_".
-bool isValidEmail(std::string_view email);
 bool isValidPassword(std::string_view password);
 // Letter case folded: ASCII and the Latin-1 letters (Á, Ñ, Ü, ...); other text is kept as is.
 std::string foldCase(std::string_view text);

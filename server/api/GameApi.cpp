@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "account/EmailPattern.h"
 #include "api/FieldRules.h"
 #include "auth/Tokens.h"
 #include "levels/LevelInfo.h"
@@ -36,6 +37,10 @@ std::string_view field(const form::Values& fields, std::string_view name) {
     return it == fields.end() ? std::string_view{} : std::string_view(it->second);
 }
 
+// A reply of the route's status variable alone.
+ApiReply statusReply(Route route, std::string_view word, Result result) {
+    return {200, form::encode({{std::string(statusWord(route)), std::string(word)}}), result};
+}
 ApiReply writing(std::string_view word, Result result) {
     return {200, form::encode({{"writing", std::string(word)}}), result};
 }
@@ -89,10 +94,8 @@ bool hashesPasswords(Route route) {
     return route == Route::Login || route == Route::Register;
 }
 
-std::string_view resultWord(Result result) {
-    static constexpr std::array<std::string_view, kResultCount> words = {
-        "ok", "error", "taken", "unauthorized", "throttled", "failed"};
-    return words[static_cast<size_t>(result)];
+std::string_view statusWord(Route route) {
+    return route == Route::Login ? "resultado" : "writing";
 }
 
 GameApi::GameApi(Store& store, PasswordHasher& hasher, ApiConfig config)
@@ -103,11 +106,11 @@ std::optional<ApiReply> GameApi::quickReply(Route route, const form::Values& fie
     if (route == Route::Login && throttle.blocked(foldCase(field(fields, "username")), address,
                                                   LoginThrottle::Clock::now())) {
         ++throttled;
-        return ApiReply{200, form::encode({{"resultado", "Throttled"}}), Result::Throttled};
+        return statusReply(route, "Throttled", Result::Throttled);
     }
     if (route == Route::Register &&
-        (!isValidUserName(field(fields, "username")) || !isValidEmail(field(fields, "email")) ||
-         !isValidPassword(field(fields, "pass")))) {
+        (!isValidUserName(field(fields, "username")) ||
+         !matchesEmailPattern(field(fields, "email")) || !isValidPassword(field(fields, "pass")))) {
         return error();
     }
     return std::nullopt;
@@ -131,10 +134,8 @@ ApiReply GameApi::handle(Route route, const form::Values& fields, const std::str
         case Route::UserData:
         case Route::Ranking:
             return {500, "", Result::Failed};
-        case Route::Login:
-            return {200, form::encode({{"resultado", "Error"}}), Result::Failed};
         default:
-            return {200, form::encode({{"writing", "Error"}}), Result::Failed};
+            return statusReply(route, "Error", Result::Failed);
     }
 }
 
@@ -166,7 +167,7 @@ ApiReply GameApi::login(const form::Values& fields, const std::string& address) 
     }
     if (!right) {
         throttle.failed(nameKey, address, LoginThrottle::Clock::now());
-        return {200, form::encode({{"resultado", "Error"}}), Result::Error};
+        return statusReply(Route::Login, "Error", Result::Error);
     }
     throttle.succeeded(nameKey);
     std::string token = newSessionToken();
@@ -237,8 +238,9 @@ ApiReply GameApi::userData(const Caller& who) {
     form::Fields out = {{"score", std::to_string(p.score)},
                         {"fans", std::to_string(p.fans)},
                         {"cash", std::to_string(p.cash)}};
+    const auto& guitars = guitarTable();
     for (int i = 0; i < kGuitars; ++i) {
-        out.emplace_back("guitarra" + std::to_string(i + 1),
+        out.emplace_back(std::string(guitars[static_cast<size_t>(i)].key),
                          flag(p.guitars[static_cast<size_t>(i)]));
     }
     const auto& levels = levelTable();

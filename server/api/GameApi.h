@@ -23,11 +23,11 @@ std::optional<Route> routeByFile(std::string_view file);
 std::string_view routeFile(Route route);
 // Login and registration hash passwords; the HTTP layer runs them on the hashing threads.
 bool hashesPasswords(Route route);
+// The name of a route's status variable: "resultado" for the validation, "writing" for the rest.
+std::string_view statusWord(Route route);
 
 // What became of a request, for the log and the metrics.
 enum class Result { Ok, Error, Taken, Unauthorized, Throttled, Failed };
-constexpr int kResultCount = 6;
-std::string_view resultWord(Result result);
 
 struct ApiReply {
     int status = 200;

@@ -26,6 +26,16 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
+// The metrics label the nine routes first and count the API's results as their first outcomes.
+static_assert(kPathHealth == kRouteCount);
+static_assert(static_cast<int>(HttpOutcome::Ok) == static_cast<int>(Result::Ok) &&
+              static_cast<int>(HttpOutcome::Error) == static_cast<int>(Result::Error) &&
+              static_cast<int>(HttpOutcome::Taken) == static_cast<int>(Result::Taken) &&
+              static_cast<int>(HttpOutcome::Unauthorized) ==
+                  static_cast<int>(Result::Unauthorized) &&
+              static_cast<int>(HttpOutcome::Throttled) == static_cast<int>(Result::Throttled) &&
+              static_cast<int>(HttpOutcome::Failed) == static_cast<int>(Result::Failed));
+
 std::string normalizeBasePath(std::string path) {
     if (path.empty() || path.front() != '/') path.insert(path.begin(), '/');
     if (path.back() != '/') path.push_back('/');
@@ -144,8 +154,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
         });
     }
 
-    tcp::socket::executor_type executor() { return stream.socket().get_executor(); }
-
   private:
     void readHeader() {
         parser.emplace();
@@ -252,8 +260,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
         bool hashing = hashesPasswords(*route);
         if (hashing && server->hashQueued.fetch_add(1) >= server->config.maxHashQueue) {
             server->hashQueued.fetch_sub(1);
-            std::string word = *route == Route::Login ? "resultado" : "writing";
-            return reply(http::status::service_unavailable, form::encode({{word, "Busy"}}), path,
+            return reply(http::status::service_unavailable,
+                         form::encode({{std::string(statusWord(*route)), "Busy"}}), path,
                          HttpOutcome::Busy, keepAlive);
         }
         // The store and the hasher block; their work runs off the I/O threads, and the reply

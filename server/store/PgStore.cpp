@@ -4,13 +4,14 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "api/FieldRules.h"
 
 namespace gira::server {
 namespace {
@@ -239,11 +240,6 @@ std::string num(int64_t v) {
     return std::to_string(v);
 }
 
-std::string folded(std::string s) {
-    for (auto& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return s;
-}
-
 // One element of a PostgreSQL array literal, quoted.
 void appendElement(std::string& array, const std::string& value) {
     array += array.size() > 1 ? ",\"" : "\"";
@@ -368,7 +364,7 @@ class PgStore final : public Store {
                         bests = "{";
             for (size_t i = from; i < to; ++i) {
                 const auto& p = players[i];
-                std::string key = folded(p.name);
+                std::string key = foldCase(p.name);  // as every login folds it
                 appendElement(names, p.name);
                 appendElement(keys, key);
                 appendElement(scores, num(p.score));

@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cctype>
 #include <condition_variable>
 #include <ctime>
 #include <deque>
@@ -16,6 +15,8 @@
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
+
+#include "api/FieldRules.h"
 
 namespace gira::server {
 namespace {
@@ -224,14 +225,9 @@ void execScript(Conn& c, const char* sql) {
     }
 }
 
-std::string folded(std::string s) {
-    for (auto& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return s;
-}
-
 class SqliteStore final : public Store {
   public:
-    explicit SqliteStore(const std::string& path) : path(path), writer(path) {
+    explicit SqliteStore(const std::string& path) : writer(path) {
         execScript(writer,
                    "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
                    "PRAGMA foreign_keys=ON;");
@@ -394,7 +390,7 @@ class SqliteStore final : public Store {
     void seed(const std::vector<SeedPlayer>& players) override {
         write([&](Conn& c) {
             for (const auto& p : players) {
-                std::string key = folded(p.name);
+                std::string key = foldCase(p.name);  // as every login folds it
                 Query(c, kSeedPlayer)
                     .bind(1, p.name)
                     .bind(2, key)
@@ -565,7 +561,6 @@ class SqliteStore final : public Store {
         }
     }
 
-    std::string path;
     Conn writer;
     int64_t nextSeq = 1;  // order in which scores were reached; writer thread only
     std::vector<std::unique_ptr<Conn>> readerConns;
