@@ -139,6 +139,10 @@ const std::array<LevelInfo, kLevelCount>& levelTable() {
     return table;
 }
 
+std::string gateName(const LevelInfo& level) {
+    return "mLvl" + std::string(level.key.substr(3));
+}
+
 const LevelInfo* levelByKey(std::string_view key) {
     for (const auto& level : levelTable()) {
         if (level.key == key) return &level;

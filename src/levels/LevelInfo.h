@@ -42,6 +42,8 @@ constexpr int kLevelCount = 7;
 const std::array<LevelInfo, kLevelCount>& levelTable();
 // Nothing for an unknown key.
 const LevelInfo* levelByKey(std::string_view key);
+// The tour's gate clip of a level: "mLvl1_1" for "lvl1_1".
+std::string gateName(const LevelInfo& level);
 // The song card for a language ("EN" or "ES"), lines joined by character 13; empty otherwise.
 std::string songCard(const LevelInfo& level, std::string_view idioma);
 

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "levels/ChartRules.h"
 #include "rhythm/Lanes.h"
 #include "rhythm/PlayfieldGeometry.h"
 
@@ -24,11 +25,10 @@ std::string laneLook(std::string_view kind, Lane lane) {
 }
 }  // namespace
 
-LevelStage::LevelStage(const LevelInfo& level, NoteChart chart, LevelHost& host,
+LevelStage::LevelStage(const LevelInfo& level, const NoteChart& chart, LevelHost& host,
                        StageEvents* events)
     : Clip(std::string(level.key), {0, 0, kStageWidth, kStageHeight}, level.resultsFrame),
       level_(level),
-      chart_(std::move(chart)),
       host_(host),
       events_(events) {
     look = "level." + std::string(level.key);
@@ -36,7 +36,7 @@ LevelStage::LevelStage(const LevelInfo& level, NoteChart chart, LevelHost& host,
 
     std::set<int> stepFrames = {kSongCardFrame, kJudgementStartFrame, level_.jumpFrame,
                                 level_.resultsFrame};
-    for (const Launch& l : chart_) {
+    for (const Launch& l : chart) {
         if (!hasLane(l.lane) || l.frame < 1 || l.frame > level_.resultsFrame) continue;
         launchesByFrame_.emplace(l.frame, l.lane);
         stepFrames.insert(l.frame);
@@ -49,7 +49,7 @@ LevelStage::LevelStage(const LevelInfo& level, NoteChart chart, LevelHost& host,
 }
 
 bool LevelStage::hasLane(Lane lane) const {
-    return laneIndex(lane) < level_.lanes;
+    return levelHasLane(level_, lane);
 }
 
 void LevelStage::buildPlayfield() {
@@ -245,16 +245,21 @@ void LevelStage::tapLane(Lane lane) {
         if (events_ != nullptr) events_->onHit(lane);
         return;
     }
+    penalise(laneNames(lane).wrongTapCountsAsFallo);
+    ++tally_[laneIndex(lane)].wrongTaps;
+    flashLane(lane, "wrong", button(lane).box);
+    if (events_ != nullptr) events_->onWrongTap(lane);
+}
+
+void LevelStage::penalise(bool countsAsFallo) {
+    JudgementValues& v = values_;
     v.porcentaje -= 0.01;
     barraEstrellas_->redraw(v.porcentaje);
-    if (laneNames(lane).wrongTapCountsAsFallo) v.cuentaFallos += 1;
+    if (countsAsFallo) v.cuentaFallos += 1;
     if (v.puntuacion > 0) v.puntuacion -= v.fallo;
     bad_->restart();
     v.combo = 0;
     v.comboNeg += 1;
-    ++tally_[laneIndex(lane)].wrongTaps;
-    flashLane(lane, "wrong", button(lane).box);
-    if (events_ != nullptr) events_->onWrongTap(lane);
 }
 
 void LevelStage::fControl() {
@@ -282,13 +287,7 @@ void LevelStage::fControl() {
         NoteClip& n = *lanes_[i].note;
         if (!overlaps(n.box, barraFallo_->box) || n.hitFlag != 0) continue;
         n.hitFlag = 1;
-        v.porcentaje -= 0.01;
-        barraEstrellas_->redraw(v.porcentaje);
-        v.cuentaFallos += 1;
-        if (v.puntuacion > 0) v.puntuacion -= v.fallo;
-        bad_->restart();
-        v.combo = 0;
-        v.comboNeg += 1;
+        penalise(true);
         ++tally_[i].misses;
         const Box& lb = lanes_[i].target->box;
         flashLane(laneAt(i), "miss",

@@ -36,24 +36,14 @@ constexpr int kSongCardFrame = 2;
 class LevelStage final : public Clip {
   public:
     // Created at its frame 1, playing. `events` may be null and may be set later.
-    LevelStage(const LevelInfo& level, NoteChart chart, LevelHost& host,
+    LevelStage(const LevelInfo& level, const NoteChart& chart, LevelHost& host,
                StageEvents* events = nullptr);
 
     void tickTree() override;
 
-    // The tap handlers, bound to the lane buttons at frame 99 (`botonVerde` -> `fVerde`, ...).
-    void fVerde() { tapLane(Lane::Verde); }
-    void fRoja() { tapLane(Lane::Roja); }
-    void fRosa() { tapLane(Lane::Rosa); }
-    void fAzul() { tapLane(Lane::Azul); }
-    void fNaranja() { tapLane(Lane::Naranja); }
-    // The tick check, bound to the display tick at frame 99.
-    void fControl();
-
     // Autoplay: on every tick, after (c) and before (d), each lane in lane order whose note
     // overlaps its target with hit flag 0 gets one tap through its button, as a player's tap.
     void setAutoplay(bool on) { autoplay_ = on; }
-    bool autoplay() const { return autoplay_; }
     void setEvents(StageEvents* events) { events_ = events; }
     // The tick phase of the taps that follow, instead of the host's (a runner that knows each
     // tap's timestamp sets it around the tap); nullopt gives the host's back.
@@ -63,7 +53,6 @@ class LevelStage final : public Clip {
     HandlerSet onDisplayTick;
 
     const LevelInfo& level() const { return level_; }
-    const NoteChart& chart() const { return chart_; }
     int finFrame() const { return level_.jumpFrame + 1; }
     // Ticks run since the stage was created; frame f is entered at tick f - 1 (until the jump).
     std::int64_t ticks() const { return ticks_; }
@@ -116,7 +105,12 @@ class LevelStage final : public Clip {
     void runFrame(int frame);
     void startJudgement();
     void launch(Lane lane, int frame);
+    // The tap handlers, bound to the lane buttons at frame 99 under their names (`botonVerde`
+    // -> `fVerde`, ...), and the tick check `fControl`, bound to the display tick then.
     void tapLane(Lane lane);
+    void fControl();
+    // A wrong tap's or a miss's common part: star bar, score, feedback and combos.
+    void penalise(bool countsAsFallo);
     void autoplayTaps();
     void showPlayfield(bool shown);
     void buildResultsPictures();
@@ -129,7 +123,6 @@ class LevelStage final : public Clip {
     void fillResultsPictures();
 
     const LevelInfo& level_;
-    NoteChart chart_;
     LevelHost& host_;
     std::optional<LevelResult> results_;
     StageEvents* events_;

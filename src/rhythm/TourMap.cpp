@@ -46,10 +46,6 @@ std::string_view byLanguage(std::string_view idioma, std::string_view es, std::s
     return {};
 }
 
-std::string gateName(const LevelInfo& level) {
-    return "mLvl" + std::string(level.key.substr(3));
-}
-
 }  // namespace
 
 GateState gateState(const LevelInfo& level, const Value::List& levels, double fans) {

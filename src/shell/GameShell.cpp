@@ -83,9 +83,8 @@ void GameShell::uploadLevel(std::string_view key) {
                         [this](const form::Values& v) { replies_.dataOnSaveLevel(v); });
 }
 
-void GameShell::uploadScore(int score, int fans, int cash, std::string_view lvl) {
-    const std::string user = profile_.getUser();
-    const int modo = profile_.getModo();
+void GameShell::uploadScore(const std::string& user, int score, int fans, int cash, int modo,
+                            std::string_view lvl) {
     server_.uploadScore(user, score, fans, cash, modo, std::string(lvl),
                         [this](const form::Values& v) { replies_.dataOnSaveScore(v); });
 }

@@ -129,7 +129,8 @@ class GameShell {
     ServerReplies& replies() { return replies_; }
     // The requests of a level's results (the account-only ones send nothing for a guest).
     void uploadLevel(std::string_view key);
-    void uploadScore(int score, int fans, int cash, std::string_view lvl);
+    void uploadScore(const std::string& user, int score, int fans, int cash, int modo,
+                     std::string_view lvl);
 
     DebugLog& log() { return platform_.log; }
     Browser& browser() { return platform_.browser; }

@@ -469,8 +469,7 @@ void buildTour(Clip& root, std::string_view idioma) {
     }};
     int i = 0;
     for (const auto& level : levelTable()) {
-        std::string name = "mLvl" + std::string(level.key.substr(3));
-        auto& gate = root.add(std::make_unique<Clip>(name, gates[i], 3));
+        auto& gate = root.add(std::make_unique<Clip>(gateName(level), gates[i], 3));
         gate.look = "gate";
         gate.caption = std::to_string(level.number);
         button(gate, "bBanned", gates[i], "gate.locked", gate.caption).onFrames = {1};

@@ -22,9 +22,9 @@ class ShellLevelHost final : public LevelHost {
     void putCash(int n) override { shell_.profile().putCash(n); }
     void levelCompleted(std::string_view key) override { shell_.profile().levelCompleted(key); }
     void uploadLevel(std::string_view key) override { shell_.uploadLevel(key); }
-    void uploadScore(const std::string&, int score, int fans, int cash, int,
+    void uploadScore(const std::string& user, int score, int fans, int cash, int modo,
                      std::string_view lvl) override {
-        shell_.uploadScore(score, fans, cash, lvl);
+        shell_.uploadScore(user, score, fans, cash, modo, lvl);
     }
     void showTour() override { shell_.gotoScreen("tour"); }
     double tickPhase() const override { return shell_.tickPhase(); }
