@@ -14,5 +14,14 @@ inline bool flagSet(const Value& v) {
 inline bool flagClear(const Value& v) {
     return (v.isNumber() && v.number() == 0.0) || (v.isText() && v.text() == "0");
 }
+// Flag n (counted from 1) of a list; a list too short holds neither.
+inline bool flagSetAt(const Value::List& flags, int n) {
+    const auto i = static_cast<std::size_t>(n - 1);
+    return n >= 1 && i < flags.size() && flagSet(flags[i]);
+}
+inline bool flagClearAt(const Value::List& flags, int n) {
+    const auto i = static_cast<std::size_t>(n - 1);
+    return n >= 1 && i < flags.size() && flagClear(flags[i]);
+}
 
 }  // namespace gira

@@ -108,8 +108,7 @@ void QuizRound::setUpQuiz(Clip& root) {
     setVisible(root, "bVolver", false);
     showFans(root);
     freshTempQuiz();
-    nextQuestion();
-    bindTap(root, "bVolver", "gotoMenuQuiz", [this] { shell_.gotoScreen("menuQuiz"); });
+    nextQuestion();  // bVolver is the shell's, bound to "menuQuiz" by its own set-up
 }
 
 void QuizRound::freshTempQuiz() {

@@ -9,10 +9,6 @@
 namespace gira {
 
 namespace {
-bool clear(const Value::List& flags, int n) {
-    const auto i = static_cast<std::size_t>(n - 1);
-    return i < flags.size() && flagClear(flags[i]);
-}
 
 std::string message(const Achievement& a, std::string_view idioma) {
     const std::string fans = std::to_string(a.fans);
@@ -33,9 +29,8 @@ int starBarFans(double porcentaje) {
 int multipliedScore(int score, const Value::List& items, std::string* line) {
     const auto& guitars = guitarTable();
     for (int k = 5; k >= 2; --k) {
-        const auto i = static_cast<std::size_t>(k - 1);
-        if (i < items.size() && flagSet(items[i])) {
-            const Guitar& g = guitars[i];
+        if (flagSetAt(items, k)) {
+            const Guitar& g = guitars[static_cast<std::size_t>(k - 1)];
             if (line != nullptr) *line = std::string(g.line);
             // score x tenths / 10, halves upward (scores are never negative)
             return static_cast<int>((static_cast<long long>(score) * g.multiplierTenths + 5) / 10);
@@ -69,10 +64,10 @@ LevelResult runResults(const LevelInfo& level, const PlayOutcome& play, ResultsH
         r.granted.push_back(n);
     };
     if (firstLevels) {
-        if (clear(logros, 1)) grant(1, r.smsLogro);
-        if (clear(logros, 2)) grant(2, r.smsLogro2);
-        if (clear(logros, flawless) && play.cuentaFallos == 0) grant(flawless, r.smsLogro3);
-    } else if (clear(logros, flawless) && play.cuentaFallos == 0) {
+        if (flagClearAt(logros, 1)) grant(1, r.smsLogro);
+        if (flagClearAt(logros, 2)) grant(2, r.smsLogro2);
+        if (flagClearAt(logros, flawless) && play.cuentaFallos == 0) grant(flawless, r.smsLogro3);
+    } else if (flagClearAt(logros, flawless) && play.cuentaFallos == 0) {
         grant(flawless, r.smsLogro);
     }
     // 7. The best owned guitar multiplies the score.

@@ -11,11 +11,6 @@ namespace gira {
 
 namespace {
 
-bool flag(const Value::List& levels, int n) {
-    const auto i = static_cast<std::size_t>(n - 1);
-    return i < levels.size() && flagSet(levels[i]);
-}
-
 struct OfferText {
     std::string_view es, en;
 };
@@ -49,7 +44,7 @@ std::string_view byLanguage(std::string_view idioma, std::string_view es, std::s
 }  // namespace
 
 GateState gateState(const LevelInfo& level, const Value::List& levels, double fans) {
-    if (flag(levels, level.number)) return GateState::Completed;
+    if (flagSetAt(levels, level.number)) return GateState::Completed;
     bool open = false;
     switch (level.number) {
         case 1:
@@ -57,19 +52,19 @@ GateState gateState(const LevelInfo& level, const Value::List& levels, double fa
             open = true;
             break;
         case 3:
-            open = flag(levels, 1) && flag(levels, 2) && fans >= kFansForLevel3;
+            open = flagSetAt(levels, 1) && flagSetAt(levels, 2) && fans >= kFansForLevel3;
             break;
         case 4:
-            open = flag(levels, 1) && flag(levels, 2) && fans >= kFansForLevel4;
+            open = flagSetAt(levels, 1) && flagSetAt(levels, 2) && fans >= kFansForLevel4;
             break;
         case 5:
-            open = flag(levels, 3) && flag(levels, 4) && fans >= kFansForLevel5;
+            open = flagSetAt(levels, 3) && flagSetAt(levels, 4) && fans >= kFansForLevel5;
             break;
         case 6:
-            open = flag(levels, 5);
+            open = flagSetAt(levels, 5);
             break;
         case 7:
-            open = flag(levels, 6);
+            open = flagSetAt(levels, 6);
             break;
     }
     return open ? GateState::Playable : GateState::Locked;

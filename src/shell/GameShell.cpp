@@ -5,6 +5,7 @@
 
 #include "levels/LevelInfo.h"
 #include "profile/Flags.h"
+#include "rhythm/Lanes.h"
 #include "shell/Layouts.h"
 #include "shell/ScreenTable.h"
 
@@ -307,11 +308,10 @@ void GameShell::setUpMenus(std::string_view id, Clip& root) {
         go("bInfo", "infoAmpli");
         bindBack(root, back);
     } else if (id == "logros") {
-        for (int i = 0; i < 9; ++i) setVisible(root, "tick" + std::to_string(i), false);
         language("fondo");
         const auto& logros = profile_.getLogros();
-        for (std::size_t i = 0; i < 9 && i < logros.size(); ++i) {
-            if (flagSet(logros[i])) setVisible(root, "tick" + std::to_string(i), true);
+        for (int i = 0; i < 9; ++i) {
+            setVisible(root, "tick" + std::to_string(i), flagSetAt(logros, i + 1));
         }
         bindBack(root, back);
     } else if (id == "menuRanking") {
@@ -516,10 +516,8 @@ void GameShell::text(const TextEvent& event) {
 }
 
 void GameShell::laneKey(int lane) {
-    static const std::array<const char*, 5> buttons = {"botonVerde", "botonRojo", "botonRosa",
-                                                       "botonAzul", "botonNaranja"};
-    if (lane < 1 || lane > 5) return;
-    tap(buttons[static_cast<std::size_t>(lane - 1)]);
+    if (lane < 1 || lane > kLaneCount) return;
+    tap(laneNames(laneAt(lane - 1)).button);
 }
 
 }  // namespace gira

@@ -61,8 +61,7 @@ void installGuitarShop(GameShell& shell) {
             compra->gotoAndStop("KO");
             // 2. A guitar whose flag is 0 can be bought; any other value means owned.
             const auto& items = shell.profile().getItems();
-            const auto i = static_cast<std::size_t>(guitar.number - 1);
-            const bool notOwned = i < items.size() && flagClear(items[i]);
+            const bool notOwned = flagClearAt(items, guitar.number);
             compra->visible = notOwned;
             comprado->visible = !notOwned;
             // 3. The page's panels in the language.
