@@ -62,12 +62,6 @@ std::unique_ptr<gira::LevelStage> busiestLevelFive() {
     return stage;
 }
 
-std::optional<gira::Box> noteBoxAt(const gira::Clip& note, double frame) {
-    const auto* clip = dynamic_cast<const gira::NoteClip*>(&note);
-    if (clip == nullptr || clip->currentFrame() == 1) return std::nullopt;
-    return clip->drawBox(static_cast<float>(frame - clip->currentFrame()));
-}
-
 enum class Scene { Demo, LevelFive };
 
 std::unique_ptr<gira::Clip> sceneRoot(Scene scene) {
@@ -92,7 +86,7 @@ void drawFrames(benchmark::State& state, bool window, int w, int h, Scene scene 
         return;
     }
     gira::art::ScreenPainter painter;
-    painter.setNoteBoxAt(noteBoxAt);
+    painter.setNoteBoxAt(gira::noteBoxAt);
     auto field = sceneRoot(scene);
     double t = 0;
     std::size_t triangles = 0, geometry = 0, texts = 0;
@@ -142,7 +136,7 @@ void BM_LevelFiveWindow(benchmark::State& state) {
 }
 void BM_LevelFivePainterOnly(benchmark::State& state) {
     gira::art::ScreenPainter painter;
-    painter.setNoteBoxAt(noteBoxAt);
+    painter.setNoteBoxAt(gira::noteBoxAt);
     auto stage = busiestLevelFive();
     gira::RecordingCanvas canvas;
     canvas.keepVertices = false;

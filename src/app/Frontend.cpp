@@ -36,13 +36,6 @@ class StageSounds final : public StageEvents {
     Audio& audio_;
 };
 
-// Notes glide between ticks: the drawing asks where a note lies at a fractional frame.
-std::optional<Box> noteBoxAt(const Clip& note, double frame) {
-    const auto* clip = dynamic_cast<const NoteClip*>(&note);
-    if (clip == nullptr || clip->currentFrame() == 1) return std::nullopt;
-    return clip->drawBox(static_cast<float>(frame - clip->currentFrame()));
-}
-
 }  // namespace
 
 struct Frontend::Impl {

@@ -12,10 +12,6 @@
 namespace gira::art {
 
 namespace {
-bool startsWith(std::string_view s, std::string_view prefix) {
-    return s.substr(0, prefix.size()) == prefix;
-}
-
 int numberAfter(std::string_view look, std::string_view prefix) {
     int n = 0;
     const auto rest = look.substr(prefix.size());
@@ -36,7 +32,8 @@ void label(Canvas& c, std::string_view text, const Box& b, TextAlign align) {
 }  // namespace
 
 bool ScreenPainter::paintMenuLook(Canvas& c, const Control& ctl, std::string_view look,
-                                  bool pressed, const PaintState& s) const {
+                                  const std::string& text, bool pressed,
+                                  const PaintState& s) const {
     const Box& b = ctl.box;
     // Holders: drawn only through their children.
     if (look == "group" || look == "gate" || look == "panel.caption") return true;
@@ -44,10 +41,10 @@ bool ScreenPainter::paintMenuLook(Canvas& c, const Control& ctl, std::string_vie
     if (look == "offer") return offerCard(c, b), true;
     // Buttons
     if (look == "button.gold") return button(c, b, ctl.caption, pressed, ButtonStyle::Gold), true;
-    if (startsWith(look, "button.tile.") && isIconName(look.substr(12))) {
+    if (look.starts_with("button.tile.") && isIconName(look.substr(12))) {
         return button(c, b, ctl.caption, pressed, ButtonStyle::Tile, look.substr(12)), true;
     }
-    if (startsWith(look, "button.guitar.") && guitarNumber(look, "button.guitar.") != 0) {
+    if (look.starts_with("button.guitar.") && guitarNumber(look, "button.guitar.") != 0) {
         return guitarButton(c, b, ctl.caption, numberAfter(look, "button.guitar."), pressed), true;
     }
     if (look == "button.answer") return answerPress(c, b, pressed), true;
@@ -60,7 +57,7 @@ bool ScreenPainter::paintMenuLook(Canvas& c, const Control& ctl, std::string_vie
     if (look == "gate.done")
         return gate(c, b, ctl.caption, GateLook::Done, pressed, s.timeSec), true;
     // Panels
-    if (startsWith(look, "panel.guitar.") && guitarNumber(look, "panel.guitar.") != 0) {
+    if (look.starts_with("panel.guitar.") && guitarNumber(look, "panel.guitar.") != 0) {
         return guitarPanel(c, b, numberAfter(look, "panel.guitar."), s.timeSec), true;
     }
     if (look == "panel.buy") return buyPanel(c, b), true;
@@ -73,8 +70,7 @@ bool ScreenPainter::paintMenuLook(Canvas& c, const Control& ctl, std::string_vie
     if (look == "art.quiz") return quizArt(c, b, s.timeSec), true;
     if (look == "art.bands") return bandsArt(c, b, s.timeSec), true;
     // Text
-    if (!startsWith(look, "text.") && look != "tick") return false;
-    const std::string text = shownText(ctl);
+    if (!look.starts_with("text.") && look != "tick") return false;
     if (look == "text.page") return pageText(c, b, text), true;
     if (look == "text.row.achievement") return achievementRow(c, b, text), true;
     if (look == "tick") return tickMark(c, b), true;

@@ -16,10 +16,6 @@
 namespace gira::art {
 
 namespace {
-bool startsWith(std::string_view s, std::string_view prefix) {
-    return s.substr(0, prefix.size()) == prefix;
-}
-
 float clipProgress(const Clip& clip, float frac) {
     if (clip.frameCount() <= 2) return clip.currentFrame() >= 2 ? std::min(1.0f, frac) : 0.0f;
     const float f = static_cast<float>(clip.currentFrame() - 2) + (clip.playing() ? frac : 0.0f);
@@ -121,7 +117,7 @@ void ScreenPainter::paintTracks(Canvas& c, const Control& root, const PaintState
         const Control* ctl = stack.back();
         stack.pop_back();
         for (const auto& child : ctl->children()) stack.push_back(child.get());
-        if (!startsWith(ctl->look, "lane.button.") || !ctl->shown()) continue;
+        if (!ctl->look.starts_with("lane.button.") || !ctl->shown()) continue;
         const auto lane = laneFromName(std::string_view(ctl->look).substr(12));
         if (!lane) continue;
         const float top =
@@ -149,25 +145,28 @@ bool ScreenPainter::paintLook(Canvas& c, const Control& ctl, const PaintState& s
     const bool pressed =
         ctl.kind() == ControlKind::Button && static_cast<const Button&>(ctl).pressed;
     if (paintBackground(c, look, s)) return true;
-    if (paintMenuLook(c, ctl, look, pressed, s)) return true;
+    // The shown text, once per drawn control, for the looks that show it.
+    const bool textual = look.starts_with("text.") || look == "tick" || look == "panel.info" ||
+                         look == "field.input";
+    const std::string text = textual ? shownText(ctl) : std::string();
+    if (paintMenuLook(c, ctl, look, text, pressed, s)) return true;
 
     // Buttons
     if (look == "button") return button(c, b, ctl.caption, pressed), true;
     if (look == "button.small") return button(c, b, ctl.caption, pressed, ButtonStyle::Small), true;
     if (look == "button.back") return button(c, b, {}, pressed, ButtonStyle::Back), true;
     if (look == "button.close") return button(c, b, {}, pressed, ButtonStyle::Close), true;
-    if (startsWith(look, "button.icon.") && isIconName(look.substr(12))) {
+    if (look.starts_with("button.icon.") && isIconName(look.substr(12))) {
         return button(c, b, ctl.caption, pressed, ButtonStyle::Icon, look.substr(12)), true;
     }
-    if (startsWith(look, "button.with.") && isIconName(look.substr(12))) {
+    if (look.starts_with("button.with.") && isIconName(look.substr(12))) {
         return button(c, b, ctl.caption, pressed, ButtonStyle::Primary, look.substr(12)), true;
     }
     // Panels
     if (look == "panel.board") return panelBoard(c, b), true;
     if (look == "panel.card") return panelCard(c, b), true;
-    if (look == "panel.info") return infoPanel(c, b, shownText(ctl)), true;
+    if (look == "panel.info") return infoPanel(c, b, text), true;
     // Text
-    const std::string text = shownText(ctl);
     if (look == "text.title") return titleText(c, text, b), true;
     if (look == "text.heading") return captionText(c, text, b, type::heading, pal::goldPale), true;
     if (look == "text.caption") return captionText(c, text, b, type::caption), true;
@@ -190,17 +189,17 @@ bool ScreenPainter::paintLook(Canvas& c, const Control& ctl, const PaintState& s
     if (look == "lang.flag.en") return flagEnglish(c, b), true;
     if (look == "banner.placeholder") return bannerPlaceholder(c, b), true;
     // Play field
-    if (startsWith(look, "lane.button.")) {
+    if (look.starts_with("lane.button.")) {
         const auto lane = laneFromName(look.substr(12));
         if (lane) laneButton(c, *lane, b, pressed, s.timeSec);
         return lane.has_value();
     }
-    if (startsWith(look, "target.")) {
+    if (look.starts_with("target.")) {
         const auto lane = laneFromName(look.substr(7));
         if (lane) target(c, *lane, b, s.timeSec);
         return lane.has_value();
     }
-    if (startsWith(look, "note.")) {
+    if (look.starts_with("note.")) {
         const auto lane = laneFromName(look.substr(5));
         if (!lane) return false;
         Box at = b;
@@ -226,11 +225,11 @@ bool ScreenPainter::paintLook(Canvas& c, const Control& ctl, const PaintState& s
         // The stage's look is "level.<key>": the card takes the band's colours from it.
         const std::string_view stage =
             ctl.parent() != nullptr ? std::string_view(ctl.parent()->look) : std::string_view();
-        const std::string_view key = startsWith(stage, "level.") ? stage.substr(6) : "";
+        const std::string_view key = stage.starts_with("level.") ? stage.substr(6) : "";
         return songCardText(c, b, text, key, introP, s.timeSec), true;
     }
     if (look == "text.result") return resultText(c, b, text), true;
-    if (startsWith(look, "results.")) {
+    if (look.starts_with("results.")) {
         const std::string_view what = look.substr(8);
         if (what == "panel") {
             return resultsPanel(c, b, ctl.caption, ctl.value, s.timeSec, s.language), true;
@@ -247,7 +246,7 @@ bool ScreenPainter::paintLook(Canvas& c, const Control& ctl, const PaintState& s
         if (what == "figure.cash") {
             return resultsFigure(c, FigureIcon::Cash, b, ctl.caption, ctl.value, s.language), true;
         }
-        if (startsWith(what, "lane.")) {
+        if (what.starts_with("lane.")) {
             if (auto lane = laneFromName(what.substr(5))) {
                 resultsLane(c, *lane, b, ctl.caption, ctl.value, s.language);
                 return true;
@@ -255,13 +254,13 @@ bool ScreenPainter::paintLook(Canvas& c, const Control& ctl, const PaintState& s
         }
         return false;
     }
-    if (startsWith(look, "fx.")) {
+    if (look.starts_with("fx.")) {
         if (ctl.kind() != ControlKind::Clip) return true;
         const auto& clip = static_cast<const Clip&>(ctl);
         if (clip.currentFrame() <= 1) return true;
         const float p = clipProgress(clip, s.tickFraction);
         const std::string_view kind = look.substr(3);
-        if (startsWith(kind, "lane.")) {
+        if (kind.starts_with("lane.")) {
             auto lane = laneFromName(kind.substr(5));
             if (lane) laneFlash(c, *lane, b, ctl.caption, p);
             return lane.has_value();

@@ -88,8 +88,9 @@ class ScreenPainter {
     void paintTree(Canvas& canvas, const Control& control, const PaintState& state) const;
     void paintTracks(Canvas& canvas, const Control& root, const PaintState& state) const;
     bool paintBackground(Canvas& canvas, std::string_view look, const PaintState& state) const;
-    bool paintMenuLook(Canvas& canvas, const Control& control, std::string_view look, bool pressed,
-                       const PaintState& state) const;
+    // `text`: the control's shown text for a text look, else empty.
+    bool paintMenuLook(Canvas& canvas, const Control& control, std::string_view look,
+                       const std::string& text, bool pressed, const PaintState& state) const;
     void paintRoad(Canvas& canvas, const Control& root) const;
     NoteBoxAt noteBoxAt_;
 };

@@ -6,13 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "levels/LevelInfo.h"
 #include "platform/Canvas.h"
 
 namespace gira::art {
 
 // Ticks from the song card to the start of play; the stage hands the art the intro's progress
 // p = ticks since the card / kIntroTicks.
-constexpr float kIntroTicks = 97;
+constexpr float kIntroTicks = kJudgementStartFrame - kSongCardFrame;
 
 // One line of the card: "Group: Sibaris" is {"Group", "Sibaris"}; a line with no ": " (the
 // "Level 1" heading) has an empty label.

@@ -12,6 +12,9 @@ namespace gira {
 // The five lanes in lane order; a level has the first 3, 4 or 5 of them.
 enum class Lane { Verde = 0, Roja = 1, Rosa = 2, Azul = 3, Naranja = 4 };
 constexpr int kLaneCount = 5;
+// Every level stage shows its song card at frame 2 and starts judging at frame 99.
+constexpr int kSongCardFrame = 2;
+constexpr int kJudgementStartFrame = 99;
 
 // The lane's colour word as the design names it ("Verde", ...); parses it back.
 std::string_view laneWord(Lane lane);

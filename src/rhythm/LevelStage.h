@@ -30,9 +30,6 @@
 
 namespace gira {
 
-constexpr int kJudgementStartFrame = 99;
-constexpr int kSongCardFrame = 2;
-
 class LevelStage final : public Clip {
   public:
     // Created at its frame 1, playing. `events` may be null and may be set later.

@@ -29,6 +29,12 @@ Box NoteClip::drawBox(double fraction) const {
     return playfield::noteBox(lane_, laneCount_, f);
 }
 
+std::optional<Box> noteBoxAt(const Clip& note, double frame) {
+    const auto* clip = dynamic_cast<const NoteClip*>(&note);
+    if (clip == nullptr || clip->idle()) return std::nullopt;
+    return clip->drawBox(static_cast<float>(frame - clip->currentFrame()));
+}
+
 FeedbackClip::FeedbackClip(std::string name, Box box, int frameCount)
     : Clip(std::move(name), box, frameCount) {
     setScript(1, [this] { stop(); });

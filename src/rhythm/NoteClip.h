@@ -3,6 +3,8 @@
 // never shown; entering frame 1 clears the hit flag. The box follows the frame.
 #pragma once
 
+#include <optional>
+
 #include "engine/Control.h"
 #include "levels/LevelInfo.h"
 
@@ -30,6 +32,10 @@ class NoteClip final : public Clip {
     Lane lane_;
     int laneCount_;
 };
+
+// Where a running note is drawn at a fractional frame (its current frame plus the tick phase),
+// for the painter's glide hook; nothing for another clip or an idle note.
+std::optional<Box> noteBoxAt(const Clip& note, double frame);
 
 // A short feedback animation (`good`, `bad`, `movCombo`, `guitar`, `movComboNeg`): idle at
 // frame 1, restarted from frame 2, back to idle after its last frame.

@@ -138,7 +138,6 @@ void GameShell::displayTick() {
     if (main_.playing()) main_.advance();
     // A screen entered during this tick starts advancing on the next one.
     if (!enteredThisTick_) screen_->tickTree();
-    if (afterTick) afterTick();
 }
 
 void GameShell::enterFrame(int frame) {

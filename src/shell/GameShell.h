@@ -120,9 +120,6 @@ class GameShell {
     // the moving clips, and where a tap finds its note.
     double tickPhaseAt(TimeUs t) const;
     double tickPhase() const { return tickPhaseAt(scheduler_.now()); }
-    // Runs once per display tick after the screen's clips advanced (e.g. the play field's
-    // drawing interpolation bookkeeping); nothing in the game's state depends on it.
-    std::function<void()> afterTick;
 
     // Every request to the game server, and the reply handlers by their names.
     GameServerClient& server() { return server_; }
