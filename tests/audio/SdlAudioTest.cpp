@@ -85,6 +85,7 @@ TEST_F(DiskAudio, TicksFollowThePlayedSamples) {
     std::int64_t next = 0;
     const std::int64_t lastTick = 48;  // two seconds
     TimeUs worst = 0;
+    std::int64_t framesBeforeEffect = 0;  // song frames already handed over when it started
     while (next <= lastTick) {
         const TimeUs now = host.now();
         clock.update(now, audio->songPosition());
@@ -95,7 +96,10 @@ TEST_F(DiskAudio, TicksFollowThePlayedSamples) {
             // the device count, so only gross drift fails here. The one-tick bound is shown on
             // the simulated sound card, where nothing depends on the machine's load.
             EXPECT_LE(std::abs(played - tickTime(next)), kMicrosPerSecond) << "tick " << next;
-            if (next == 12) audio->playEffect(SoundEffect::ComboBonus);
+            if (next == 12) {
+                framesBeforeEffect = audio->framesHandedOver();
+                audio->playEffect(SoundEffect::ComboBonus);
+            }
             ++next;
         }
         ASSERT_LT(now, 10 * kMicrosPerSecond) << "the song clock does not advance";
@@ -122,7 +126,9 @@ TEST_F(DiskAudio, TicksFollowThePlayedSamples) {
     const std::ptrdiff_t offset = firstSound(played) - firstSound(song);
     ASSERT_GE(offset, 0);
     ASSERT_GE(played.size(), static_cast<std::size_t>(offset) + 2 * kSampleRate * 2);
-    const std::int64_t effectFrom = frameOfTime(millis(450));
+    // On a loaded machine the stage may run a little ahead of the device; the effect is mixed
+    // from the first buffer after the frames already handed over when it was started.
+    const std::int64_t effectFrom = std::min(frameOfTime(millis(450)), framesBeforeEffect);
     for (std::int64_t i = 0; i < effectFrom * 2; ++i) {
         ASSERT_EQ(played[static_cast<std::size_t>(offset + i)], song[static_cast<std::size_t>(i)])
             << "sample " << i;
