@@ -12,7 +12,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev
   libfluidsynth-dev timgm6mb-soundfont fonts-dejavu-core
   fonts-bebas-neue fonts-lato
-  libcurl4-openssl-dev libsqlite3-dev nlohmann-json3-dev
+  libcurl4-openssl-dev libsqlite3-dev
   # game server
   libboost-dev libsodium-dev libpq-dev postgresql
   # scripted checks, audio inspection, load tests

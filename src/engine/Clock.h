@@ -33,7 +33,6 @@ class MonotonicClock final : public Clock {
                    std::chrono::steady_clock::now() - origin_)
             .count();
     }
-    std::chrono::steady_clock::time_point origin() const { return origin_; }
 
   private:
     std::chrono::steady_clock::time_point origin_;

@@ -29,8 +29,6 @@ class Timer {
 
     bool running() const { return pending_ != 0; }
     int currentCount() const { return count_; }
-    int repeatCount() const { return repeatCount_; }
-    TimeUs period() const { return period_; }
 
     HandlerSet onTick;
     HandlerSet onEnd;  // after the tick that reaches repeatCount

@@ -60,13 +60,11 @@ void GameServerClient::addSession(form::Fields& fields, const std::string& usern
     if (it != shared_->sessions.end()) fields.emplace_back("session", it->second);
 }
 
-void GameServerClient::send(std::string_view path, form::Fields fields, ReplyHandler handler,
-                            std::function<void(const form::Values&)> before) {
+void GameServerClient::send(std::string_view path, form::Fields fields, ReplyHandler handler) {
     std::weak_ptr<Shared> weak = shared_;
     std::string name(path);
     http_.post(address(path), form::encode(fields),
-               [weak, name, handler = std::move(handler),
-                before = std::move(before)](const HttpResult& result) {
+               [weak, name, handler = std::move(handler)](const HttpResult& result) {
                    auto shared = weak.lock();
                    if (!shared) return;
                    if (!result.ok) {
@@ -84,9 +82,8 @@ void GameServerClient::send(std::string_view path, form::Fields fields, ReplyHan
                        }
                        return;
                    }
-                   auto event = [weak, handler, before, values = std::move(values)]() {
+                   auto event = [weak, handler, values = std::move(values)]() {
                        if (weak.expired()) return;
-                       if (before) before(values);
                        if (handler) handler(values);
                    };
                    if (shared->scheduler != nullptr) {
@@ -114,15 +111,22 @@ void GameServerClient::validateUser(const std::string& username, const std::stri
             shared->sessions.erase(username);
         }
     };
-    send(serverpath::kValidateUser, {{"username", username}, {"pass", pass}}, std::move(handler),
-         std::move(keepSession));
+    send(serverpath::kValidateUser, {{"username", username}, {"pass", pass}},
+         [keep = std::move(keepSession), handler = std::move(handler)](const form::Values& reply) {
+             keep(reply);
+             if (handler) handler(reply);
+         });
+}
+
+void GameServerClient::sendForAccount(std::string_view path, const std::string& username,
+                                      form::Fields fields, ReplyHandler handler) {
+    if (guest()) return;
+    addSession(fields, username);
+    send(path, std::move(fields), std::move(handler));
 }
 
 void GameServerClient::loadUserData(const std::string& username, ReplyHandler handler) {
-    if (guest()) return;
-    form::Fields fields{{"username", username}};
-    addSession(fields, username);
-    send(serverpath::kUserData, std::move(fields), std::move(handler));
+    sendForAccount(serverpath::kUserData, username, {{"username", username}}, std::move(handler));
 }
 
 void GameServerClient::reg(const std::string& username, const std::string& pass,
@@ -133,26 +137,21 @@ void GameServerClient::reg(const std::string& username, const std::string& pass,
 
 void GameServerClient::uploadItem(const std::string& username, const std::string& itemName,
                                   double valuePrice, ReplyHandler handler) {
-    if (guest()) return;
-    form::Fields fields{
-        {"username", username}, {"itemName", itemName}, {"valuePrice", decimalText(valuePrice)}};
-    addSession(fields, username);
-    send(serverpath::kSaveItems, std::move(fields), std::move(handler));
+    sendForAccount(
+        serverpath::kSaveItems, username,
+        {{"username", username}, {"itemName", itemName}, {"valuePrice", decimalText(valuePrice)}},
+        std::move(handler));
 }
 
 void GameServerClient::uploadLogros(const std::string& username, int logro, ReplyHandler handler) {
-    if (guest()) return;
-    form::Fields fields{{"username", username}, {"logro", std::to_string(logro)}};
-    addSession(fields, username);
-    send(serverpath::kSaveLogros, std::move(fields), std::move(handler));
+    sendForAccount(serverpath::kSaveLogros, username,
+                   {{"username", username}, {"logro", std::to_string(logro)}}, std::move(handler));
 }
 
 void GameServerClient::uploadLevel(const std::string& username, const std::string& lvl,
                                    ReplyHandler handler) {
-    if (guest()) return;
-    form::Fields fields{{"username", username}, {"lvl", lvl}};
-    addSession(fields, username);
-    send(serverpath::kSaveLevels, std::move(fields), std::move(handler));
+    sendForAccount(serverpath::kSaveLevels, username, {{"username", username}, {"lvl", lvl}},
+                   std::move(handler));
 }
 
 void GameServerClient::uploadScore(const std::string& username, double score, double fans,
@@ -166,10 +165,8 @@ void GameServerClient::uploadScore(const std::string& username, double score, do
 }
 
 void GameServerClient::uploadQuiz(const std::string& username, double fans, ReplyHandler handler) {
-    if (guest()) return;
-    form::Fields fields{{"username", username}, {"fans", decimalText(fans)}};
-    addSession(fields, username);
-    send(serverpath::kSaveQuiz, std::move(fields), std::move(handler));
+    sendForAccount(serverpath::kSaveQuiz, username,
+                   {{"username", username}, {"fans", decimalText(fans)}}, std::move(handler));
 }
 
 void GameServerClient::loadRanking(const std::string& lvl, ReplyHandler handler) {

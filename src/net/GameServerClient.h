@@ -78,8 +78,10 @@ class GameServerClient {
   private:
     struct Shared;
     bool guest() const;
-    void send(std::string_view path, form::Fields fields, ReplyHandler handler,
-              std::function<void(const form::Values&)> before = {});
+    void send(std::string_view path, form::Fields fields, ReplyHandler handler);
+    // An account-only request: nothing for a guest; the account's session joins the fields.
+    void sendForAccount(std::string_view path, const std::string& username, form::Fields fields,
+                        ReplyHandler handler);
     void addSession(form::Fields& fields, const std::string& username) const;
 
     HttpClient& http_;

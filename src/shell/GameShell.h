@@ -130,7 +130,6 @@ class GameShell {
                      std::string_view lvl);
 
     DebugLog& log() { return platform_.log; }
-    Browser& browser() { return platform_.browser; }
     AssetFiles& assets() { return platform_.assets; }
     Random& random() { return platform_.random; }
     Scheduler& scheduler() { return scheduler_; }

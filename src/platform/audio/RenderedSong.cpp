@@ -24,7 +24,6 @@ void RenderedSong::renderAll(const std::string& soundfontPath) {
     std::string problem;
     auto renderer = SynthRenderer::open(soundfontPath, problem);
     if (!renderer) {
-        failed_.store(true, std::memory_order_release);
         ready_.store(totalFrames_, std::memory_order_release);
         return;
     }

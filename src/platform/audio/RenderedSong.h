@@ -27,7 +27,6 @@ class RenderedSong {
     const std::int16_t* samples() const { return samples_.data(); }
     // Waits until rendering has ended; for tests and tools.
     void waitUntilRendered();
-    bool failed() const { return failed_.load(std::memory_order_acquire); }
 
   private:
     void renderAll(const std::string& soundfontPath);
@@ -37,7 +36,6 @@ class RenderedSong {
     std::vector<std::int16_t> samples_;
     std::atomic<std::int64_t> ready_{0};
     std::atomic<bool> stop_{false};
-    std::atomic<bool> failed_{false};
     std::thread worker_;
 };
 

@@ -36,7 +36,6 @@ class SynthRenderer {
     // Silences the synth and makes `score` the piece that render() plays from its start.
     void start(const MusicScore& score);
     std::int64_t totalFrames() const { return totalFrames_; }
-    std::int64_t renderedFrames() const { return rendered_; }
     // Renders the next frames, at most `frames`, into `out` (two samples per frame); returns how
     // many were written, 0 once the piece is over.
     std::int64_t render(std::int16_t* out, std::int64_t frames);

@@ -44,7 +44,6 @@ class SdlCanvas final : public Canvas {
     };
     const Stats& stats() const { return stats_; }
     const StageScale& scale() const { return scale_; }
-    std::size_t cachedTexts() const { return cache_.size(); }
 
   private:
     struct CachedText {

@@ -45,10 +45,7 @@ class SdlDisplay {
     // The output in pixels (what the canvas draws at).
     StageScale outputScale() const;
     SDL_Window* window() const { return window_; }
-    SDL_Renderer* renderer() const { return renderer_; }
-    bool headless() const { return surface_ != nullptr; }
     std::string rendererName() const;
-    SdlFonts& fonts() { return *fonts_; }
 
   private:
     SdlDisplay() = default;

@@ -35,7 +35,6 @@ class SdlInput {
     // While it is on, digit keys type digits instead of acting as lane keys.
     void startTextInput();
     void stopTextInput();
-    bool textInputActive() const { return textInput_; }
 
     void setWindowSize(int width, int height);
 
