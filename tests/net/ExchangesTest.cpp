@@ -54,8 +54,8 @@ TEST_P(FailedExchange, RunsNoHandlerAndChangesNothing) {
     EXPECT_EQ(profile.fans, 0);
     EXPECT_EQ(profile.items, itemsBefore);
     // At most the developer line naming the path; no redirect was followed.
-    ASSERT_LE(log.lines.size(), 1u);
-    for (const auto& line : log.lines) EXPECT_EQ(line.rfind("server: getUserData.php ", 0), 0u);
+    ASSERT_LE(log.lines().size(), 1u);
+    for (const auto& line : log.lines()) EXPECT_EQ(line.rfind("server: getUserData.php ", 0), 0u);
     EXPECT_TRUE(server.requestsTo("elsewhere").empty());
 }
 

@@ -16,17 +16,12 @@
 #include "net/ServerReplies.h"
 #include "platform/DebugLog.h"
 #include "platform/curl/CurlHttpClient.h"
+#include "platform/headless/MemoryDebugLog.h"
 #include "platform/headless/MemoryRecord.h"
 #include "profile/GuestStore.h"
 #include "profile/PlayerProfile.h"
 
 namespace gira::test {
-
-class RecordingLog final : public DebugLog {
-  public:
-    void line(const std::string& text) override { lines.push_back(text); }
-    std::vector<std::string> lines;
-};
 
 class NetFixture : public ::testing::Test {
   protected:
@@ -55,7 +50,7 @@ class NetFixture : public ::testing::Test {
     TestHttpServer server;
     CurlHttpClient http;
     Scheduler scheduler;
-    RecordingLog log;
+    MemoryDebugLog log;
     MemoryRecord record;
     GuestStore store{record};
     PlayerProfile profile{store, &log};

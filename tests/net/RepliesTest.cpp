@@ -118,7 +118,7 @@ TEST_P(SaveReply, LogsItsLineAndOnlyOkReleasesTheQuiz) {
     answer(
         kind.path, writing.body, [&](auto h) { kind.send(client, h); },
         [&](const form::Values& v) { (replies.*kind.handler)(v); });
-    EXPECT_EQ(log.lines, std::vector<std::string>{writing.ok ? kind.okLine : kind.noLine});
+    EXPECT_EQ(log.lines(), std::vector<std::string>{writing.ok ? kind.okLine : kind.noLine});
     EXPECT_EQ(quizSaved, std::string(kind.name) == "quiz" && writing.ok ? 1 : 0);
 }
 
@@ -148,7 +148,7 @@ TEST_P(ItemReply, LogsTheValueOfWriting) {
         "saveItems.php", GetParam().body,
         [&](auto h) { client.uploadItem("u", "guitarra2", 500, h); },
         [&](const form::Values& v) { replies.dataOnSaveItem(v); });
-    EXPECT_EQ(log.lines, std::vector<std::string>{GetParam().line});
+    EXPECT_EQ(log.lines(), std::vector<std::string>{GetParam().line});
 }
 
 INSTANTIATE_TEST_SUITE_P(

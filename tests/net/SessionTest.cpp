@@ -187,8 +187,8 @@ TEST_F(Sessions, NeitherPasswordNorTokenReachesTheLogOrTheRecord) {
     client.uploadQuiz("ana", 2, [&](const form::Values&) { done = true; });
     ASSERT_TRUE(settle());
     EXPECT_FALSE(done);
-    EXPECT_FALSE(log.lines.empty());
-    for (const auto& line : log.lines) {
+    EXPECT_FALSE(log.lines().empty());
+    for (const auto& line : log.lines()) {
         EXPECT_EQ(line.find("pwana"), std::string::npos) << line;
         EXPECT_EQ(line.find("tok-"), std::string::npos) << line;
     }

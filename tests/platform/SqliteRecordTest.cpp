@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "platform/ValueJson.h"
+#include "platform/headless/MemoryDebugLog.h"
 #include "platform/sqlite/SqliteRecord.h"
 #include "support/ShellFixture.h"
 
@@ -11,7 +12,6 @@ namespace gira {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::LinesLog;
 using testing::ShellFixture;
 
 fs::path freshDir(const std::string& name) {
@@ -26,7 +26,7 @@ fs::path freshDir(const std::string& name) {
 TEST(SqliteRecord, ValuesKeepTheirTypeAcrossARestart) {
     const auto dir = freshDir("types");
     const auto path = (dir / "scoreData.db").string();
-    LinesLog log;
+    MemoryDebugLog log;
     const Value list(Value::List{"1", Value(1.0), "0", "", "ñ€"});
     {
         SqliteRecord record(path, log);
@@ -41,7 +41,7 @@ TEST(SqliteRecord, ValuesKeepTheirTypeAcrossARestart) {
     EXPECT_TRUE(again.get("guest")->isText());
     EXPECT_EQ(*again.get("items"), list);
     EXPECT_FALSE(again.get("fans"));
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.lines().empty());
 }
 
 class DamagedRecord : public ::testing::TestWithParam<std::string> {};
@@ -53,15 +53,15 @@ TEST_P(DamagedRecord, IsMovedAsideAndPlayGoesOnAsOnAFirstLaunch) {
         std::ofstream out(path, std::ios::binary);
         out << GetParam();
     }
-    LinesLog log;
+    MemoryDebugLog log;
     SqliteRecord record(path.string(), log);
     ASSERT_TRUE(record.open());
     ASSERT_FALSE(record.movedAside().empty());
     std::ifstream kept(record.movedAside(), std::ios::binary);
     std::string keptText((std::istreambuf_iterator<char>(kept)), {});
     EXPECT_EQ(keptText, GetParam());  // never overwritten
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_NE(log.lines[0].find("moved aside"), std::string::npos);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("moved aside"), std::string::npos);
 
     ShellFixture f(&record);
     f.startAsGuest("Ana");
@@ -80,13 +80,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SqliteRecord, WithNoWritableFolderTheRunPlaysOnARecordInMemory) {
     const auto dir = freshDir("nofolder");
     { std::ofstream(dir / "data") << "a file where the folder should be"; }
-    LinesLog log;
+    MemoryDebugLog log;
     SqliteRecord record((dir / "data" / "gira" / "scoreData.db").string(), log);
     ASSERT_TRUE(record.open());
     EXPECT_FALSE(record.keepsProgress());
     EXPECT_TRUE(record.movedAside().empty());
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_NE(log.lines[0].find("progress is not saved"), std::string::npos);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("progress is not saved"), std::string::npos);
     std::ifstream untouched(dir / "data");
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(untouched)), {}),
               "a file where the folder should be");
@@ -101,7 +101,7 @@ TEST(SqliteRecord, WithNoWritableFolderTheRunPlaysOnARecordInMemory) {
 
 TEST(SqliteRecord, AnUnreadableValueReadsAsMissingAndIsLogged) {
     const auto dir = freshDir("badvalue");
-    LinesLog log;
+    MemoryDebugLog log;
     SqliteRecord record((dir / "r.db").string(), log);
     ASSERT_TRUE(record.put("fans", Value(3.0)));
     // A value written by something else that is not ours.
@@ -114,7 +114,7 @@ TEST(SqliteRecord, AnUnreadableValueReadsAsMissingAndIsLogged) {
 TEST(GuestRecord, FiguresAndNameReadBackAfterARestartEqualTheTotalsInMemory) {
     const auto dir = freshDir("restart");
     const auto path = (dir / "scoreData.db").string();
-    LinesLog log;
+    MemoryDebugLog log;
     double fans = 0, cash = 0;
     Value::List levels;
     {

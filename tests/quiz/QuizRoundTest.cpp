@@ -300,7 +300,7 @@ TEST_P(AccountEnd, ReportsTheNewTotalAndShowsBackOnlyOnOk) {
     f.scriptedHttp.answer(0, GetParam().body);
     f.run("net");
     EXPECT_EQ(f.shown("bVolver"), GetParam().backShown);
-    EXPECT_TRUE(f.log.has(GetParam().logLine));
+    EXPECT_TRUE(f.log.contains(GetParam().logLine));
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, AccountEnd,

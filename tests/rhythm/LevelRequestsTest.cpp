@@ -39,7 +39,7 @@ TEST(LevelRequests, GuestSendsOnlyTheScoreReportWithModoOneAndItsName) {
     ASSERT_EQ(f.run("tap bTour\ntap mLvl1_1.bJugar\nticks 7\ntap mMano.bVolar\nautoplay on\n"
                     "ticks 2561\nnet"),
               0);
-    EXPECT_TRUE(f.log.has("writing score ok"));
+    EXPECT_TRUE(f.log.contains("writing score ok"));
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].path, "saveScoreV2.php");
@@ -77,8 +77,8 @@ TEST(LevelRequests, AccountSendsAchievementsThenLevelThenScoreAndTheBackButtonWo
                                         "saveLevelsV2.php", "saveScoreV2.php"}));
     EXPECT_EQ(server.requestsTo("saveScoreV2.php")[0].fields.at("modo"), "0");
     EXPECT_EQ(server.requestsTo("saveLevelsV2.php")[0].fields.at("lvl"), "lvl1_1");
-    EXPECT_TRUE(f.log.has("writing logros ok"));
-    EXPECT_TRUE(f.log.has("writing levels ok"));
+    EXPECT_TRUE(f.log.contains("writing logros ok"));
+    EXPECT_TRUE(f.log.contains("writing levels ok"));
     // Nothing of the account reached the local record.
     EXPECT_EQ(*f.record.get("score"), Value(0.0));
 }

@@ -9,19 +9,12 @@
 #include "net/GameServerClient.h"
 #include "net/ServerReplies.h"
 #include "platform/curl/CurlHttpClient.h"
+#include "platform/headless/MemoryDebugLog.h"
 #include "platform/headless/MemoryRecord.h"
 #include "profile/PlayerProfile.h"
 
 namespace gira::server::test {
 namespace {
-
-struct LogLines final : DebugLog {
-    void line(const std::string& text) override { lines.push_back(text); }
-    bool has(const std::string& text) const {
-        return std::find(lines.begin(), lines.end(), text) != lines.end();
-    }
-    std::vector<std::string> lines;
-};
 
 class ClientEndToEnd : public StoreTest {
   protected:
@@ -63,7 +56,7 @@ class ClientEndToEnd : public StoreTest {
     MemoryRecord record;
     GuestStore store{record};
     PlayerProfile profile{store};
-    LogLines log;
+    MemoryDebugLog log;
     ServerHooks hooks;
     ServerReplies replies{profile, log, ServerHooks{}};
     std::unique_ptr<GameServerClient> client;
@@ -108,12 +101,12 @@ TEST_P(ClientEndToEnd, AccountCareerThroughTheGamesOwnClient) {
     client->uploadLevel(name, "lvl1_1", logged("level"));
     client->uploadScore(name, 560, 197, 100, 0, "lvl1_1", logged("score"));
     settle();
-    EXPECT_TRUE(log.has("writing logros ok"));
-    EXPECT_TRUE(log.has("writing levels ok"));
-    EXPECT_TRUE(log.has("writing score ok"));
+    EXPECT_TRUE(log.contains("writing logros ok"));
+    EXPECT_TRUE(log.contains("writing levels ok"));
+    EXPECT_TRUE(log.contains("writing score ok"));
     client->uploadItem(name, "guitarra2", 500, logged("item"));
     settle();
-    EXPECT_TRUE(log.has("Error"));
+    EXPECT_TRUE(log.contains("Error"));
 
     // The next profile load brings the server's totals back.
     client->loadUserData(name, [this](const form::Values& v) { replies.dataOnLoader(v); });

@@ -87,7 +87,7 @@ TEST(Navigation, MenuTwoCloseButtonAndNoWayBackToMenuOne) {
     f.shell.gotoScreen("menu2");
     f.run("tap bBack");
     EXPECT_TRUE(f.shell.closed());
-    EXPECT_TRUE(f.log.has("cerrar"));
+    EXPECT_TRUE(f.log.contains("cerrar"));
 }
 
 TEST(Navigation, RankingChoiceSetsLevAndShowsTheLanguagesButtons) {
@@ -117,13 +117,13 @@ TEST(Navigation, ArtistCardUsesItsOwnKeyForTheLinks) {
     EXPECT_EQ(f.shell.group, "Under");
     EXPECT_EQ(f.shell.screen().findAs<Clip>("mCard")->currentLabel(), "Under");
     f.run("tap mCard.bFace\ntap mCard.bTwitter\ntap mCard.bBio");
-    ASSERT_EQ(f.browser.urls.size(), 3u);
-    EXPECT_EQ(f.browser.urls[0], f.settings.get("band.underneed.facebook"));
-    EXPECT_EQ(f.browser.urls[1], f.settings.get("band.underneed.twitter"));
-    EXPECT_EQ(f.browser.urls[2], f.settings.get("tembrio.base") + "/m/bands/view/UNDERNEED");
+    ASSERT_EQ(f.browser.opened.size(), 3u);
+    EXPECT_EQ(f.browser.opened[0], f.settings.get("band.underneed.facebook"));
+    EXPECT_EQ(f.browser.opened[1], f.settings.get("band.underneed.twitter"));
+    EXPECT_EQ(f.browser.opened[2], f.settings.get("tembrio.base") + "/m/bands/view/UNDERNEED");
     EXPECT_EQ(f.screen(), "infoArtistas");
     f.run("tap bVolver\ntap bG7\ntap mCard.bBio");
-    EXPECT_EQ(f.browser.urls.back(),
+    EXPECT_EQ(f.browser.opened.back(),
               f.settings.get("tembrio.base") + "/m/bands/view/G7-JAZZ-SKA-BAND");
 }
 
@@ -133,8 +133,8 @@ TEST(Navigation, ClubsLinksAndTheThirdClubHasNoTwitter) {
     f.shell.gotoScreen("menuClubs");
     EXPECT_EQ(f.shell.screen().find("bTwitter3"), nullptr);
     f.run("tap bFace3\ntap bTwitter2");
-    EXPECT_EQ(f.browser.urls, (std::vector<std::string>{f.settings.get("club.roses.facebook"),
-                                                        f.settings.get("club.goleta.twitter")}));
+    EXPECT_EQ(f.browser.opened, (std::vector<std::string>{f.settings.get("club.roses.facebook"),
+                                                          f.settings.get("club.goleta.twitter")}));
     EXPECT_EQ(f.shell.club, "goleta");
     EXPECT_EQ(f.screen(), "menuClubs");
 }

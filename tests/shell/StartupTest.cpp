@@ -80,13 +80,13 @@ TEST(Startup, BannerIsShownBottomRightWhereSupportedAndMenuTwoSetsUpEitherWay) {
         f.banner.support = support;
         f.startAsGuest("Ana");
         EXPECT_EQ(f.screen(), "menu2");
-        EXPECT_EQ(f.banner.shown, support);
-        if (support) {
-            EXPECT_EQ(f.banner.initialisedWith, f.settings.get("ads.unit"));
-            EXPECT_EQ(f.banner.hAlign, HAlign::Right);
-            EXPECT_EQ(f.banner.vAlign, VAlign::Bottom);
+        EXPECT_EQ(f.banner.shownWith.has_value(), support);
+        if (support && f.banner.shownWith) {
+            EXPECT_EQ(f.banner.initIds, std::vector<std::string>{f.settings.get("ads.unit")});
+            EXPECT_EQ(f.banner.shownWith->first, HAlign::Right);
+            EXPECT_EQ(f.banner.shownWith->second, VAlign::Bottom);
         }
-        EXPECT_EQ(f.log.has("still visible!"), !support);
+        EXPECT_EQ(f.log.contains("still visible!"), !support);
         EXPECT_EQ(f.text("tUser"), "Ana");
         EXPECT_EQ(f.text("tFans"), "0");
     }

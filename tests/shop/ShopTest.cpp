@@ -78,7 +78,7 @@ TEST_F(ShopFixture, AccountPurchaseSendsOneRequestWithKeyAndPrice) {
     EXPECT_EQ(f.shell.profile().cash, 0);
     f.scriptedHttp.answer(0, "writing=Error");
     f.run("net");
-    EXPECT_TRUE(f.log.has("Error"));
+    EXPECT_TRUE(f.log.contains("Error"));
     EXPECT_EQ(f.shell.profile().items[4], Value(1.0));  // the reply changes nothing
 }
 

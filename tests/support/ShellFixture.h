@@ -15,7 +15,10 @@
 #include "platform/DebugLog.h"
 #include "platform/HttpClient.h"
 #include "platform/Random.h"
+#include "platform/headless/HeadlessBanner.h"
+#include "platform/headless/MemoryDebugLog.h"
 #include "platform/headless/MemoryRecord.h"
+#include "platform/headless/RecordingBrowser.h"
 #include "shell/GameShell.h"
 #include "shell/Rooms.h"
 #include "shell/ScriptRunner.h"
@@ -23,41 +26,6 @@
 #include "support/SourceChartFiles.h"
 
 namespace gira::testing {
-
-class LinesLog final : public DebugLog {
-  public:
-    void line(const std::string& text) override { lines.push_back(text); }
-    bool has(const std::string& text) const {
-        for (const auto& l : lines) {
-            if (l == text) return true;
-        }
-        return false;
-    }
-    std::vector<std::string> lines;
-};
-
-class OpenedPages final : public Browser {
-  public:
-    void open(const std::string& url) override { urls.push_back(url); }
-    std::vector<std::string> urls;
-};
-
-class FakeBanner final : public BannerAds {
-  public:
-    bool supported() const override { return support; }
-    void init(const std::string& id) override { initialisedWith = id; }
-    void show(HAlign h, VAlign v) override {
-        shown = true;
-        hAlign = h;
-        vAlign = v;
-    }
-    bool setVisible() override { return support && shown; }
-    bool support = false;
-    bool shown = false;
-    std::string initialisedWith;
-    HAlign hAlign = HAlign::Left;
-    VAlign vAlign = VAlign::Top;
-};
 
 class FixedRandom final : public Random {
   public:
@@ -156,9 +124,9 @@ struct ShellFixture {
 
     VirtualClock clock;
     Scheduler scheduler;
-    LinesLog log;
-    OpenedPages browser;
-    FakeBanner banner;
+    MemoryDebugLog log;
+    RecordingBrowser browser;
+    HeadlessBanner banner;
     SourceChartFiles assets;  // charts from the source tree, plus `overrides`
     FixedRandom random;
     MemoryRecord record;

@@ -12,26 +12,24 @@ namespace gira {
 
 class HeadlessBanner final : public BannerAds {
   public:
-    explicit HeadlessBanner(bool isSupported = false) : isSupported_(isSupported) {}
+    explicit HeadlessBanner(bool isSupported = false) : support(isSupported) {}
 
     bool supported() const override {
         ++supportQueries;
-        return isSupported_;
+        return support;
     }
     void init(const std::string& adUnitId) override { initIds.push_back(adUnitId); }
     void show(HAlign h, VAlign v) override { shownWith = std::make_pair(h, v); }
     bool setVisible() override {
         ++visibleCalls;
-        return isSupported_ && shownWith.has_value();
+        return support && shownWith.has_value();
     }
 
+    bool support;  // whether this device has banner ads; a test may change it before the start
     mutable int supportQueries = 0;
     std::vector<std::string> initIds;
     std::optional<std::pair<HAlign, VAlign>> shownWith;
     int visibleCalls = 0;
-
-  private:
-    bool isSupported_;
 };
 
 }  // namespace gira
