@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "net/FormCodec.h"
+#include "support/ProfileReply.h"
 #include "support/ShellFixture.h"
 
 namespace gira::testing {
@@ -45,25 +46,5 @@ struct AccountFixture {
         f.run("net");
     }
 };
-
-// A whole profile reply: the figures and 24 variables the server sends for an account.
-inline std::string profileReply(const std::string& score, const std::string& fans,
-                                const std::string& cash, const std::string& guitars = "11000",
-                                const std::string& levels = "0000000",
-                                const std::string& logros = "000000000") {
-    static const char* levelKeys[] = {"lvl1_1", "lvl1_2", "lvl2_1", "lvl2_2",
-                                      "lvl3_1", "lvl3_2", "lvl2_3"};
-    std::string body = "score=" + score + "&fans=" + fans + "&cash=" + cash;
-    for (std::size_t k = 0; k < guitars.size(); ++k) {
-        body += "&guitarra" + std::to_string(k + 1) + "=" + guitars[k];
-    }
-    for (std::size_t k = 0; k < levels.size(); ++k) {
-        body += std::string("&") + levelKeys[k] + "=" + levels[k];
-    }
-    for (std::size_t k = 0; k < logros.size(); ++k) {
-        body += "&logro" + std::to_string(k + 1) + "=" + logros[k];
-    }
-    return body;
-}
 
 }  // namespace gira::testing

@@ -63,7 +63,7 @@ TEST_F(RankingFixture, SameChoiceTwiceSendsTwoRequests) {
     EXPECT_EQ(levelsAsked().back(), "lvl3_2");
 }
 
-TEST_F(RankingFixture, ReplyFillsTheRowsInTheServersOrderAndLeavesMissingFields) {
+TEST(RankingReply, ReplyFillsTheRowsInTheServersOrderAndLeavesMissingFields) {
     struct Case {
         const char* body;
         std::vector<std::string> expected;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "NetFixture.h"
+#include "support/ProfileReply.h"
 
 namespace gira::test {
 namespace {
@@ -10,10 +11,8 @@ namespace {
 constexpr long kShortTimeoutMs = 300;
 constexpr std::size_t kCap = 64 * 1024;
 
-const char* kProfileReply =
-    "score=9&fans=9&cash=9&guitarra1=1&guitarra2=1&guitarra3=1&guitarra4=1&guitarra5=1"
-    "&lvl1_1=1&lvl1_2=1&lvl2_1=1&lvl2_2=1&lvl3_1=1&lvl3_2=1&lvl2_3=1"
-    "&logro1=1&logro2=1&logro3=1&logro4=1&logro5=1&logro6=1&logro7=1&logro8=1&logro9=1";
+const std::string kProfileReply =
+    gira::testing::profileReply("9", "9", "9", "11111", "1111111", "111111111");
 
 class ShortTimeout : public NetFixture {
   protected:

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "NetFixture.h"
+#include "support/ProfileReply.h"
 
 namespace gira::test {
 namespace {
@@ -13,10 +14,8 @@ const std::set<std::string> kAccountPaths = {"getUserData.php", "saveItems.php",
                                              "saveLogros.php",  "saveLevelsV2.php",
                                              "saveScoreV2.php", "saveQuiz.php"};
 
-const char* kProfileReply =
-    "score=100&fans=50&cash=30&guitarra1=1&guitarra2=1&guitarra3=0&guitarra4=0&guitarra5=0"
-    "&lvl1_1=1&lvl1_2=0&lvl2_1=0&lvl2_2=0&lvl3_1=0&lvl3_2=0&lvl2_3=0"
-    "&logro1=1&logro2=0&logro3=0&logro4=0&logro5=0&logro6=0&logro7=0&logro8=0&logro9=0";
+const std::string kProfileReply =
+    gira::testing::profileReply("100", "50", "30", "11000", "1000000", "100000000");
 
 class Sessions : public NetFixture {
   protected:

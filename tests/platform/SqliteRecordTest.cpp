@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -101,10 +102,25 @@ TEST(SqliteRecord, WithNoWritableFolderTheRunPlaysOnARecordInMemory) {
 
 TEST(SqliteRecord, AnUnreadableValueReadsAsMissingAndIsLogged) {
     const auto dir = freshDir("badvalue");
+    const auto path = (dir / "r.db").string();
     MemoryDebugLog log;
-    SqliteRecord record((dir / "r.db").string(), log);
-    ASSERT_TRUE(record.put("fans", Value(3.0)));
+    {
+        SqliteRecord record(path, log);
+        ASSERT_TRUE(record.put("fans", Value(3.0)));
+        ASSERT_TRUE(record.put("cash", Value(5.0)));
+    }
     // A value written by something else that is not ours.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE record SET value = '{\"a\":1}' WHERE key = 'fans'", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    SqliteRecord again(path, log);
+    EXPECT_FALSE(again.get("fans"));
+    EXPECT_EQ(*again.get("cash"), Value(5.0));  // the rest of the record reads as before
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("\"fans\" is unreadable"), std::string::npos);
     EXPECT_FALSE(fromJson("{\"a\":1}"));
     EXPECT_FALSE(fromJson("[1,"));
     EXPECT_EQ(*fromJson("[\"a\\u00f1\",2.5,[]]"),

@@ -228,7 +228,7 @@ TEST_F(QuizTest, TwentyRightAnswersAddFortyFansAndTheGuestRecordGetsThemAtTheEnd
     EXPECT_EQ(f.text("tFans"), "40");
 }
 
-TEST_F(QuizTest, FirstPauseEndsOnTheSharedTimersTickLaterOnesLastThreeSeconds) {
+TEST(QuizPauses, FirstPauseEndsOnTheSharedTimersTickLaterOnesLastThreeSeconds) {
     // The same start, answered after different delays: the first pause ends on the same tick of
     // `tiempo`, whatever the delay; the second always lasts the full period.
     long firstTick = -1;
@@ -324,7 +324,7 @@ TEST_F(QuizTest, UnreadableFileChangesNothingAndTheButtonWorksAgain) {
     EXPECT_EQ(f.text("pregunta"), "Q1");
 }
 
-TEST_F(QuizTest, LeavingTheMenuDuringTheWaitCancelsTheStart) {
+TEST(QuizStart, LeavingTheMenuDuringTheWaitCancelsTheStart) {
     for (const char* leave : {"bInfo", "bVolver"}) {
         Quiz t;
         t.guestOnMenu();

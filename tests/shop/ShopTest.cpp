@@ -31,7 +31,7 @@ TEST_F(ShopFixture, NewGuestOwnsGuitarOneAndCannotPayTheOthers) {
     for (int k = 2; k <= 5; ++k) EXPECT_EQ(page(k), "KO:No tienes suficiente dinero") << k;
 }
 
-TEST_F(ShopFixture, CashEqualToThePriceIsEnough) {
+TEST(ShopPrices, CashEqualToThePriceIsEnough) {
     struct Case {
         double cash;
         int guitar;
