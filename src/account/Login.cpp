@@ -10,11 +10,6 @@ namespace {
 
 constexpr const char* kScreen = "loginConReg";
 
-std::string fieldText(Control& root, const char* path) {
-    auto* field = root.findAs<TextField>(path);
-    return field != nullptr ? field->text : std::string();
-}
-
 // A tap on `bPlay`: the fields go out as typed, untested; every tap sends one more validation.
 void validateUser(GameShell& shell) {
     Clip& root = shell.screen();

@@ -2,6 +2,7 @@
 
 #include "account/EmailPattern.h"
 #include "shell/GameShell.h"
+#include "shell/Texts.h"
 
 namespace gira {
 
@@ -9,19 +10,8 @@ namespace {
 
 constexpr const char* kScreen = "registro";
 
-std::string inLanguage(std::string_view idioma, const char* es, const char* en) {
-    if (idioma == "ES") return es;
-    if (idioma == "EN") return en;
-    return {};
-}
-
-std::string fieldText(Control& root, const char* path) {
-    auto* field = root.findAs<TextField>(path);
-    return field != nullptr ? field->text : std::string();
-}
-
-void say(Control& root, std::string text) {
-    if (auto* status = root.findAs<TextField>("status_txt")) status->text = std::move(text);
+void say(Control& root, std::string_view text) {
+    setText(root, "status_txt", std::string(text));
 }
 
 // The register button of the current language.
@@ -81,15 +71,15 @@ void controlReg(GameShell& shell, RegistrationReply reply) {
 FormVerdict validaCampos(std::string_view idioma, const std::string& user, const std::string& mail,
                          const std::string& pass, const std::string& pass2) {
     if (!matchesEmailPattern(mail)) {
-        return {false, inLanguage(idioma, "Correo inválido", "Invalid email")};
+        return {false, std::string(inLanguage(idioma, "Correo inválido", "Invalid email"))};
     }
     if (pass != pass2) {
-        return {false,
-                inLanguage(idioma, "Las contraseñas no coinciden", "Passwords are not the same")};
+        return {false, std::string(inLanguage(idioma, "Las contraseñas no coinciden",
+                                              "Passwords are not the same"))};
     }
     if (pass.empty() || user.empty() || pass2.empty()) {
-        return {false,
-                inLanguage(idioma, "Todos los datos son necesarios", "All fields are required")};
+        return {false, std::string(inLanguage(idioma, "Todos los datos son necesarios",
+                                              "All fields are required"))};
     }
     return {true, {}};
 }

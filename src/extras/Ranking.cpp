@@ -12,7 +12,7 @@ constexpr const char* kScreen = "ranking";
 
 void setField(Control& root, const std::string& path, const std::optional<std::string>& value) {
     if (!value) return;  // a field the reply lacks keeps what it showed
-    if (auto* field = root.findAs<TextField>(path)) field->text = *value;
+    setText(root, path, *value);
 }
 
 }  // namespace

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "engine/Control.h"
 #include "quiz/AnswerButton.h"
 #include "quiz/QuizBank.h"
 #include "shell/GameShell.h"
+#include "shell/Texts.h"
 
 namespace gira {
 
@@ -15,21 +15,6 @@ namespace {
 
 constexpr TimeUs kCargaPeriod = millis(1000);
 constexpr TimeUs kCronoPeriod = millis(1000);
-
-std::string wholeNumber(double n) {
-    if (!std::isfinite(n)) return "NaN";
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.0f", n);
-    return buf;
-}
-
-void setText(Control& root, const std::string& path, std::string text) {
-    if (auto* t = root.findAs<TextField>(path)) t->text = std::move(text);
-}
-
-void setVisible(Control& root, const std::string& path, bool visible) {
-    if (auto* c = root.find(path)) c->visible = visible;
-}
 
 std::string numbered(const char* name, int k) {
     return name + std::to_string(k);
@@ -102,8 +87,8 @@ void QuizRound::setUpQuiz(Clip& root) {
     numPreguntas_ = 0;
     preguntasTotales_ = kPreguntasTotales;
     const std::string& idioma = shell_.getIdioma();
-    setText(root, "tTiempo", idioma == "ES" ? "Tiempo" : idioma == "EN" ? "Time" : "");
-    setText(root, "tPreguntas", idioma == "ES" ? "Preguntas" : idioma == "EN" ? "Questions" : "");
+    setText(root, "tTiempo", std::string(inLanguage(idioma, "Tiempo", "Time")));
+    setText(root, "tPreguntas", std::string(inLanguage(idioma, "Preguntas", "Questions")));
     crono_ = kCronoStart;
     setVisible(root, "bVolver", false);
     showFans(root);

@@ -6,6 +6,7 @@
 #include "levels/LevelInfo.h"
 #include "profile/Flags.h"
 #include "shell/GameShell.h"
+#include "shell/Texts.h"
 
 namespace gira {
 
@@ -34,12 +35,6 @@ constexpr std::array<OfferText, kLevelCount> kOffers = {{
     {"NIVEL 7! Abraxaz te quiere contratar para tocar en un concierto hoy mismo!! Aceptas?",
      "LEVEL 7! Abraxaz wants you to play with them. Do you agree?"},
 }};
-
-std::string_view byLanguage(std::string_view idioma, std::string_view es, std::string_view en) {
-    if (idioma == "ES") return es;
-    if (idioma == "EN") return en;
-    return {};
-}
 
 }  // namespace
 
@@ -73,20 +68,20 @@ GateState gateState(const LevelInfo& level, const Value::List& levels, double fa
 std::string_view lockedMessage(const LevelInfo& level, std::string_view idioma) {
     switch (level.number) {
         case 3:
-            return byLanguage(idioma, "Necesitas haber superado los niveles 1 y 2 y tener 100 Fans",
+            return inLanguage(idioma, "Necesitas haber superado los niveles 1 y 2 y tener 100 Fans",
                               "You need to complete first and second level first and have 100 "
                               "Fans");
         case 4:
-            return byLanguage(idioma, "Necesitas haber superado los niveles 1 y 2 y tener 200 Fans",
+            return inLanguage(idioma, "Necesitas haber superado los niveles 1 y 2 y tener 200 Fans",
                               "You need to complete first and second level first and have 200 "
                               "Fans");
         case 5:
         case 6:
-            return byLanguage(idioma,
+            return inLanguage(idioma,
                               "Necesitas haber superado el resto de niveles y tener 1000 Fans",
                               "You need to complete all other levels and have 1000 Fans");
         case 7:
-            return byLanguage(idioma,
+            return inLanguage(idioma,
                               "Nivel extra! Necesitas haber superado todos los niveles anteriores",
                               "Bonus level! You need to complete all previous levels");
         default:
@@ -98,7 +93,7 @@ std::string_view offerText(std::string_view levelKey, std::string_view idioma) {
     const LevelInfo* level = levelByKey(levelKey);
     if (level == nullptr) return {};
     const auto& t = kOffers[static_cast<std::size_t>(level->number - 1)];
-    return byLanguage(idioma, t.es, t.en);
+    return inLanguage(idioma, t.es, t.en);
 }
 
 void installTour(GameShell& shell) {

@@ -20,6 +20,8 @@ std::string gotoName(std::string_view id) {
     return name;
 }
 
+}  // namespace
+
 std::string wholeNumber(double n) {
     if (!std::isfinite(n)) return "NaN";
     char buf[32];
@@ -34,7 +36,11 @@ void setText(Control& root, std::string_view path, std::string text) {
 void setVisible(Control& root, std::string_view path, bool visible) {
     if (auto* c = root.find(path)) c->visible = visible;
 }
-}  // namespace
+
+std::string fieldText(const Control& root, std::string_view path) {
+    auto* field = root.findAs<TextField>(path);
+    return field != nullptr ? field->text : std::string();
+}
 
 void showLanguage(Clip& panel, std::string_view idioma) {
     panel.gotoAndStop(idioma);
@@ -259,8 +265,7 @@ void GameShell::setUpMenus(std::string_view id, Clip& root) {
         language("fondo");
         if (auto name = profile_.cargarUsuario("guest")) setText(root, "tUser", *name);
         bindTap(root, "bPlayAsGuest", "playAsGuest", [this] {
-            auto* field = screen_->findAs<TextField>("tUser");
-            profile_.putUser(field != nullptr ? field->text : std::string());
+            profile_.putUser(fieldText(*screen_, "tUser"));
             profile_.setModo(PlayerProfile::kGuest);
             if (!profile_.cargarUsuario("guest")) profile_.guardarDatosGuest("guest");
             gotoScreen("menu2");

@@ -182,6 +182,13 @@ void showLanguage(Clip& panel, std::string_view idioma);
 // hides its partner, and binds both to the same handler.
 void pairButtons(Control& root, std::string_view name, std::string_view idioma,
                  const std::string& handlerId, const std::function<void()>& handler);
+// A text field's text by path ("" when the screen has no such field), and setting it.
+std::string fieldText(const Control& root, std::string_view path);
+void setText(Control& root, std::string_view path, std::string text);
+// Shows or hides a control by path, if the screen has it.
+void setVisible(Control& root, std::string_view path, bool visible);
+// A figure as the screens show it: a whole number, "NaN" for a missing one.
+std::string wholeNumber(double n);
 // Binds a button by path, if the screen has it.
 void bindTap(Control& root, std::string_view path, const std::string& handlerId,
              const std::function<void()>& handler);

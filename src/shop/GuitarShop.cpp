@@ -5,6 +5,7 @@
 #include "levels/Rewards.h"
 #include "profile/Flags.h"
 #include "shell/GameShell.h"
+#include "shell/Texts.h"
 
 namespace gira {
 
@@ -50,12 +51,9 @@ void installGuitarShop(GameShell& shell) {
             });
             compra->setScript(3, [compra, &shell] {
                 compra->stop();
-                if (auto* t = compra->findAs<TextField>("tInfo")) {
-                    const std::string& l = shell.getIdioma();
-                    t->text = l == "ES"   ? "No tienes suficiente dinero"
-                              : l == "EN" ? "You don't have enough money"
-                                          : "";
-                }
+                setText(*compra, "tInfo",
+                        std::string(inLanguage(shell.getIdioma(), "No tienes suficiente dinero",
+                                               "You don't have enough money")));
             });
             // 1. The panel starts on "KO".
             compra->gotoAndStop("KO");
