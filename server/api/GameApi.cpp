@@ -10,6 +10,7 @@
 #include "auth/Tokens.h"
 #include "levels/LevelInfo.h"
 #include "levels/Rewards.h"
+#include "net/ServerPaths.h"
 
 namespace gira::server {
 namespace {
@@ -19,12 +20,12 @@ constexpr int64_t kMaxScorePerPlay = 10'000'000;
 constexpr int64_t kMaxFansPerPlay = 1'000'000;
 constexpr int64_t kMaxFansTotal = 1'000'000'000'000;
 constexpr int64_t kMaxPrice = 1'000'000;
-constexpr int kRankingRows = 5;
 
+// In the order of Route.
 constexpr std::array<std::string_view, kRouteCount> kFiles = {
-    "validateUserDBmd5.php", "getUserData.php", "registerUser_email3.php",
-    "saveItems.php",         "saveLogros.php",  "saveLevelsV2.php",
-    "saveScoreV2.php",       "saveQuiz.php",    "loadGameDB.php"};
+    serverpath::kValidateUser, serverpath::kUserData,   serverpath::kRegister,
+    serverpath::kSaveItems,    serverpath::kSaveLogros, serverpath::kSaveLevels,
+    serverpath::kSaveScore,    serverpath::kSaveQuiz,   serverpath::kRanking};
 
 int64_t nowSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(

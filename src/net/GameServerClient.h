@@ -19,24 +19,13 @@
 #include <string_view>
 
 #include "net/FormCodec.h"
+#include "net/ServerPaths.h"
 #include "platform/DebugLog.h"
 #include "platform/HttpClient.h"
 
 namespace gira {
 
 class Scheduler;
-
-namespace serverpath {
-inline constexpr std::string_view kValidateUser = "validateUserDBmd5.php";
-inline constexpr std::string_view kUserData = "getUserData.php";
-inline constexpr std::string_view kRegister = "registerUser_email3.php";
-inline constexpr std::string_view kSaveItems = "saveItems.php";
-inline constexpr std::string_view kSaveLogros = "saveLogros.php";
-inline constexpr std::string_view kSaveLevels = "saveLevelsV2.php";
-inline constexpr std::string_view kSaveScore = "saveScoreV2.php";
-inline constexpr std::string_view kSaveQuiz = "saveQuiz.php";
-inline constexpr std::string_view kRanking = "loadGameDB.php";
-}  // namespace serverpath
 
 class GameServerClient {
   public:

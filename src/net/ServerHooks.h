@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "net/ServerPaths.h"
+
 namespace gira {
 
 // The registration reply's `writing`, compared exactly.
@@ -18,7 +20,6 @@ struct RankingRow {
     std::optional<std::string> name;
     std::optional<std::string> score;
 };
-constexpr int kRankingRows = 5;
 using RankingRows = std::array<RankingRow, kRankingRows>;
 
 struct ServerHooks {

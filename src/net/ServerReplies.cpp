@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "levels/LevelInfo.h"
+#include "levels/Rewards.h"
 #include "profile/PlayerProfile.h"
 
 namespace gira {
@@ -72,14 +73,15 @@ void ServerReplies::dataOnLoader(const form::Values& reply) {
     profile_.score_total = figure("score");
     profile_.fans = figure("fans");
     profile_.cash = figure("cash");
-    for (std::size_t k = 0; k < 5; ++k) {
-        setFlag(profile_.items, k, reply, "guitarra" + std::to_string(k + 1));
+    const auto& guitars = guitarTable();
+    for (std::size_t k = 0; k < guitars.size(); ++k) {
+        setFlag(profile_.items, k, reply, std::string(guitars[k].key));
     }
     const auto& levels = levelTable();
     for (std::size_t k = 0; k < levels.size(); ++k) {
         setFlag(profile_.levels, k, reply, std::string(levels[k].key));
     }
-    for (std::size_t k = 0; k < 9; ++k) {
+    for (std::size_t k = 0; k < achievementTable().size(); ++k) {
         setFlag(profile_.logros, k, reply, "logro" + std::to_string(k + 1));
     }
     if (hooks_.onProfileLoaded) hooks_.onProfileLoaded();
