@@ -2,6 +2,7 @@
 // one gold accent for money and stars, and the five lane colours, which nothing else uses.
 #pragma once
 
+#include "levels/LevelInfo.h"
 #include "platform/Canvas.h"
 
 namespace gira::art {
@@ -58,19 +59,18 @@ constexpr Color bad = rgba(255, 96, 96);
 }  // namespace pal
 
 // The five lanes, saturated and far apart in hue and lightness.
-enum class LaneColour { Verde, Roja, Rosa, Azul, Naranja };
 
-constexpr Color laneColor(LaneColour lane) {
+constexpr Color laneColor(Lane lane) {
     switch (lane) {
-        case LaneColour::Verde:
+        case Lane::Verde:
             return rgba(40, 210, 90);
-        case LaneColour::Roja:
+        case Lane::Roja:
             return rgba(235, 40, 50);
-        case LaneColour::Rosa:
+        case Lane::Rosa:
             return rgba(255, 100, 200);
-        case LaneColour::Azul:
+        case Lane::Azul:
             return rgba(50, 140, 255);
-        case LaneColour::Naranja:
+        case Lane::Naranja:
             return rgba(255, 146, 24);
     }
     return pal::cream;

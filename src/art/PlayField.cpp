@@ -11,17 +11,17 @@
 namespace gira::art {
 
 namespace {
-std::vector<Pt> laneOutline(LaneColour lane, float cx, float cy, float r) {
+std::vector<Pt> laneOutline(Lane lane, float cx, float cy, float r) {
     switch (lane) {
-        case LaneColour::Verde:
+        case Lane::Verde:
             return ellipseOutline(cx, cy, r, r, 28);
-        case LaneColour::Roja:
+        case Lane::Roja:
             return regularOutline(cx, cy, r * 1.08f, 4, -90);
-        case LaneColour::Rosa:
+        case Lane::Rosa:
             return regularOutline(cx, cy + r * 0.18f, r * 1.12f, 3, -90);
-        case LaneColour::Azul:
+        case Lane::Azul:
             return starOutline(cx, cy + r * 0.05f, r * 1.1f, r * 0.52f, 5, -90);
-        case LaneColour::Naranja: {
+        case Lane::Naranja: {
             const float a = r * 0.36f, b = r;
             return {{cx + a, cy - b}, {cx + a, cy - a}, {cx + b, cy - a}, {cx + b, cy + a},
                     {cx + a, cy + a}, {cx + a, cy + b}, {cx - a, cy + b}, {cx - a, cy + a},
@@ -31,8 +31,8 @@ std::vector<Pt> laneOutline(LaneColour lane, float cx, float cy, float r) {
     return {};
 }
 
-Pt laneCentre(LaneColour lane, float cx, float cy, float r) {
-    if (lane == LaneColour::Rosa) return {cx, cy + r * 0.18f};
+Pt laneCentre(Lane lane, float cx, float cy, float r) {
+    if (lane == Lane::Rosa) return {cx, cy + r * 0.18f};
     return {cx, cy};
 }
 
@@ -41,25 +41,22 @@ float easeOut(float p) {
 }
 }  // namespace
 
-std::optional<LaneColour> laneFromName(std::string_view name) {
-    if (name == "Verde") return LaneColour::Verde;
-    if (name == "Roja") return LaneColour::Roja;
-    if (name == "Rosa") return LaneColour::Rosa;
-    if (name == "Azul") return LaneColour::Azul;
-    if (name == "Naranja") return LaneColour::Naranja;
+std::optional<Lane> laneFromName(std::string_view name) {
+    Lane lane{};
+    if (laneFromWord(name, lane)) return lane;
     return std::nullopt;
 }
 
-void noteShape(Canvas& c, LaneColour lane, float cx, float cy, float r, Color fill) {
+void noteShape(Canvas& c, Lane lane, float cx, float cy, float r, Color fill) {
     // The cross is not star-shaped around every point, but it is around its centre.
     polygon(c, laneOutline(lane, cx, cy, r), laneCentre(lane, cx, cy, r), fill);
 }
 
-void noteShapeOutline(Canvas& c, LaneColour lane, float cx, float cy, float r, float t, Color col) {
+void noteShapeOutline(Canvas& c, Lane lane, float cx, float cy, float r, float t, Color col) {
     outlineLine(c, laneOutline(lane, cx, cy, r), laneCentre(lane, cx, cy, r), t, col);
 }
 
-void laneTrack(Canvas& c, LaneColour lane, const Box& tr, double t) {
+void laneTrack(Canvas& c, Lane lane, const Box& tr, double t) {
     const Color col = laneColor(lane);
     gradientRect(c, tr, withAlpha(col, 0.02f), withAlpha(col, 0.16f));
     fillRect(c, Box{tr.x, tr.y, 1.5f, tr.h}, withAlpha(col, 0.3f));
@@ -74,7 +71,7 @@ void laneTrack(Canvas& c, LaneColour lane, const Box& tr, double t) {
     }
 }
 
-void laneButton(Canvas& c, LaneColour lane, const Box& b, bool pressed, double t) {
+void laneButton(Canvas& c, Lane lane, const Box& b, bool pressed, double t) {
     (void)t;
     const Color col = laneColor(lane);
     const float cx = b.x + b.w / 2, cy = b.y + b.h / 2 + (pressed ? 3 : 0);
@@ -88,7 +85,7 @@ void laneButton(Canvas& c, LaneColour lane, const Box& b, bool pressed, double t
     noteShape(c, lane, cx, cy, r * 0.42f, withAlpha(pal::ink, 0.55f));
 }
 
-void note(Canvas& c, LaneColour lane, const Box& b) {
+void note(Canvas& c, Lane lane, const Box& b) {
     const Color col = laneColor(lane);
     const float cx = b.x + b.w / 2, cy = b.y + b.h / 2;
     // Drawn larger than its judged box (40 px high), so a note reads at a glance.
@@ -100,7 +97,7 @@ void note(Canvas& c, LaneColour lane, const Box& b) {
     noteShapeOutline(c, lane, cx, cy, r, 2.5f, withAlpha(pal::cream, 0.9f));
 }
 
-void target(Canvas& c, LaneColour lane, const Box& b, double t) {
+void target(Canvas& c, Lane lane, const Box& b, double t) {
     const Color col = laneColor(lane);
     const float cx = b.x + b.w / 2, cy = b.y + b.h / 2;
     const float r = std::min(b.w, b.h) / 2 * 0.86f;
@@ -179,7 +176,7 @@ void scoreFigure(Canvas& c, const Box& b, std::string_view score, std::string_vi
     shadowedText(c, score, Font::BodyBold, size, pal::cream, num, TextAlign::Right, 0.5f);
 }
 
-void laneFlash(Canvas& c, LaneColour lane, const Box& b, std::string_view kind, float p) {
+void laneFlash(Canvas& c, Lane lane, const Box& b, std::string_view kind, float p) {
     p = std::clamp(p, 0.0f, 1.0f);
     const Color col = laneColor(lane);
     const float cx = b.x + b.w / 2, cy = b.y + b.h / 2;

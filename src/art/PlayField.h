@@ -10,19 +10,19 @@
 
 namespace gira::art {
 
-// "Verde" -> LaneColour::Verde ...; nothing for another word.
-std::optional<LaneColour> laneFromName(std::string_view name);
+// "Verde" -> Lane::Verde ...; nothing for another word (the level tables' lane words).
+std::optional<Lane> laneFromName(std::string_view name);
 
 // Each lane's note shape, centred on (cx, cy) with radius r:
 // Verde a circle, Roja a diamond, Rosa a triangle, Azul a star, Naranja a cross.
-void noteShape(Canvas& c, LaneColour lane, float cx, float cy, float r, Color fill);
-void noteShapeOutline(Canvas& c, LaneColour lane, float cx, float cy, float r, float thickness,
+void noteShape(Canvas& c, Lane lane, float cx, float cy, float r, Color fill);
+void noteShapeOutline(Canvas& c, Lane lane, float cx, float cy, float r, float thickness,
                       Color color);
 
-void laneTrack(Canvas& c, LaneColour lane, const Box& track, double t);
-void laneButton(Canvas& c, LaneColour lane, const Box& box, bool pressed, double t);
-void note(Canvas& c, LaneColour lane, const Box& box);
-void target(Canvas& c, LaneColour lane, const Box& box, double t);
+void laneTrack(Canvas& c, Lane lane, const Box& track, double t);
+void laneButton(Canvas& c, Lane lane, const Box& box, bool pressed, double t);
+void note(Canvas& c, Lane lane, const Box& box);
+void target(Canvas& c, Lane lane, const Box& box, double t);
 void failBar(Canvas& c, const Box& box, double t);
 // `scale` is the star-bar fraction: 1 fills the box, above 1 runs past its end, below 0 is drawn
 // mirrored to the left of its origin. The scale marks 0, 0.5 and 1 are labelled under the bar.
@@ -31,7 +31,7 @@ void scoreFigure(Canvas& c, const Box& box, std::string_view score, std::string_
 
 // A lane's own flash at progress p: "hit" (a burst at the target and a light up the lane), "miss"
 // (the note breaking on the fail bar), "wrong" (a red pulse around the button).
-void laneFlash(Canvas& c, LaneColour lane, const Box& box, std::string_view kind, float p);
+void laneFlash(Canvas& c, Lane lane, const Box& box, std::string_view kind, float p);
 
 enum class Burst { Good, Bad, Combo, Guitar, ComboNeg };
 // A feedback burst at progress p (0 just started, 1 over).

@@ -145,7 +145,7 @@ void resultsFigure(Canvas& c, FigureIcon icon, const Box& b, std::string_view va
                  num, TextAlign::Right, 0.5f);
 }
 
-void resultsLane(Canvas& c, LaneColour lane, const Box& b, std::string_view caption, float p,
+void resultsLane(Canvas& c, Lane lane, const Box& b, std::string_view caption, float p,
                  std::string_view language) {
     const auto f = parseLaneStats(caption);
     if (!f) return;

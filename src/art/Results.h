@@ -27,7 +27,7 @@ void resultsStarFans(Canvas& c, const Box& box, std::string_view caption, float 
                      std::string_view language);
 void resultsFigure(Canvas& c, FigureIcon icon, const Box& box, std::string_view value, float p,
                    std::string_view language);
-void resultsLane(Canvas& c, LaneColour lane, const Box& box, std::string_view caption, float p,
+void resultsLane(Canvas& c, Lane lane, const Box& box, std::string_view caption, float p,
                  std::string_view language);
 // The result text: every line in its own row (empty lines keep theirs), the guitar line in gold,
 // the achievements lit.

@@ -104,8 +104,8 @@ void backgroundClub(Canvas& c, double t) {
 void backgroundStage(Canvas& c, double t) {
     gradientRect(c, Box{0, 0, W, H}, rgba(18, 12, 44), rgba(6, 4, 18));
     // Lamps hanging above the stage, lighting down through the haze.
-    const Color lamps[] = {laneColor(LaneColour::Rosa), pal::stageLight, pal::violetLight,
-                           pal::stageLight, laneColor(LaneColour::Azul)};
+    const Color lamps[] = {laneColor(Lane::Rosa), pal::stageLight, pal::violetLight,
+                           pal::stageLight, laneColor(Lane::Azul)};
     for (int i = 0; i < 5; ++i) {
         const float x = 48 + i * 96.0f;
         const float pulse = 0.75f + 0.25f * std::sin(static_cast<float>(t) * 2.1f + i * 1.3f);
@@ -162,8 +162,8 @@ void splashLogoOnStage(Canvas& c, double t) {
 void splashCrowd(Canvas& c, double t) {
     gradientRect(c, Box{0, 0, W, H}, rgba(36, 16, 70), rgba(8, 5, 24));
     const float sway = static_cast<float>(std::sin(t * 0.8)) * 30;
-    const Color beams[] = {laneColor(LaneColour::Rosa), pal::stageLight,
-                           laneColor(LaneColour::Azul), pal::violetLight};
+    const Color beams[] = {laneColor(Lane::Rosa), pal::stageLight, laneColor(Lane::Azul),
+                           pal::violetLight};
     for (int i = 0; i < 4; ++i) {
         lightBeam(c, {60.0f + i * 120, 0},
                   {W * 0.5f + (i - 1.5f) * 140 + sway * (i % 2 ? 1 : -1), H * 0.7f}, 16, 220,
@@ -184,7 +184,7 @@ void splashGuitar(Canvas& c, double t) {
     glow(c, W * 0.55f, H * 0.45f, W * 0.9f, H * 0.45f, withAlpha(pal::stageLightSoft, 0.3f));
     bokeh(c, t, 16, H, 0.3f);
     for (int i = 0; i < 5; ++i) {  // lane-coloured light streaks behind the guitar
-        const Color col = laneColor(static_cast<LaneColour>(i));
+        const Color col = laneColor(static_cast<Lane>(i));
         const float x = 70 + i * 85.0f;
         const float y = std::fmod(static_cast<float>(t) * 160 + i * 130, H + 200) - 100;
         line(c, {x, y - 90}, {x, y + 10}, 6, withAlpha(col, 0), withAlpha(col, 0.8f));
