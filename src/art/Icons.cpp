@@ -259,79 +259,86 @@ void iconBadge(Canvas& c, float cx, float cy, float size, std::string_view lette
            TextAlign::Center, 0.5f);
 }
 
+namespace {
+// Every icon a look may name, and how it is drawn centred on (cx, cy).
+struct NamedIcon {
+    std::string_view name;
+    void (*draw)(Canvas& c, float cx, float cy, float size);
+};
+
+void iconFlag(Canvas& c, float cx, float cy, float size, bool spain) {
+    const Box b{cx - size * 0.48f, cy - size * 0.32f, size * 0.96f, size * 0.64f};
+    if (spain) {
+        flagSpain(c, b);
+    } else {
+        flagEnglish(c, b);
+    }
+}
+
+void iconAmp(Canvas& c, float cx, float cy, float size) {
+    roundRect(c, Box{cx - size * 0.4f, cy - size * 0.32f, size * 0.8f, size * 0.64f}, size * 0.08f,
+              pal::woodDark, pal::ink);
+    circle(c, cx, cy + size * 0.04f, size * 0.22f, mix(pal::ink, pal::smoke, 0.4f), pal::ink);
+    for (float dx : {-0.25f, -0.12f, 0.0f}) {
+        circle(c, cx + dx * size, cy - size * 0.24f, size * 0.03f, pal::gold, pal::gold);
+    }
+}
+
+constexpr std::array<NamedIcon, 29> kIcons = {{
+    {"fans", [](Canvas& c, float x, float y, float s) { iconFans(c, x, y, s); }},
+    {"cash", [](Canvas& c, float x, float y, float s) { iconCoin(c, x, y, s); }},
+    {"score", [](Canvas& c, float x, float y, float s) { iconScore(c, x, y, s); }},
+    {"star", [](Canvas& c, float x, float y, float s) { iconStar(c, x, y, s); }},
+    {"guitar",
+     [](Canvas& c, float x, float y, float s) { iconGuitar(c, x, y, s, pal::stageLight); }},
+    {"shop", [](Canvas& c, float x, float y, float s) { iconGuitar(c, x, y, s, pal::stageLight); }},
+    {"pick", [](Canvas& c, float x, float y,
+                float s) { iconPick(c, x, y, s, pal::goldPale, pal::goldDeep); }},
+    {"back", [](Canvas& c, float x, float y, float s) { iconBack(c, x, y, s); }},
+    {"close", [](Canvas& c, float x, float y, float s) { iconClose(c, x, y, s); }},
+    {"info", [](Canvas& c, float x, float y, float s) { iconInfo(c, x, y, s); }},
+    {"lock", [](Canvas& c, float x, float y, float s) { iconLock(c, x, y, s); }},
+    {"play", [](Canvas& c, float x, float y, float s) { iconPlay(c, x, y, s); }},
+    {"tour", [](Canvas& c, float x, float y, float s) { iconPlay(c, x, y, s); }},
+    {"quiz",
+     [](Canvas& c, float x, float y, float s) {
+         c.text("?", Font::Display, s * 0.9f, pal::cream, Box{x - s / 2, y - s / 2, s, s},
+                TextAlign::Center, 0.55f);
+     }},
+    {"amp", iconAmp},
+    {"clubs",
+     [](Canvas& c, float x, float y, float s) { iconStar(c, x, y, s * 0.9f, pal::cream); }},
+    {"trophy", [](Canvas& c, float x, float y, float s) { iconTrophy(c, x, y, s); }},
+    {"ranking", [](Canvas& c, float x, float y, float s) { iconRanking(c, x, y, s); }},
+    {"apps", [](Canvas& c, float x, float y, float s) { iconApps(c, x, y, s); }},
+    {"web", [](Canvas& c, float x, float y, float s) { iconApps(c, x, y, s); }},
+    {"bands", [](Canvas& c, float x, float y, float s) { iconMicrophone(c, x, y, s); }},
+    {"credits", [](Canvas& c, float x, float y, float s) { iconCredits(c, x, y, s); }},
+    {"clock", [](Canvas& c, float x, float y, float s) { iconClock(c, x, y, s); }},
+    {"check", [](Canvas& c, float x, float y, float s) { iconCheck(c, x, y, s); }},
+    {"facebook", [](Canvas& c, float x, float y, float s) { iconBadge(c, x, y, s, "f"); }},
+    {"twitter", [](Canvas& c, float x, float y, float s) { iconBadge(c, x, y, s, "t"); }},
+    {"bio", [](Canvas& c, float x, float y, float s) { iconBadge(c, x, y, s, "b"); }},
+    {"flag.es", [](Canvas& c, float x, float y, float s) { iconFlag(c, x, y, s, true); }},
+    {"flag.en", [](Canvas& c, float x, float y, float s) { iconFlag(c, x, y, s, false); }},
+}};
+
+const NamedIcon* findIcon(std::string_view name) {
+    for (const NamedIcon& icon : kIcons) {
+        if (icon.name == name) return &icon;
+    }
+    return nullptr;
+}
+}  // namespace
+
 bool isIconName(std::string_view name) {
-    static constexpr std::array<std::string_view, 29> names = {
-        "fans",     "cash",    "score", "star",    "guitar", "shop",    "pick",  "back",
-        "close",    "info",    "lock",  "play",    "tour",   "quiz",    "amp",   "clubs",
-        "trophy",   "ranking", "apps",  "web",     "bands",  "credits", "clock", "check",
-        "facebook", "twitter", "bio",   "flag.es", "flag.en"};
-    return !name.empty() && std::find(names.begin(), names.end(), name) != names.end();
+    return findIcon(name) != nullptr;
 }
 
 bool iconByName(Canvas& c, std::string_view name, float cx, float cy, float size) {
-    if (name == "trophy") {
-        iconTrophy(c, cx, cy, size);
-    } else if (name == "ranking") {
-        iconRanking(c, cx, cy, size);
-    } else if (name == "apps" || name == "web") {
-        iconApps(c, cx, cy, size);
-    } else if (name == "bands") {
-        iconMicrophone(c, cx, cy, size);
-    } else if (name == "credits") {
-        iconCredits(c, cx, cy, size);
-    } else if (name == "clock") {
-        iconClock(c, cx, cy, size);
-    } else if (name == "check") {
-        iconCheck(c, cx, cy, size);
-    } else if (name == "facebook") {
-        iconBadge(c, cx, cy, size, "f");
-    } else if (name == "twitter") {
-        iconBadge(c, cx, cy, size, "t");
-    } else if (name == "bio") {
-        iconBadge(c, cx, cy, size, "b");
-    } else if (name == "flag.es" || name == "flag.en") {
-        const Box b{cx - size * 0.48f, cy - size * 0.32f, size * 0.96f, size * 0.64f};
-        if (name == "flag.es")
-            flagSpain(c, b);
-        else
-            flagEnglish(c, b);
-    } else if (name == "fans")
-        iconFans(c, cx, cy, size);
-    else if (name == "cash")
-        iconCoin(c, cx, cy, size);
-    else if (name == "score")
-        iconScore(c, cx, cy, size);
-    else if (name == "star")
-        iconStar(c, cx, cy, size);
-    else if (name == "guitar" || name == "shop")
-        iconGuitar(c, cx, cy, size, pal::stageLight);
-    else if (name == "pick")
-        iconPick(c, cx, cy, size, pal::goldPale, pal::goldDeep);
-    else if (name == "back")
-        iconBack(c, cx, cy, size);
-    else if (name == "close")
-        iconClose(c, cx, cy, size);
-    else if (name == "info")
-        iconInfo(c, cx, cy, size);
-    else if (name == "lock")
-        iconLock(c, cx, cy, size);
-    else if (name == "play" || name == "tour")
-        iconPlay(c, cx, cy, size);
-    else if (name == "quiz") {
-        c.text("?", Font::Display, size * 0.9f, pal::cream,
-               Box{cx - size / 2, cy - size / 2, size, size}, TextAlign::Center, 0.55f);
-    } else if (name == "amp") {
-        roundRect(c, Box{cx - size * 0.4f, cy - size * 0.32f, size * 0.8f, size * 0.64f},
-                  size * 0.08f, pal::woodDark, pal::ink);
-        circle(c, cx, cy + size * 0.04f, size * 0.22f, mix(pal::ink, pal::smoke, 0.4f), pal::ink);
-        for (float dx : {-0.25f, -0.12f, 0.0f}) {
-            circle(c, cx + dx * size, cy - size * 0.24f, size * 0.03f, pal::gold, pal::gold);
-        }
-    } else if (name == "clubs") {
-        iconStar(c, cx, cy, size * 0.9f, pal::cream);
-    } else {
-        return false;
-    }
+    const NamedIcon* icon = findIcon(name);
+    if (icon == nullptr) return false;
+    icon->draw(c, cx, cy, size);
     return true;
 }
 
