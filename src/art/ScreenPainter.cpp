@@ -80,8 +80,9 @@ void ScreenPainter::paint(Canvas& c, const Control& root, const PaintState& s) c
     }
 }
 
+// Called for the children of a shown control only, so presence in the parent decides.
 void ScreenPainter::paintTree(Canvas& c, const Control& control, const PaintState& s) const {
-    if (!control.shown()) return;
+    if (!control.presentInParent()) return;
     if (control.look == "offer" && control.kind() == ControlKind::Clip) {
         // The offer slides with everything on it; off view (frame 1) nothing is drawn.
         const auto& clip = static_cast<const Clip&>(control);

@@ -21,20 +21,18 @@ std::string Control::path() const {
     return parent_->path() + "." + name_;
 }
 
-bool Control::onCurrentFrame() const {
-    if (parent_ == nullptr) return true;
-    if (!onFrames.empty() && parent_->kind() == ControlKind::Clip) {
-        const int f = static_cast<const Clip*>(parent_)->currentFrame();
-        if (std::find(onFrames.begin(), onFrames.end(), f) == onFrames.end()) return false;
-    }
-    return parent_->onCurrentFrame();
+bool Control::presentInParent() const {
+    if (!visible) return false;
+    if (parent_ == nullptr || onFrames.empty() || parent_->kind() != ControlKind::Clip) return true;
+    const int f = static_cast<const Clip*>(parent_)->currentFrame();
+    return std::find(onFrames.begin(), onFrames.end(), f) != onFrames.end();
 }
 
 bool Control::shown() const {
     for (const Control* c = this; c != nullptr; c = c->parent_) {
-        if (!c->visible) return false;
+        if (!c->presentInParent()) return false;
     }
-    return onCurrentFrame();
+    return true;
 }
 
 std::string TextField::displayText() const {
@@ -110,17 +108,24 @@ void collectClips(Control& root, std::vector<Clip*>& out) {
 }
 
 namespace {
+// Down from a shown control: a subtree that is not on screen holds nothing to hit.
 template <class T, ControlKind K>
-T* topmostAt(Control& root, float x, float y, bool (*accept)(const T&)) {
-    const auto& kids = root.children();
+T* topmostBelow(Control& at, float x, float y, bool (*accept)(const T&)) {
+    const auto& kids = at.children();
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
-        if (T* hit = topmostAt<T, K>(**it, x, y, accept)) return hit;
+        if (!(*it)->presentInParent()) continue;
+        if (T* hit = topmostBelow<T, K>(**it, x, y, accept)) return hit;
     }
-    if (root.kind() == K && root.box.contains(x, y) && root.shown()) {
-        auto& typed = static_cast<T&>(root);
+    if (at.kind() == K && at.box.contains(x, y)) {
+        auto& typed = static_cast<T&>(at);
         if (accept(typed)) return &typed;
     }
     return nullptr;
+}
+
+template <class T, ControlKind K>
+T* topmostAt(Control& root, float x, float y, bool (*accept)(const T&)) {
+    return root.shown() ? topmostBelow<T, K>(root, x, y, accept) : nullptr;
 }
 }  // namespace
 

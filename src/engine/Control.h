@@ -58,8 +58,9 @@ class Control {
     // Dotted path from (but not including) the root.
     std::string path() const;
 
-    // Exists on its parent's current frame (recursively); says nothing about visibility.
-    bool onCurrentFrame() const;
+    // Visible and on its parent clip's current frame: on screen once every ancestor is too, so a
+    // walk down from a shown root tests only this at each step.
+    bool presentInParent() const;
     // On screen: visible, on the current frame, and every ancestor likewise.
     bool shown() const;
 
