@@ -125,9 +125,7 @@ void GameShell::cerrar() {
 }
 
 TextField* GameShell::focusedField() const {
-    if (focusedPath_.empty() || focusedGeneration_ != generation_) return nullptr;
-    auto* field = screen_->findAs<TextField>(focusedPath_);
-    return field != nullptr && field->shown() ? field : nullptr;
+    return focused_ != nullptr && focused_->shown() ? focused_ : nullptr;
 }
 
 // --- Ticks and frames ---------------------------------------------------------------------
@@ -151,8 +149,8 @@ void GameShell::enterFrame(int frame) {
     if (screen_) retired_.push_back(std::move(screen_));
     ++generation_;
     presses_.clear();
-    if (!focusedPath_.empty()) {
-        focusedPath_.clear();
+    if (focused_ != nullptr) {
+        focused_ = nullptr;
         if (onTextInput) onTextInput(false);
     }
     const ScreenRow& row = screenRow(frame);
@@ -453,7 +451,7 @@ void GameShell::pointer(const PointerEvent& event) {
             if (it->pointerId == id) {
                 Press p = *it;
                 presses_.erase(it);
-                if (auto* b = screen_->findAs<Button>(p.path)) b->pressed = false;
+                p.button->pressed = false;
                 return p;
             }
         }
@@ -464,28 +462,24 @@ void GameShell::pointer(const PointerEvent& event) {
             release(event.pointerId);
             if (Button* b = buttonAt(*screen_, event.x, event.y)) {
                 b->pressed = true;
-                presses_.push_back({event.pointerId, b->path(), generation_});
+                presses_.push_back({event.pointerId, b});
             } else if (TextField* t = textFieldAt(*screen_, event.x, event.y)) {
-                focusedPath_ = t->path();
-                focusedGeneration_ = generation_;
+                focused_ = t;
                 if (onTextInput) onTextInput(true);
             }
             break;
         }
         case Phase::Up: {
             auto press = release(event.pointerId);
-            if (!press || press->generation != generation_) break;
-            Button* b = buttonAt(*screen_, event.x, event.y);
+            if (!press) break;
             // A tap is a press and a release on the same control.
-            if (b != nullptr && b->path() == press->path) b->onTap.emit();
+            if (buttonAt(*screen_, event.x, event.y) == press->button) press->button->onTap.emit();
             break;
         }
         case Phase::Move:
             for (const auto& p : presses_) {
                 if (p.pointerId != event.pointerId) continue;
-                if (auto* b = screen_->findAs<Button>(p.path)) {
-                    b->pressed = b->box.contains(event.x, event.y);
-                }
+                p.button->pressed = p.button->box.contains(event.x, event.y);
             }
             break;
         case Phase::Cancel:

@@ -165,14 +165,14 @@ class GameShell {
     bool enteredThisTick_ = false;
     TimeUs levelStart_ = 0;
 
+    // Pressed buttons and the focused field belong to the current screen: both are dropped on
+    // every screen entry, before the old tree is retired.
     struct Press {
         std::int64_t pointerId;
-        std::string path;
-        std::uint64_t generation;
+        Button* button;
     };
     std::vector<Press> presses_;
-    std::string focusedPath_;
-    std::uint64_t focusedGeneration_ = 0;
+    TextField* focused_ = nullptr;
 };
 
 // Language panels and paired buttons: one helper for every screen.
