@@ -40,11 +40,7 @@ class QuizRound {
 
     // The state, for the scripts' dumps and the tests.
     const std::vector<std::string>& wordList() const { return wordList_; }
-    int cant() const { return cant_; }
     int numPreguntas() const { return numPreguntas_; }
-    int crono() const { return crono_; }
-    long long n() const { return n_; }
-    int botOK() const { return botOK_; }
     const Timer* tempQuiz() const { return tempQuiz_.get(); }
     const Timer* timerCargaTXT() const { return timerCargaTXT_.get(); }
 

@@ -183,7 +183,7 @@ void GameShell::bindBack(Clip& root, std::string_view target) {
 void GameShell::loading() {
     preloader_.step();
     if (auto* bar = screen_->find("barra")) bar->value = float(preloader_.fraction());
-    if (preloader_.loaded() >= preloader_.total() && preloader_.done()) {
+    if (preloader_.done()) {
         displayTickHandlers_.unbind("loading");
         // A test's goto may have left the preload before it finished: the load completes, and
         // the start sequence goes on only from where it was.

@@ -27,7 +27,7 @@ class Preloader {
     std::uint64_t loaded() const { return loaded_; }
     std::uint64_t total() const { return total_; }
     double fraction() const { return total_ == 0 ? 1.0 : double(loaded_) / double(total_); }
-    bool done() const { return loaded_ >= total_ && next_ >= pieces_.size(); }
+    bool done() const { return next_ >= pieces_.size(); }  // every piece's bytes are counted
 
   private:
     struct Piece {
