@@ -95,31 +95,26 @@ void SdlAudio::playSong(const std::string& name) {
             break;
         }
     }
+    switchSong(std::move(song), true);
+}
+
+void SdlAudio::stopSong() {
+    if (!available()) return;
+    switchSong(nullptr, false);
+}
+
+void SdlAudio::switchSong(std::shared_ptr<RenderedSong> song, bool fromStart) {
     std::shared_ptr<RenderedSong> previous;
     SDL_LockAudioDevice(device_);
     previous = std::move(current_);
-    current_ = song;
-    songFrame_ = 0;
-    songPlaying_ = song != nullptr;
+    current_ = std::move(song);
+    if (fromStart) songFrame_ = 0;
     {
         std::lock_guard<std::mutex> lock(clockMutex_);
         clock_.reset();
     }
     SDL_UnlockAudioDevice(device_);
     // `previous` is released here, outside the device lock.
-}
-
-void SdlAudio::stopSong() {
-    if (!available()) return;
-    std::shared_ptr<RenderedSong> previous;
-    SDL_LockAudioDevice(device_);
-    previous = std::move(current_);
-    songPlaying_ = false;
-    {
-        std::lock_guard<std::mutex> lock(clockMutex_);
-        clock_.reset();
-    }
-    SDL_UnlockAudioDevice(device_);
 }
 
 std::optional<TimeUs> SdlAudio::songPosition() const {
@@ -191,7 +186,7 @@ void SdlAudio::mix(std::int16_t* out, int frames) {
     const TimeUs now = hostNow();
     const auto samples = static_cast<std::size_t>(frames) * kOutputChannels;
     scratch_.assign(samples, 0.0f);
-    if (songPlaying_ && current_) {
+    if (current_) {
         const std::int64_t before = songFrame_;
         const std::int64_t total = current_->totalFrames();
         const std::int64_t ready = current_->readyFrames();

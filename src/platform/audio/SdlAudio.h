@@ -61,6 +61,9 @@ class SdlAudio final : public Audio {
     };
     static void callback(void* self, Uint8* stream, int length);
     void mix(std::int16_t* out, int frames);
+    // The song the callback plays from now on (none: silence), and a fresh playback clock;
+    // `fromStart` counts its frames from 0. The previous song is released outside the lock.
+    void switchSong(std::shared_ptr<RenderedSong> song, bool fromStart);
 
     std::string problem_;
     std::string soundfont_;
@@ -73,7 +76,6 @@ class SdlAudio final : public Audio {
     // Shared with the callback, under the device lock.
     std::shared_ptr<RenderedSong> current_;
     std::int64_t songFrame_ = 0;
-    bool songPlaying_ = false;
     std::array<std::shared_ptr<const std::vector<std::int16_t>>, kSoundEffectCount> effects_{};
     std::array<Voice, 8> voices_{};
     std::vector<float> scratch_;
