@@ -267,7 +267,7 @@ class PgStore final : public Store {
     }
 
     Outcome createAccount(const NewAccount& a) override {
-        return tx([&](Conn& c) {
+        return once([&](Conn& c) {
             auto r = c.run(kInsertPlayer, {a.name, a.nameKey, a.email, a.emailKey, a.passHash,
                                            num(static_cast<int64_t>(time(nullptr)))});
             return r.affected() == 1 ? Outcome::Ok : Outcome::Taken;
@@ -275,7 +275,7 @@ class PgStore final : public Store {
     }
 
     std::optional<Credentials> credentials(const std::string& nameKey) override {
-        return tx([&](Conn& c) -> std::optional<Credentials> {
+        return once([&](Conn& c) -> std::optional<Credentials> {
             auto r = c.run(kCredentials, {nameKey});
             if (r.rows() == 0) return std::nullopt;
             return Credentials{r.integer(0, 0), r.text(0, 1)};
@@ -315,7 +315,7 @@ class PgStore final : public Store {
     }
 
     void saveGuestPlay(const std::string& name, const Play& p, int64_t now) override {
-        tx([&](Conn& c) {
+        once([&](Conn& c) {
             c.run(kInsertGuest,
                   {name, num(p.level), num(p.score), num(p.fans), num(p.cash), num(now)});
             return 0;
@@ -393,7 +393,7 @@ class PgStore final : public Store {
     }
 
     std::vector<RankRow> rank(Stmt s, std::initializer_list<std::string> params) {
-        return tx([&](Conn& c) {
+        return once([&](Conn& c) {
             auto r = c.run(s, params);
             std::vector<RankRow> rows;
             for (int i = 0; i < r.rows(); ++i) rows.push_back({r.text(i, 0), r.integer(i, 1)});
@@ -423,6 +423,28 @@ class PgStore final : public Store {
     // that broke is opened again for the next user.
     template <class F>
     auto tx(F&& body) -> decltype(body(std::declval<Conn&>())) {
+        return once([&](Conn& c) {
+            c.run(kBegin, {});
+            try {
+                auto result = body(c);
+                c.run(kCommit, {});
+                return result;
+            } catch (...) {
+                if (!c.broken()) {
+                    try {
+                        c.run(kRollback, {});
+                    } catch (...) {
+                    }
+                }
+                throw;
+            }
+        });
+    }
+
+    // One statement on a pooled connection, on its own: PostgreSQL commits it as one durable
+    // transaction, without the round trips of BEGIN and COMMIT.
+    template <class F>
+    auto once(F&& body) -> decltype(body(std::declval<Conn&>())) {
         Conn* c = acquire();
         struct Back {
             PgStore& s;
@@ -433,20 +455,7 @@ class PgStore final : public Store {
             c->connect();
             c->prepareAll();
         }
-        c->run(kBegin, {});
-        try {
-            auto result = body(*c);
-            c->run(kCommit, {});
-            return result;
-        } catch (...) {
-            if (!c->broken()) {
-                try {
-                    c->run(kRollback, {});
-                } catch (...) {
-                }
-            }
-            throw;
-        }
+        return body(*c);
     }
 
     Conn* acquire() {
