@@ -26,7 +26,7 @@ const std::vector<Key>& keys() {
         {"moreapps.app6", Kind::Url, "https://apps.example/gira/app6"},
         {"moreapps.app7", Kind::Url, "https://apps.example/gira/app7"},
         {"moreapps.site", Kind::Url, "https://gira.example/"},
-        {"tembrio.base", Kind::UrlBase, "https://tembrio.example"},
+        {"tembrio.base", Kind::Url, "https://tembrio.example"},  // its paths begin with "/"
         {"band.sibaris.facebook", Kind::Url, "https://social.example/facebook/sibaris"},
         {"band.sibaris.twitter", Kind::Url, "https://social.example/twitter/sibaris"},
         {"band.G7.facebook", Kind::Url, "https://social.example/facebook/g7jazzskaband"},
@@ -138,7 +138,7 @@ std::optional<std::string> Settings::apply(std::string_view fileName, std::strin
             return where + "setting \"" + std::string(name) + "\" " + why;
         }
         std::string v(value);
-        if (key->kind == Kind::UrlBase && v.back() != '/' && name != "tembrio.base") v += '/';
+        if (key->kind == Kind::UrlBase && v.back() != '/') v += '/';
         staged[std::string(name)] = std::move(v);
         if (end == text.size()) break;
     }
