@@ -14,7 +14,7 @@ void SongClock::start(TimeUs hostNow) {
 
 void SongClock::update(TimeUs hostNow, std::optional<TimeUs> songPosition) {
     if (!started_) start(hostNow);
-    floor_ = std::max(floor_, hostNow + offset_);
+    floor_ = std::max(floor_, std::min(hostNow, lastHost_) + offset_);
     const TimeUs elapsed = std::max<TimeUs>(hostNow - lastHost_, 0);
     lastHost_ = std::max(lastHost_, hostNow);
     if (!songPosition) return;
@@ -29,7 +29,8 @@ void SongClock::update(TimeUs hostNow, std::optional<TimeUs> songPosition) {
 }
 
 TimeUs SongClock::stageTime(TimeUs hostNow) const {
-    return std::max(floor_, hostNow + offset_);
+    floor_ = std::max(floor_, hostNow + offset_);
+    return floor_;
 }
 
 TimeUs SongClock::dueTime(std::int64_t tick) const {

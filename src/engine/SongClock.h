@@ -17,7 +17,7 @@ class SongClock {
     void start(TimeUs hostNow);
     // Reads the audio clock: `songPosition` is how far the song has been heard at `hostNow`.
     void update(TimeUs hostNow, std::optional<TimeUs> songPosition);
-    // Stage time (from tick 0) at host time `hostNow`; never decreasing.
+    // Stage time (from tick 0) at host time `hostNow`; never less than any time it gave before.
     TimeUs stageTime(TimeUs hostNow) const;
     // Host time at which stage tick `tick` is due on the current estimate.
     TimeUs dueTime(std::int64_t tick) const;
@@ -32,7 +32,11 @@ class SongClock {
 
   private:
     TimeUs offset_ = 0;  // stage time = host time + offset, before the floor
-    TimeUs floor_ = 0;   // the stage time already reached: never given back
+    // The stage time already reached, never given back: what stageTime gave, and the estimate
+    // at the previous reading. Host time since that reading is not counted in before it is
+    // checked against the song, so a stall of the whole process (the device stalls with it)
+    // does not push the stage ahead of the music.
+    mutable TimeUs floor_ = 0;
     TimeUs lastHost_ = 0;
     bool started_ = false;
 };

@@ -48,8 +48,10 @@ TEST(SdlAudio, WithoutASoundfontItIsSilentAndSaysWhy) {
 }
 
 // SDL's disk driver takes samples at the real-time rate and writes them to a file: the song's
-// clock must pace the stage ticks within one tick of what was played, and the file must hold
-// the song with the effect mixed in.
+// clock must pace the stage by what the device was handed, and the file must hold the song with
+// the effect mixed in from where it was started. This runs in real time on a shared machine, so
+// every check is made against device counts read around it, never against the wall clock: a
+// thread that sleeps late widens the bracket instead of failing the test.
 class DiskAudio : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -66,12 +68,21 @@ class DiskAudio : public ::testing::Test {
         unsetenv("SDL_AUDIODRIVER");
         unsetenv("SDL_DISKAUDIOFILE");
     }
+    // Waits (a real-time test, bounded) until the device has been handed `frames` song frames.
+    bool waitForFrames(std::int64_t frames) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (audio->framesHandedOver() < frames) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
     std::string file;
     std::unique_ptr<SdlAudio> audio;
 };
 
 TEST_F(DiskAudio, TicksFollowThePlayedSamples) {
-    audio->prepareSong("song", pluckEveryQuarterSecond(3));
+    audio->prepareSong("song", pluckEveryQuarterSecond(6));
     audio->prepareEffect(SoundEffect::ComboBonus, composeEffect(SoundEffect::ComboBonus));
     const auto prepared = audio->preparedSong("song");
     prepared->waitUntilRendered();
@@ -81,40 +92,42 @@ TEST_F(DiskAudio, TicksFollowThePlayedSamples) {
     MonotonicClock host;
     SongClock clock;
     audio->playSong("song");
+    ASSERT_TRUE(waitForFrames(1)) << "the device never asked for the song";
     clock.start(host.now());
-    std::int64_t next = 0;
-    const std::int64_t lastTick = 48;  // two seconds
+    // How far the stage may be from what the device was handed: the clock slews within its
+    // jump threshold, and the device takes a whole buffer at once.
+    const TimeUs tolerance = SongClock::kJumpThreshold + millis(150);
+    const std::int64_t lastTick = 48;      // two seconds
+    std::int64_t framesBeforeEffect = -1;  // song frames already handed over when it started
     TimeUs worst = 0;
-    std::int64_t framesBeforeEffect = 0;  // song frames already handed over when it started
-    while (next <= lastTick) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (TimeUs stage = 0; stage < tickTime(lastTick);) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the song clock does not advance";
+        const std::int64_t before = audio->framesHandedOver();
         const TimeUs now = host.now();
         clock.update(now, audio->songPosition());
-        while (next <= lastTick && clock.stageTime(now) >= tickTime(next)) {
-            const TimeUs played = timeOfFrame(audio->framesHandedOver());
-            worst = std::max(worst, std::abs(played - tickTime(next)));
-            // Real time on a shared machine: this thread may sleep between reading the clock and
-            // the device count, so only gross drift fails here. The one-tick bound is shown on
-            // the simulated sound card, where nothing depends on the machine's load.
-            EXPECT_LE(std::abs(played - tickTime(next)), kMicrosPerSecond) << "tick " << next;
-            if (next == 12) {
-                framesBeforeEffect = audio->framesHandedOver();
-                audio->playEffect(SoundEffect::ComboBonus);
-            }
-            ++next;
+        stage = clock.stageTime(now);
+        const std::int64_t after = audio->framesHandedOver();
+        const TimeUs ahead = stage - timeOfFrame(after);
+        const TimeUs behind = timeOfFrame(before) - stage;
+        worst = std::max({worst, ahead, behind});
+        EXPECT_LE(ahead, tolerance) << "stage at " << stage << " us";
+        EXPECT_LE(behind, tolerance) << "stage at " << stage << " us";
+        if (framesBeforeEffect < 0 && stage >= tickTime(12)) {
+            framesBeforeEffect = audio->framesHandedOver();
+            audio->playEffect(SoundEffect::ComboBonus);
         }
-        ASSERT_LT(now, 10 * kMicrosPerSecond) << "the song clock does not advance";
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     RecordProperty("worst_us", static_cast<int>(worst));
-    const auto position = audio->songPosition();
-    ASSERT_TRUE(position);
-    EXPECT_GE(*position, tickTime(lastTick) - tickTime(1));
+    const std::int64_t effectSpan = frameOfTime(millis(700));
+    ASSERT_TRUE(waitForFrames(framesBeforeEffect + effectSpan + frameOfTime(millis(100))));
     audio->stopAll();
     EXPECT_FALSE(audio->songPosition());
     audio.reset();
 
-    // The file holds the song sample for sample until the effect starts, about half a second
-    // in, and the effect mixed over it after that.
+    // The file holds the song sample for sample up to where the effect was started, and the
+    // effect mixed over it after that.
     std::ifstream in(file, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
     std::vector<std::int16_t> played(bytes.size() / 2);
@@ -125,18 +138,18 @@ TEST_F(DiskAudio, TicksFollowThePlayedSamples) {
     };
     const std::ptrdiff_t offset = firstSound(played) - firstSound(song);
     ASSERT_GE(offset, 0);
-    ASSERT_GE(played.size(), static_cast<std::size_t>(offset) + 2 * kSampleRate * 2);
-    // On a loaded machine the stage may run a little ahead of the device; the effect is mixed
-    // from the first buffer after the frames already handed over when it was started.
-    const std::int64_t effectFrom = std::min(frameOfTime(millis(450)), framesBeforeEffect);
-    for (std::int64_t i = 0; i < effectFrom * 2; ++i) {
-        ASSERT_EQ(played[static_cast<std::size_t>(offset + i)], song[static_cast<std::size_t>(i)])
-            << "sample " << i;
+    const auto songAt = [&](std::int64_t i) {
+        return i < static_cast<std::int64_t>(song.size()) ? song[static_cast<std::size_t>(i)]
+                                                          : std::int16_t{0};
+    };
+    const std::int64_t end = (framesBeforeEffect + effectSpan) * 2;
+    ASSERT_GE(static_cast<std::int64_t>(played.size()), offset + end);
+    for (std::int64_t i = 0; i < framesBeforeEffect * 2; ++i) {
+        ASSERT_EQ(played[static_cast<std::size_t>(offset + i)], songAt(i)) << "sample " << i;
     }
     std::int64_t differing = 0;
-    for (std::int64_t i = effectFrom * 2; i < frameOfTime(millis(1200)) * 2; ++i) {
-        differing +=
-            played[static_cast<std::size_t>(offset + i)] != song[static_cast<std::size_t>(i)];
+    for (std::int64_t i = framesBeforeEffect * 2; i < end; ++i) {
+        differing += played[static_cast<std::size_t>(offset + i)] != songAt(i);
     }
     EXPECT_GT(differing, kSampleRate / 10) << "the effect is not in the output";
 }

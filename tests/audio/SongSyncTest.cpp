@@ -138,13 +138,31 @@ TEST(SongClock, AFarBehindSongHoldsTheStageAndAFarAheadOneJumpsIt) {
     clock.start(0);
     clock.update(1'000'000, 1'000'000);
     clock.update(1'010'000, 500'000);  // the device restarted: hold until the song is back
-    EXPECT_EQ(clock.stageTime(1'010'000), 1'010'000);
-    EXPECT_EQ(clock.stageTime(1'300'000), 1'010'000);
+    EXPECT_EQ(clock.stageTime(1'010'000), 1'000'000);
+    EXPECT_EQ(clock.stageTime(1'300'000), 1'000'000);
     EXPECT_EQ(clock.dueTime(24), clock.dueTime(0));  // already reached: due at once
     clock.update(1'600'000, 1'100'000);
     EXPECT_EQ(clock.stageTime(1'600'000), 1'100'000);
     clock.update(1'610'000, 1'900'000);  // far ahead: jump
     EXPECT_EQ(clock.stageTime(1'610'000), 1'900'000);
+}
+
+TEST(SongClock, AStallOfTheWholeProcessDoesNotPushTheStageAheadOfTheSong) {
+    SongClock clock;
+    clock.start(0);
+    for (TimeUs host = 10000; host <= 1'000'000; host += 10000) {
+        clock.update(host, host);
+        EXPECT_EQ(clock.stageTime(host), host);
+    }
+    // Nothing ran for half a second, the audio thread neither: the song is where it was.
+    clock.update(1'500'000, 1'000'000);
+    EXPECT_EQ(clock.stageTime(1'500'000), 1'000'000);
+    clock.update(1'510'000, 1'010'000);
+    EXPECT_EQ(clock.stageTime(1'510'000), 1'010'000);
+    // Between readings the host clock carries it on, and what it gave is never given back.
+    EXPECT_EQ(clock.stageTime(1'520'000), 1'020'000);
+    clock.update(1'520'000, 1'000'000);
+    EXPECT_EQ(clock.stageTime(1'520'000), 1'020'000);
 }
 
 TEST(PlaybackClock, IsAbsentBeforeTheFirstCallbackAndNeverAheadOfWhatWasHandedOver) {
