@@ -13,7 +13,8 @@ class KeyValueRecord {
     virtual ~KeyValueRecord() = default;
     // Nothing when the record holds no value under the key.
     virtual std::optional<Value> get(const std::string& key) const = 0;
-    // Stores and persists; false when the write could not be made durable.
+    // Stores and, where the record keeps a file, persists; false when the value could not be
+    // stored at all.
     virtual bool put(const std::string& key, const Value& value) = 0;
 };
 

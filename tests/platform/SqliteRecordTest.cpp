@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/ValueJson.h"
 #include "platform/headless/MemoryDebugLog.h"
@@ -98,6 +103,112 @@ TEST(SqliteRecord, WithNoWritableFolderTheRunPlaysOnARecordInMemory) {
     EXPECT_EQ(f.text("tCash"), "0");
     f.shell.profile().putFans(197);
     EXPECT_EQ(*record.get("fans"), Value(197.0));
+}
+
+// Runs `body` in a child process as an unprivileged user (root writes to write-protected files
+// anyway) and returns its exit status; 77 when no such user can be taken.
+int asUnprivilegedUser(const std::function<int()>& body) {
+    if (::geteuid() != 0) return body();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(77);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+}
+
+struct WriteProtectedCase {
+    const char* name;
+    const char* journal;  // the journal mode the file was last written in
+};
+
+void PrintTo(const WriteProtectedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WriteProtectedRecord : public ::testing::TestWithParam<WriteProtectedCase> {};
+
+// A sound record the player cannot write (a write-protected file in a folder that can be
+// written) is neither set aside nor played as a first launch: the run starts from what it
+// holds, the figures earned show, and the file is left exactly as it was.
+TEST_P(WriteProtectedRecord, IsPlayedFromACopyInMemoryAndLeftAsItWas) {
+    // Under /tmp (open to every user) rather than the build tree, which the unprivileged user
+    // may not be able to enter.
+    fs::path dir = fs::temp_directory_path() / ("gira-record-ro-" + std::string(GetParam().name) +
+                                                "-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const auto path = (dir / "scoreData.db").string();
+    {
+        MemoryDebugLog log;
+        SqliteRecord record(path, log);
+        ASSERT_TRUE(record.put("fans", Value(197.0)));
+        ASSERT_TRUE(record.put("username", Value("Ana")));
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, (std::string("PRAGMA journal_mode=") + GetParam().journal).c_str(),
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+    std::ifstream before(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(before)), {});
+
+    const int status = asUnprivilegedUser([&] {
+        if (::access(path.c_str(), R_OK) != 0) return 77;  // a temporary folder closed to them
+        MemoryDebugLog log;
+        SqliteRecord record(path, log);
+        if (!record.open() || record.keepsProgress() || !record.movedAside().empty()) return 1;
+        if (record.get("fans") != Value(197.0) || record.get("username") != Value("Ana")) return 2;
+        if (!record.put("fans", Value(297.0)) || record.get("fans") != Value(297.0)) return 3;
+        if (log.lines().size() != 1 ||
+            log.lines()[0].find("progress is not saved") == std::string::npos) {
+            return 4;
+        }
+        return 0;
+    });
+    if (status == 77) GTEST_SKIP() << "no unprivileged user to run as, or /tmp closed to it";
+    EXPECT_EQ(status, 0) << "1: not in memory or set aside, 2: figures lost, 3: no write, 4: log";
+    std::ifstream after(path, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), {}), bytes);
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Journals, WriteProtectedRecord,
+                         ::testing::Values(WriteProtectedCase{"wal", "WAL"},
+                                           WriteProtectedCase{"rollback", "DELETE"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file that stops taking writes during the run (here another program holds it longer than the
+// record waits): what the player earns from then on is kept in memory and still reads back.
+TEST(SqliteRecord, AFileThatStopsTakingWritesHandsOverToACopyInMemory) {
+    const auto dir = freshDir("busy");
+    const auto path = (dir / "scoreData.db").string();
+    MemoryDebugLog log;
+    SqliteRecord record(path, log);
+    ASSERT_TRUE(record.put("fans", Value(197.0)));
+    ASSERT_TRUE(record.keepsProgress());
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_TRUE(record.put("cash", Value(100.0)));
+    EXPECT_FALSE(record.keepsProgress());
+    EXPECT_EQ(*record.get("fans"), Value(197.0));
+    EXPECT_EQ(*record.get("cash"), Value(100.0));
+    EXPECT_TRUE(record.put("fans", Value(297.0)));
+    EXPECT_EQ(*record.get("fans"), Value(297.0));
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("progress is not saved"), std::string::npos);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    // The file still holds what was saved before.
+    SqliteRecord again(path, log);
+    EXPECT_EQ(*again.get("fans"), Value(197.0));
+    EXPECT_FALSE(again.get("cash"));
 }
 
 TEST(SqliteRecord, AnUnreadableValueReadsAsMissingAndIsLogged) {

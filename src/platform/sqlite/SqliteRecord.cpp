@@ -25,16 +25,22 @@ bool exec(sqlite3* db, const char* sql) {
 }  // namespace
 
 SqliteRecord::SqliteRecord(std::string path, DebugLog& log) : path_(std::move(path)), log_(log) {
-    if (openAt(path_)) return;
+    if (openAt(path_, Access::ReadWrite)) {
+        // The system may have opened a write-protected file for reading only.
+        if (sqlite3_db_readonly(db_, "main") == 1) continueInMemory("cannot be written");
+        return;
+    }
     std::error_code ec;
     if (fs::exists(path_, ec)) {
+        // A sound record that cannot be written is played from, not set aside.
+        if (openAt(path_, Access::ReadOnly) && continueInMemory("cannot be written")) return;
         moveAside("not a readable record database");
-        if (openAt(path_)) return;
+        if (openAt(path_, Access::ReadWrite)) return;
     }
     // No file can be kept here (the folder cannot be made or written): this run plays on a
     // record in memory, as on a first launch, and keeps nothing.
     log_.line("record: cannot open " + path_ + "; progress is not saved");
-    inMemory_ = openAt(":memory:");
+    inMemory_ = openAt(":memory:", Access::ReadWrite);
 }
 
 SqliteRecord::~SqliteRecord() {
@@ -46,21 +52,22 @@ void SqliteRecord::close() {
     db_ = nullptr;
 }
 
-bool SqliteRecord::openAt(const std::string& where) {
+bool SqliteRecord::openAt(const std::string& where, Access access) {
     close();
     const bool inMemory = where == ":memory:";
+    const bool readOnly = access == Access::ReadOnly;
     std::error_code ec;
     const fs::path parent = fs::path(where).parent_path();
-    if (!inMemory && !parent.empty()) fs::create_directories(parent, ec);
-    if (sqlite3_open_v2(where.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
+    if (!inMemory && !readOnly && !parent.empty()) fs::create_directories(parent, ec);
+    const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    if (sqlite3_open_v2(where.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
         close();
         return false;
     }
     sqlite3_busy_timeout(db_, 2000);
     // A damaged file fails here: the header, the journal mode switch or the integrity check.
-    bool ok =
-        inMemory || (exec(db_, "PRAGMA journal_mode=WAL") && exec(db_, "PRAGMA synchronous=FULL"));
+    bool ok = inMemory || readOnly ||
+              (exec(db_, "PRAGMA journal_mode=WAL") && exec(db_, "PRAGMA synchronous=FULL"));
     if (ok) {
         sqlite3_stmt* check = nullptr;
         ok = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK &&
@@ -68,7 +75,7 @@ bool SqliteRecord::openAt(const std::string& where) {
              std::string(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) == "ok";
         sqlite3_finalize(check);
     }
-    ok = ok && exec(db_, kSchema);
+    ok = ok && (readOnly || exec(db_, kSchema));
     if (ok) {
         // The table must have exactly our shape.
         sqlite3_stmt* probe = nullptr;
@@ -78,6 +85,27 @@ bool SqliteRecord::openAt(const std::string& where) {
     }
     if (!ok) close();
     return ok;
+}
+
+bool SqliteRecord::continueInMemory(const std::string& why) {
+    sqlite3* memory = nullptr;
+    if (sqlite3_open(":memory:", &memory) != SQLITE_OK) {
+        sqlite3_close(memory);
+        return false;
+    }
+    sqlite3_backup* copy = sqlite3_backup_init(memory, "main", db_, "main");
+    const bool copied = copy != nullptr && sqlite3_backup_step(copy, -1) == SQLITE_DONE;
+    sqlite3_backup_finish(copy);
+    if (!copied) {
+        sqlite3_close(memory);
+        return false;
+    }
+    close();
+    db_ = memory;
+    inMemory_ = true;
+    log_.line("record: " + path_ + " " + why +
+              "; this run goes on with a copy in memory and its progress is not saved");
+    return true;
 }
 
 void SqliteRecord::moveAside(const std::string& why) {
@@ -129,6 +157,18 @@ std::optional<Value> SqliteRecord::get(const std::string& key) const {
 
 bool SqliteRecord::put(const std::string& key, const Value& value) {
     if (db_ == nullptr) return false;
+    if (store(key, value)) return true;
+    // The file stopped taking writes (full disk, write protection, another program holding
+    // it): the run goes on in memory so that what the player earns still shows.
+    const std::string problem = sqlite3_errmsg(db_);
+    if (inMemory_ || !continueInMemory("cannot be written (" + problem + ")")) {
+        log_.line("record: write of \"" + key + "\" failed: " + problem);
+        return false;
+    }
+    return store(key, value);
+}
+
+bool SqliteRecord::store(const std::string& key, const Value& value) {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db_,
                            "INSERT INTO record(key, value) VALUES(?1, ?2) "
@@ -142,8 +182,6 @@ bool SqliteRecord::put(const std::string& key, const Value& value) {
     // Autocommit: the statement is its own transaction, synced before step() returns.
     const bool ok = sqlite3_step(stmt) == SQLITE_DONE;
     sqlite3_finalize(stmt);
-    if (!ok)
-        log_.line(std::string("record: write of \"") + key + "\" failed: " + sqlite3_errmsg(db_));
     return ok;
 }
 

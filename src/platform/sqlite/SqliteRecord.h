@@ -1,6 +1,8 @@
 // The local record on SQLite: one file, one row per key, values stored as typed JSON, every put
 // its own durable transaction (WAL, synchronous=FULL). A file that cannot be opened or fails its
-// integrity check is moved aside (never overwritten) and a fresh record is started.
+// integrity check is moved aside (never overwritten) and a fresh record is started; a sound file
+// that cannot be written (at opening or later) is left as it is and the run goes on with a copy
+// in memory, so the player's figures still move but the log says they are not saved.
 #pragma once
 
 #include <memory>
@@ -27,11 +29,16 @@ class SqliteRecord final : public KeyValueRecord {
     // Where a damaged file was moved to on opening ("" when none was).
     const std::string& movedAside() const { return movedAside_; }
     bool open() const { return db_ != nullptr; }
-    // False when no file could be opened and this run's record lives in memory only.
+    // False when this run's record lives in memory only (no file could be opened or written).
     bool keepsProgress() const { return open() && !inMemory_; }
 
   private:
-    bool openAt(const std::string& where);  // a file path, or ":memory:"
+    enum class Access { ReadWrite, ReadOnly };
+    bool openAt(const std::string& where, Access access);  // a file path, or ":memory:"
+    // Replaces the open file by a copy of it in memory; false (and nothing changed) if the copy
+    // cannot be made.
+    bool continueInMemory(const std::string& why);
+    bool store(const std::string& key, const Value& value);
     void moveAside(const std::string& why);
     void close();
 
