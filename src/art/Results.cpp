@@ -181,12 +181,14 @@ void resultsLane(Canvas& c, Lane lane, const Box& b, std::string_view caption, f
     (void)language;  // the figures read the same in both languages
     const float fs = std::min(20.0f, b.h * 0.55f);
     const std::string hits = std::to_string(f->hits) + "/" + std::to_string(f->launches);
-    c.text(hits, Font::BodyBold, fs, pal::cream, Box{bar.right() + 8, b.y, 66, b.h},
-           TextAlign::Right, 0.5f);
+    const Box hitsBox{bar.right() + 8, b.y, 66, b.h};
+    c.text(hits, Font::BodyBold, fitSize(c, hits, Font::BodyBold, fs, hitsBox.w, 0.3f), pal::cream,
+           hitsBox, TextAlign::Right, 0.5f);
     const int bad = f->misses + f->wrongTaps;
     const std::string miss = (bad == 0 ? std::string("\u2713") : "\u2212" + std::to_string(bad));
-    c.text(miss, Font::BodyBold, fs, bad == 0 ? pal::good : pal::bad,
-           Box{bar.right() + 76, b.y, 46, b.h}, TextAlign::Right, 0.5f);
+    const Box missBox{bar.right() + 76, b.y, 46, b.h};
+    c.text(miss, Font::BodyBold, fitSize(c, miss, Font::BodyBold, fs, missBox.w, 0.3f),
+           bad == 0 ? pal::good : pal::bad, missBox, TextAlign::Right, 0.5f);
 }
 
 void resultText(Canvas& c, const Box& b, std::string_view text) {

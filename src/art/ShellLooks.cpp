@@ -83,20 +83,21 @@ void rankName(Canvas& c, const Box& b, std::string_view name) {
                0.5f);
         return;
     }
-    shadowedText(c, name, Font::BodyBold, fitSize(c, name, Font::BodyBold, type::body + 2, t.w),
-                 pal::cream, t, TextAlign::Left, 0.5f);
+    const FittedLine line = fitLine(c, name, Font::BodyBold, type::body + 2, t.w);
+    shadowedText(c, line.text, Font::BodyBold, line.size, pal::cream, t, TextAlign::Left, 0.5f);
 }
 
 void rankScore(Canvas& c, const Box& b, std::string_view score) {
     const Box t{b.x, b.y, b.w - 12, b.h};
-    shadowedText(c, score, Font::BodyBold, fitSize(c, score, Font::BodyBold, type::body + 4, t.w),
-                 pal::goldPale, t, TextAlign::Right, 0.5f);
+    const FittedLine line = fitLine(c, score, Font::BodyBold, type::body + 4, t.w, 0.3f);
+    shadowedText(c, line.text, Font::BodyBold, line.size, pal::goldPale, t, TextAlign::Right, 0.5f);
 }
 
 void questionBoard(Canvas& c, const Box& b, std::string_view text) {
     panelBoard(c, b);
-    shadowedText(c, text, Font::BodyBold, type::body + 3, pal::cream,
-                 Box{b.x + 22, b.y + 14, b.w - 44, b.h - 28}, TextAlign::Center, 0.5f);
+    const Box inner{b.x + 22, b.y + 14, b.w - 44, b.h - 28};
+    shadowedText(c, text, Font::BodyBold, fitBlock(c, text, Font::BodyBold, type::body + 3, inner),
+                 pal::cream, inner, TextAlign::Center, 0.5f);
 }
 
 void answerFace(Canvas& c, const Box& b, int frame, double t) {
@@ -125,8 +126,9 @@ void answerFace(Canvas& c, const Box& b, int frame, double t) {
 }
 
 void answerText(Canvas& c, const Box& b, std::string_view text) {
-    shadowedText(c, text, Font::BodyBold, fitSize(c, text, Font::BodyBold, type::body + 2, b.w),
-                 pal::cream, b, TextAlign::Center, 0.5f);
+    const float size = fitSize(c, text, Font::BodyBold, type::body + 2, b.w);
+    shadowedText(c, text, Font::BodyBold, fitBlock(c, text, Font::BodyBold, size, b), pal::cream, b,
+                 TextAlign::Center, 0.5f);
 }
 
 void answerPress(Canvas& c, const Box& b, bool pressed) {

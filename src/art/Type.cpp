@@ -1,8 +1,10 @@
 #include "art/Type.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "art/Icons.h"
+#include "platform/TextLayout.h"
 
 namespace gira::art {
 
@@ -15,15 +17,16 @@ void shadowedText(Canvas& c, std::string_view utf8, Font font, float size, Color
 }
 
 void titleText(Canvas& c, std::string_view utf8, const Box& box, float size) {
-    size = fitSize(c, utf8, Font::Display, size, box.w - 16);  // air beside the corner buttons
-    c.text(utf8, Font::Display, size, withAlpha(pal::stageLightSoft, 0.35f), box.translated(0, 3),
-           TextAlign::Center, 0.5f);
-    shadowedText(c, utf8, Font::Display, size, pal::cream, box);
+    // Air beside the corner buttons; our own titles shrink rather than lose letters.
+    const FittedLine line = fitLine(c, utf8, Font::Display, size, box.w - 16, 0.4f);
+    c.text(line.text, Font::Display, line.size, withAlpha(pal::stageLightSoft, 0.35f),
+           box.translated(0, 3), TextAlign::Center, 0.5f);
+    shadowedText(c, line.text, Font::Display, line.size, pal::cream, box);
 }
 
 void captionText(Canvas& c, std::string_view utf8, const Box& box, float size, Color color) {
-    size = fitSize(c, utf8, Font::Display, size, box.w);
-    shadowedText(c, utf8, Font::Display, size, color, box);
+    const FittedLine line = fitLine(c, utf8, Font::Display, size, box.w);
+    shadowedText(c, line.text, Font::Display, line.size, color, box);
 }
 
 void bodyText(Canvas& c, std::string_view utf8, const Box& box, float size, TextAlign align,
@@ -31,13 +34,66 @@ void bodyText(Canvas& c, std::string_view utf8, const Box& box, float size, Text
     shadowedText(c, utf8, Font::Body, size, pal::cream, box, align, vAlign);
 }
 
-float fitSize(Canvas& c, std::string_view utf8, Font font, float size, float maxWidth) {
-    if (utf8.find('\r') != std::string_view::npos || utf8.find('\n') != std::string_view::npos) {
-        return size;
-    }
+namespace {
+bool multiLine(std::string_view utf8) {
+    return utf8.find('\r') != std::string_view::npos || utf8.find('\n') != std::string_view::npos;
+}
+}  // namespace
+
+float fitSize(Canvas& c, std::string_view utf8, Font font, float size, float maxWidth,
+              float minShare) {
+    if (multiLine(utf8)) return size;
     const float w = c.textWidth(utf8, font, size);
     if (w <= maxWidth || w <= 0) return size;
-    return std::max(size * 0.6f, size * maxWidth / w);
+    return std::max(size * minShare, size * maxWidth / w);
+}
+
+std::string cutToFit(Canvas& c, std::string_view utf8, Font font, float size, float maxWidth,
+                     bool keepEnd) {
+    if (c.textWidth(utf8, font, size) <= maxWidth) return std::string(utf8);
+    static constexpr std::string_view kEllipsis = "\u2026";
+    std::vector<std::size_t> starts;  // where each character begins
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) starts.push_back(i);
+    }
+    auto kept = [&](std::size_t count) {
+        if (count == 0) return std::string(kEllipsis);
+        if (keepEnd)
+            return std::string(kEllipsis) + std::string(utf8.substr(starts[starts.size() - count]));
+        const std::size_t end = count < starts.size() ? starts[count] : utf8.size();
+        return std::string(utf8.substr(0, end)) + std::string(kEllipsis);
+    };
+    // The most characters that fit: widths grow with the count kept.
+    std::size_t lo = 0, hi = starts.size();
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi + 1) / 2;
+        if (c.textWidth(kept(mid), font, size) <= maxWidth)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return kept(lo);
+}
+
+FittedLine fitLine(Canvas& c, std::string_view utf8, Font font, float size, float maxWidth,
+                   float minShare) {
+    if (multiLine(utf8)) return {std::string(utf8), size};
+    const float fitted = fitSize(c, utf8, font, size, maxWidth, minShare);
+    // Glyph widths round to whole pixels, so a line shrunk to the width may come out a hair
+    // wider: only a real overflow is cut.
+    if (c.textWidth(utf8, font, fitted) <= maxWidth * 1.03f + 1) return {std::string(utf8), fitted};
+    return {cutToFit(c, utf8, font, fitted, maxWidth), fitted};
+}
+
+float fitBlock(Canvas& c, std::string_view utf8, Font font, float size, const Box& box) {
+    // About the fonts' line spacing; a little air is better than a clipped last line.
+    constexpr float kLineSpacing = 1.25f;
+    for (int step = 0; step < 8; ++step, size *= 0.88f) {
+        const auto lines = layoutLines(
+            utf8, box.w, [&](std::string_view line) { return c.textWidth(line, font, size); });
+        if (static_cast<float>(lines.size()) * size * kLineSpacing <= box.h) break;
+    }
+    return size;
 }
 
 void figure(Canvas& c, FigureIcon icon, std::string_view value, const Box& box,
@@ -66,14 +122,15 @@ void figure(Canvas& c, FigureIcon icon, std::string_view value, const Box& box,
         x += iconSize + 16;
     }
     const Box text{x, box.y, box.right() - x - 6, box.h};
-    const float size =
-        fitSize(c, value, Font::BodyBold, std::min(box.h * 0.72f, type::figureHero), text.w);
+    const FittedLine shown =
+        fitLine(c, value, Font::BodyBold, std::min(box.h * 0.72f, type::figureHero), text.w, 0.3f);
+    const float size = shown.size;
     const Color col = icon == FigureIcon::Cash || icon == FigureIcon::Star ? pal::gold : pal::cream;
     if (!label.empty()) {
         c.text(label, Font::Display, type::bodySmall + 2, pal::creamDim,
                Box{text.x, box.y - 2, text.w, box.h * 0.32f}, TextAlign::Right, 0.0f);
     }
-    shadowedText(c, value, Font::BodyBold, size, col, text, TextAlign::Right, 0.55f);
+    shadowedText(c, shown.text, Font::BodyBold, size, col, text, TextAlign::Right, 0.55f);
 }
 
 }  // namespace gira::art

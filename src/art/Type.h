@@ -2,6 +2,7 @@
 // body text and figures in the sans, each with a soft shadow so it reads on any background.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "art/Palette.h"
@@ -28,8 +29,25 @@ void captionText(Canvas& c, std::string_view utf8, const Box& box, float size = 
                  Color color = pal::cream);
 void bodyText(Canvas& c, std::string_view utf8, const Box& box, float size = type::body,
               TextAlign align = TextAlign::Left, float vAlign = 0.0f);
-// The largest size not above `size` at which one line fits `maxWidth` (never below 60%).
-float fitSize(Canvas& c, std::string_view utf8, Font font, float size, float maxWidth);
+// The largest size not above `size` at which one line fits `maxWidth` (never below `minShare`
+// of it).
+float fitSize(Canvas& c, std::string_view utf8, Font font, float size, float maxWidth,
+              float minShare = 0.6f);
+// The longest part of one line of `utf8` that fits `maxWidth` at `size` together with an
+// ellipsis: the start of the text or, with `keepEnd`, its end (text being typed). The text
+// itself when it fits; cuts fall between characters.
+std::string cutToFit(Canvas& c, std::string_view utf8, Font font, float size, float maxWidth,
+                     bool keepEnd = false);
+// A line of text from outside (names, figures) made to fit `maxWidth`: smaller down to
+// `minShare` of `size`, then cut with an ellipsis.
+struct FittedLine {
+    std::string text;
+    float size;
+};
+FittedLine fitLine(Canvas& c, std::string_view utf8, Font font, float size, float maxWidth,
+                   float minShare = 0.6f);
+// The largest size not above `size` at which `utf8`, wrapped to `box.w`, fits `box.h`.
+float fitBlock(Canvas& c, std::string_view utf8, Font font, float size, const Box& box);
 
 enum class FigureIcon { Fans, Cash, Score, Star, None };
 // A number as a hero: its icon on the left, the figure large beside it, an optional small label

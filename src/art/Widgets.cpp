@@ -104,7 +104,9 @@ void textBox(Canvas& c, const Box& box, std::string_view text, std::string_view 
         c.text(placeholder, Font::Body, size, withAlpha(pal::creamDim, 0.55f), inner,
                TextAlign::Left, 0.5f);
     } else {
-        c.text(text, Font::Body, size, pal::cream, inner, TextAlign::Left, 0.5f);
+        // One line, its end in view: where the player is typing.
+        c.text(cutToFit(c, text, Font::Body, size, inner.w, true), Font::Body, size, pal::cream,
+               inner, TextAlign::Left, 0.5f);
     }
     c.popClip();
 }

@@ -3,8 +3,39 @@
 namespace gira {
 
 namespace {
-void wrapParagraph(std::string_view para, float maxWidth,
-                   const std::function<float(std::string_view)>& width,
+using Width = std::function<float(std::string_view)>;
+
+// Breaks a word wider than the box between characters: full pieces go to `out`, the last one
+// starts the next line.
+void breakWord(std::string_view word, float maxWidth, const Width& width,
+               std::vector<std::string>& out, std::string& line) {
+    std::vector<std::size_t> starts;  // where each character begins
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if ((static_cast<unsigned char>(word[i]) & 0xC0) != 0x80) starts.push_back(i);
+    }
+    starts.push_back(word.size());
+    std::size_t first = 0;  // index into starts
+    while (first + 1 < starts.size()) {
+        // The most characters from `first` that fit, at least one.
+        std::size_t lo = first + 1, hi = starts.size() - 1;
+        while (lo < hi) {
+            const std::size_t mid = (lo + hi + 1) / 2;
+            if (width(word.substr(starts[first], starts[mid] - starts[first])) <= maxWidth)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        const std::string_view piece = word.substr(starts[first], starts[lo] - starts[first]);
+        if (lo + 1 < starts.size()) {
+            out.emplace_back(piece);
+        } else {
+            line = std::string(piece);
+        }
+        first = lo;
+    }
+}
+
+void wrapParagraph(std::string_view para, float maxWidth, const Width& width,
                    std::vector<std::string>& out) {
     if (para.empty() || width(para) <= maxWidth) {
         out.emplace_back(para);
@@ -16,17 +47,20 @@ void wrapParagraph(std::string_view para, float maxWidth,
         std::size_t end = para.find(' ', pos);
         if (end == std::string_view::npos) end = para.size();
         const std::string_view word = para.substr(pos, end - pos);
-        if (line.empty()) {
-            line = std::string(word);
-        } else {
+        if (!line.empty()) {
             std::string candidate = line + " " + std::string(word);
             if (width(candidate) <= maxWidth) {
                 line = std::move(candidate);
-            } else {
-                out.push_back(std::move(line));
-                line = std::string(word);
+                pos = end + 1;
+                continue;
             }
+            out.push_back(std::move(line));
+            line.clear();
         }
+        if (width(word) <= maxWidth)
+            line = std::string(word);
+        else
+            breakWord(word, maxWidth, width, out, line);
         pos = end + 1;
     }
     out.push_back(std::move(line));

@@ -1,6 +1,6 @@
 // Breaks a text into the lines a canvas draws: at character 13 and line feeds ("\r\n" counts
 // once), and at spaces where a line would be wider than the box. A single word wider than the
-// box keeps its own line.
+// box is broken between characters.
 #pragma once
 
 #include <functional>

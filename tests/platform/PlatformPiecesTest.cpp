@@ -74,13 +74,15 @@ TEST_P(TextLayoutTest, BreaksAtCarriageReturnsLineFeedsAndSpaces) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, TextLayoutTest,
-    ::testing::Values(LayoutCase{"uno\rdos", 100, {"uno", "dos"}},
-                      LayoutCase{"uno\r\ndos\nfin", 100, {"uno", "dos", "fin"}},
-                      LayoutCase{"a\r\rb", 100, {"a", "", "b"}},
-                      LayoutCase{
-                          "la nota cae por su carril", 12, {"la nota cae", "por su", "carril"}},
-                      LayoutCase{"supercalifragilistico si", 5, {"supercalifragilistico", "si"}},
-                      LayoutCase{"", 10, {""}}));
+    ::testing::Values(
+        LayoutCase{"uno\rdos", 100, {"uno", "dos"}},
+        LayoutCase{"uno\r\ndos\nfin", 100, {"uno", "dos", "fin"}},
+        LayoutCase{"a\r\rb", 100, {"a", "", "b"}},
+        LayoutCase{"la nota cae por su carril", 12, {"la nota cae", "por su", "carril"}},
+        // A word wider than the box breaks between characters, never inside one.
+        LayoutCase{"supercalifragilistico si", 8, {"supercal", "ifragili", "stico si"}},
+        LayoutCase{"ab \u00f1\u00f1\u00f1 c", 3, {"ab", "\u00f1", "\u00f1", "\u00f1", "c"}},
+        LayoutCase{"xy supercali", 4, {"xy", "supe", "rcal", "i"}}, LayoutCase{"", 10, {""}}));
 
 TEST(SeededRandomTest, SameSeedSameSequenceInRange) {
     SeededRandom a(42), b(42), c(43);

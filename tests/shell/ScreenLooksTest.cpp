@@ -115,6 +115,35 @@ TEST_P(ScreenLooksTest, NoTextTouchesTheStageEdge) {
     }
 }
 
+// Texts from outside — a typed name, a server's ranking row, a figure, a question file's line —
+// can be any length: whatever a text field holds is drawn within its box's width.
+TEST_P(ScreenLooksTest, AnyTextAFieldHoldsStaysWithinItsBox) {
+    const std::string hostile[] = {
+        std::string(200, 'W'),
+        "Ana Mar\u00eda de los \u00c1ngeles Fern\u00e1ndez-Villaverde y Montenegro del Castillo",
+        std::string(60, '9'),
+        "\u00f1" + std::string(80, 'M') + " \u00f1",
+    };
+    for (const Control* c : controls) {
+        if (c->kind() != ControlKind::TextField) continue;
+        auto* field = const_cast<TextField*>(static_cast<const TextField*>(c));
+        if (field->masked) continue;
+        const std::string kept = field->text;
+        for (const std::string& text : hostile) {
+            field->text = text;
+            RecordingCanvas canvas;
+            painter.paintControl(canvas, *c, state);
+            for (const auto& t : canvas.texts) {
+                for (const auto& e : extents(canvas, t)) {
+                    EXPECT_GE(e.left, c->box.x - 1) << c->path() << ": \"" << e.line << "\"";
+                    EXPECT_LE(e.right, c->box.right() + 1) << c->path() << ": \"" << e.line << "\"";
+                }
+            }
+        }
+        field->text = kept;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllScreens, ScreenLooksTest, ::testing::ValuesIn(allScreens()), caseName);
 
 }  // namespace
