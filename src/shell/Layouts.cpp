@@ -489,10 +489,14 @@ void buildTour(Clip& root, std::string_view idioma) {
     // The buttons lie under their captions.
     button(mano, "bVolar", {50, 536, 180, 80}, "button.accept");
     button(mano, "bRechazar", {250, 536, 180, 80}, "button.decline");
+    // Like every language panel, set to the language when the screen is entered, so the
+    // captions do not change as the offer lands (its frame 8 sets them again).
     addLanguagePanel(mano, "mVolar", {50, 536, 180, 80}, "panel.caption", "¡Acepto!", "Deal!",
-                     "text.caption.dark");
+                     "text.caption.dark")
+        .gotoAndStop(idioma);
     addLanguagePanel(mano, "mRechazar", {250, 536, 180, 80}, "panel.caption", "No, gracias",
-                     "No, thanks", "text.caption");
+                     "No, thanks", "text.caption")
+        .gotoAndStop(idioma);
     // Off view on frames 1 and 14: nothing of the offer can be seen or tapped there.
     for (const auto& child : mano.children()) {
         for (int f = 2; f <= 13; ++f) child->onFrames.push_back(f);

@@ -100,6 +100,19 @@ TEST_F(TourFixture, OfferSlidesInNamesThePlayerAndAcceptLeadsToTheLevel) {
     EXPECT_EQ(f.screen(), "lvl1_1");
 }
 
+// The captions under the offer's buttons are in the player's language all the way in, not only
+// once it has landed.
+TEST_F(TourFixture, TheOfferEntersWithItsCaptionsInThePlayersLanguage) {
+    enterTour("EN", flags({}), 0);
+    ASSERT_EQ(f.run("tap mLvl1_1.bJugar"), 0);
+    for (int tick = 1; tick <= 8; ++tick) {
+        f.run("ticks 1");
+        EXPECT_EQ(clip("mMano.mVolar").currentLabel(), "EN") << "tick " << tick;
+        EXPECT_EQ(clip("mMano.mRechazar").currentLabel(), "EN") << "tick " << tick;
+    }
+    EXPECT_EQ(clip("mMano").currentFrame(), 8);
+}
+
 TEST_F(TourFixture, DeclineThenBackOrALockedGate) {
     enterTour("EN", flags({}), 0, "");
     f.run("tap mLvl1_2.bJugar\nticks 10");
