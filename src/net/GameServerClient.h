@@ -81,8 +81,9 @@ class GameServerClient {
     std::shared_ptr<Shared> shared_;
 };
 
-// A number as the server reads it: a plain decimal integer ("500", "-3", "0"); a fraction is
-// rounded to the nearest integer; a value that is not a number is sent as "NaN".
+// A number as the server reads it and the screens show it: a plain decimal integer ("500",
+// "-3", "0", never "-0"), every digit of it however large; a fraction is rounded to the nearest
+// integer; a value that is not a number is "NaN".
 std::string decimalText(double value);
 
 }  // namespace gira

@@ -204,7 +204,8 @@ struct Parser {
                 const std::string num(s.substr(start, i - start));
                 char* end = nullptr;
                 const double d = std::strtod(num.c_str(), &end);
-                if (end == num.c_str() + num.size()) result = Value(d);
+                // A literal beyond the range of numbers (1e999) is not one we ever wrote.
+                if (end == num.c_str() + num.size() && std::isfinite(d)) result = Value(d);
             }
         }
         --depth;

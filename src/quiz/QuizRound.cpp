@@ -109,7 +109,7 @@ void QuizRound::freshTempQuiz() {
 }
 
 void QuizRound::showFans(Clip& root) {
-    setText(root, "tFans", wholeNumber(shell_.profile().fans));
+    setText(root, "tFans", decimalText(shell_.profile().fans));
 }
 
 void QuizRound::nextQuestion() {
@@ -252,7 +252,7 @@ void QuizRound::finPartida() {
         setVisible(*root, numbered("bBut", k), false);
     }
     PlayerProfile& profile = shell_.profile();
-    const std::string total = wholeNumber(profile.fans);
+    const std::string total = decimalText(profile.fans);
     const std::string& idioma = shell_.getIdioma();
     if (idioma == "ES") setText(*root, "pregunta", "Enhorabuena! Ahora tienes " + total + " fans!");
     if (idioma == "EN") setText(*root, "pregunta", "Congrats! Now you have " + total + " fans!");

@@ -22,13 +22,6 @@ std::string gotoName(std::string_view id) {
 
 }  // namespace
 
-std::string wholeNumber(double n) {
-    if (!std::isfinite(n)) return "NaN";
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.0f", n);
-    return buf;
-}
-
 void setText(Control& root, std::string_view path, std::string text) {
     if (auto* t = root.findAs<TextField>(path)) t->text = std::move(text);
 }
@@ -292,9 +285,9 @@ void GameShell::setUpMenus(std::string_view id, Clip& root) {
         setText(root, "tUser", profile_.usuario);
         language("mPizarra");
         if (profile_.isGuest()) profile_.loadFromRecord();
-        setText(root, "tFans", wholeNumber(profile_.fans));
-        setText(root, "tCash", wholeNumber(profile_.cash));
-        setText(root, "tScore", wholeNumber(profile_.score_total));
+        setText(root, "tFans", decimalText(profile_.fans));
+        setText(root, "tCash", decimalText(profile_.cash));
+        setText(root, "tScore", decimalText(profile_.score_total));
         go("bInfo", "info2");
         go("bTour", "tour");
         go("bAmpli", "menuAmpli");

@@ -187,8 +187,6 @@ std::string fieldText(const Control& root, std::string_view path);
 void setText(Control& root, std::string_view path, std::string text);
 // Shows or hides a control by path, if the screen has it.
 void setVisible(Control& root, std::string_view path, bool visible);
-// A figure as the screens show it: a whole number, "NaN" for a missing one.
-std::string wholeNumber(double n);
 // Binds a button by path, if the screen has it.
 void bindTap(Control& root, std::string_view path, const std::string& handlerId,
              const std::function<void()>& handler);

@@ -67,6 +67,24 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
+// A text from the file as a message may quote it: control bytes spelled out, so a damaged
+// file cannot drive the terminal the message lands on.
+std::string quoted(std::string_view text) {
+    std::string out = "\"";
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7f) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += ch;
+        }
+    }
+    return out + "\"";
+}
+
 bool validUrl(std::string_view v) {
     const bool scheme = v.rfind("http://", 0) == 0 || v.rfind("https://", 0) == 0;
     if (!scheme) return false;
@@ -110,6 +128,8 @@ Settings::Settings() {
 
 std::optional<std::string> Settings::apply(std::string_view fileName, std::string_view text) {
     auto staged = values_;
+    // Editors on some systems begin a UTF-8 file with a byte-order mark.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     int lineNo = 0;
     std::size_t start = 0;
     while (start <= text.size()) {
@@ -128,12 +148,12 @@ std::optional<std::string> Settings::apply(std::string_view fileName, std::strin
         const std::string where = std::string(fileName) + ":" + std::to_string(lineNo) + ": ";
         const auto eq = line.find('=');
         if (eq == std::string_view::npos) {
-            return where + "expected `key = value`, found \"" + std::string(line) + "\"";
+            return where + "expected `key = value`, found " + quoted(line);
         }
         const std::string_view name = trim(line.substr(0, eq));
         const std::string_view value = trim(line.substr(eq + 1));
         const Key* key = findKey(name);
-        if (key == nullptr) return where + "unknown setting \"" + std::string(name) + "\"";
+        if (key == nullptr) return where + "unknown setting " + quoted(name);
         if (auto why = problem(*key, value); !why.empty()) {
             return where + "setting \"" + std::string(name) + "\" " + why;
         }

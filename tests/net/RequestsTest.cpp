@@ -199,6 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DecimalCase{0, "0"}, DecimalCase{-0.0, "0"}, DecimalCase{500, "500"},
                       DecimalCase{-3, "-3"}, DecimalCase{74.6, "75"}, DecimalCase{-0.2, "0"},
                       DecimalCase{1e15, "1000000000000000"},
+                      DecimalCase{1e40, "10000000000000000303786028427003666890752"},
+                      DecimalCase{-0.4, "0"},
                       DecimalCase{std::numeric_limits<double>::quiet_NaN(), "NaN"},
                       DecimalCase{std::numeric_limits<double>::infinity(), "NaN"}));
 

@@ -234,6 +234,8 @@ TEST(SqliteRecord, AnUnreadableValueReadsAsMissingAndIsLogged) {
     EXPECT_NE(log.lines()[0].find("\"fans\" is unreadable"), std::string::npos);
     EXPECT_FALSE(fromJson("{\"a\":1}"));
     EXPECT_FALSE(fromJson("[1,"));
+    EXPECT_FALSE(fromJson("1e999"));  // beyond every number: unreadable, then seeded as missing
+    EXPECT_FALSE(fromJson("[1,-1e999]"));
     EXPECT_EQ(*fromJson("[\"a\\u00f1\",2.5,[]]"),
               Value(Value::List{"añ", Value(2.5), Value(Value::List{})}));
 }

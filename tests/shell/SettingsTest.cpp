@@ -13,6 +13,11 @@ TEST(Settings, LaterFilesOverrideKeyByKey) {
     EXPECT_EQ(s.get("server.base"), "https://juego.example/api/");
     EXPECT_TRUE(s.flag("ads.placeholder"));
     EXPECT_EQ(s.get("ads.unit"), "gira-banner-placeholder");
+    // A byte-order mark and Windows line ends, as some editors save.
+    ASSERT_FALSE(
+        s.apply("bom", "\xEF\xBB\xBFserver.base = https://b.example/\r\nads.unit = u\r\n"));
+    EXPECT_EQ(s.get("server.base"), "https://b.example/");
+    EXPECT_EQ(s.get("ads.unit"), "u");
 }
 
 struct BadCase {
@@ -37,7 +42,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"server.base = ftp://files.example/", "server.base"},
                       BadCase{"ads.placeholder = yes", "ads.placeholder"},
                       BadCase{"web.site = https://a b.example/", "web.site"},
-                      BadCase{"just some words", "key = value"}));
+                      BadCase{"just some words", "key = value"},
+                      // Control bytes are spelled out, never echoed to the terminal.
+                      BadCase{"\x1b[31mserver.base = x", "\"\\x1b[31mserver.base\""},
+                      BadCase{"a\x07"
+                              "b",
+                              "\"a\\x07b\""}));
 
 }  // namespace
 }  // namespace gira
