@@ -1,10 +1,22 @@
 #include "quiz/QuizBank.h"
 
+#include "net/FormCodec.h"
+
 namespace gira {
 
 std::string_view quizFileName(std::string_view idioma) {
     if (idioma == "ES") return "QuizESP.txt";
     if (idioma == "EN") return "QuizENG.txt";
+    return {};
+}
+
+std::string quizFileProblem(std::string_view text, const std::vector<std::string>& wordList) {
+    if (!form::isUtf8(text)) return "is not UTF-8 text";
+    constexpr std::size_t kLines = kQuizCant * kQuizRecordLines;
+    if (wordList.size() < kLines) {
+        return "has only " + std::to_string(wordList.size()) + " of the " + std::to_string(kLines) +
+               " lines of its " + std::to_string(kQuizCant) + " questions";
+    }
     return {};
 }
 

@@ -23,8 +23,11 @@ std::string_view quizFileName(std::string_view idioma);
 // gives an empty last piece. The empty text is one empty piece.
 std::vector<std::string> cutQuizText(std::string_view text);
 
-// Line i of the list, or the empty text past either end: a short file shows empty texts for
-// what it lacks.
+// Why a file's text cannot make the bank ("" when it can): it must be UTF-8 and hold at least
+// the 940 lines of its 188 records, or the round would ask blank questions that still pay fans.
+std::string quizFileProblem(std::string_view text, const std::vector<std::string>& wordList);
+
+// Line i of the list, or the empty text past either end.
 const std::string& quizLine(const std::vector<std::string>& wordList, long long i);
 
 }  // namespace gira

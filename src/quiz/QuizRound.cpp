@@ -55,12 +55,20 @@ void QuizRound::gotoQuiz() {
     const std::string_view name = quizFileName(shell_.getIdioma());
     if (name.empty()) return;
     // The file comes with the app: its text arrives before the tap's handling ends. A file
-    // that cannot be read changes nothing; the menu stays and the button can be tapped again.
-    if (auto text = shell_.assets().read(std::string(name))) txtLoaded(*text);
+    // that cannot be read, or is damaged, changes nothing; the menu stays and the button can be
+    // tapped again.
+    const auto text = shell_.assets().read(std::string(name));
+    if (!text) return;
+    auto pieces = cutQuizText(*text);
+    if (const std::string why = quizFileProblem(*text, pieces); !why.empty()) {
+        shell_.log().line("quiz: " + std::string(name) + " " + why + "; the quiz does not start");
+        return;
+    }
+    txtLoaded(std::move(pieces));
 }
 
-void QuizRound::txtLoaded(const std::string& text) {
-    wordList_ = cutQuizText(text);
+void QuizRound::txtLoaded(std::vector<std::string> wordList) {
+    wordList_ = std::move(wordList);
     timerCargaTXT_->onTick.bind("empezar", [this] { empezar(); });
     timerCargaTXT_->start();
 }

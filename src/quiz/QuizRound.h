@@ -28,7 +28,7 @@ class QuizRound {
 
     // The shell's quiz operations.
     void gotoQuiz();
-    void txtLoaded(const std::string& text);
+    void txtLoaded(std::vector<std::string> wordList);
     void empezar();
     void nextQuestion();
     void nextCrono();

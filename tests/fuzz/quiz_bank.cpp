@@ -1,5 +1,6 @@
 // libFuzzer target: the quiz bank cutter must take any text without faults, keep every byte
-// (the pieces joined with line feeds give the text back), and cut exactly at the line feeds.
+// (the pieces joined with line feeds give the text back), and cut exactly at the line feeds; the
+// file check refuses exactly the texts too short for the bank (or not UTF-8).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -30,5 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
     }
+    const std::string problem = gira::quizFileProblem(text, pieces);
+    const bool shortBank =
+        pieces.size() < static_cast<std::size_t>(gira::kQuizCant * gira::kQuizRecordLines);
+    if (shortBank && problem.empty()) std::abort();
     return 0;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <array>
 
 #include "net/FormCodec.h"
@@ -20,6 +22,13 @@ std::string syntheticBank(const std::string& eol = "\n", int records = kQuizCant
         for (const char* p : {"Q", "R", "A", "B", "C"}) text += p + s + eol;
     }
     return text;
+}
+
+// The first `n` lines of a text, each with its line feed.
+std::string firstLines(const std::string& text, int n) {
+    std::size_t end = 0;
+    for (int i = 0; i < n; ++i) end = text.find('\n', end) + 1;
+    return text.substr(0, end);
 }
 
 // The two draws of one question: the record, then the right answer's place.
@@ -262,15 +271,59 @@ TEST_F(QuizTest, CarriageReturnsStayInTheLinesAndDoNotChangeTheJudgement) {
     EXPECT_EQ(f.shell.profile().fans, 2);
 }
 
-TEST_F(QuizTest, ShortFileShowsEmptyTextsForWhatItLacks) {
-    f.assets.overrides["QuizESP.txt"] = syntheticBank("\n", 2);
+struct DamagedFile {
+    const char* name;
+    std::string text;
+    const char* logged;
+};
+
+void PrintTo(const DamagedFile& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DamagedQuizFile : public QuizTest, public ::testing::WithParamInterface<DamagedFile> {};
+
+// A question file that cannot make the bank would start a round of blank questions that still
+// pay fans: like an unreadable one it changes nothing, and the log says why.
+TEST_P(DamagedQuizFile, DoesNotStartARoundAndIsLogged) {
+    f.assets.overrides["QuizESP.txt"] = GetParam().text;
     guestOnMenu();
-    drawAlways(150, 0);
+    ASSERT_EQ(f.run("tap bQuiz"), 0);
+    f.waitMs(3000);
+    EXPECT_EQ(f.screen(), "menuQuiz");
+    EXPECT_FALSE(f.rooms.quiz().timerCargaTXT()->running());
+    const std::string logged = std::string("quiz: QuizESP.txt ") + GetParam().logged;
+    EXPECT_TRUE(std::any_of(f.log.lines().begin(), f.log.lines().end(), [&](const std::string& l) {
+        return l.starts_with(logged);
+    })) << (f.log.lines().empty() ? "" : f.log.lines().back());
+    f.assets.overrides["QuizESP.txt"] = syntheticBank();
+    drawAlways(1, 1);
     open();
-    EXPECT_EQ(f.text("pregunta"), "");
-    EXPECT_EQ(answers(), (std::array<std::string, 4>{"", "", "", ""}));
-    ASSERT_TRUE(tap("bBut1.bOK"));  // still judged by place
-    EXPECT_EQ(f.shell.profile().fans, 2);
+    EXPECT_EQ(f.text("pregunta"), "Q1");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedQuizFile,
+    ::testing::Values(
+        DamagedFile{"empty", "", "has only 1 of the 940 lines of its 188 questions"},
+        DamagedFile{"two_records", syntheticBank("\n", 2), "has only 11 of the 940 lines"},
+        DamagedFile{"one_line_short", firstLines(syntheticBank(), 938),
+                    "has only 939 of the 940 lines"},
+        DamagedFile{"carriage_returns_only", syntheticBank("\r"), "has only 1 of"},
+        DamagedFile{"latin1", "Qu\xe9 cantante\n" + syntheticBank(), "is not UTF-8 text"},
+        DamagedFile{"utf16", std::string("\xff\xfeQ\0\n\0", 6) + syntheticBank(),
+                    "is not UTF-8 text"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(QuizTest, AFullBankWithoutItsLastLineFeedStillStarts) {
+    std::string text = syntheticBank();
+    text.pop_back();
+    f.assets.overrides["QuizESP.txt"] = text;
+    guestOnMenu();
+    drawAlways(kQuizCant - 1, 0);
+    open();
+    EXPECT_EQ(f.text("pregunta"), "Q187");
+    EXPECT_EQ(answers()[3], "C187");  // the last line, ended by the end of the file
 }
 
 struct SaveReply {
