@@ -589,8 +589,11 @@ void backupSqlite(const std::string& source, const std::string& target) {
     Conn to(target);
     sqlite3_backup* b = sqlite3_backup_init(to.db, "main", from.db, "main");
     if (!b) throw std::runtime_error(std::string("backup: ") + sqlite3_errmsg(to.db));
+    // All pages in one step: one read snapshot of the source, which in WAL mode never holds up
+    // the server's writers. Copying in slices would start over after every write the server
+    // makes meanwhile, and under steady writes never end.
     int rc;
-    while ((rc = sqlite3_backup_step(b, 256)) == SQLITE_OK || rc == SQLITE_BUSY ||
+    while ((rc = sqlite3_backup_step(b, -1)) == SQLITE_OK || rc == SQLITE_BUSY ||
            rc == SQLITE_LOCKED) {
         if (rc != SQLITE_OK) sqlite3_sleep(20);
     }
