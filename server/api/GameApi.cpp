@@ -159,6 +159,21 @@ ApiReply GameApi::dispatch(Route route, const form::Values& fields, const std::s
 ApiReply GameApi::login(const form::Values& fields, const std::string& address) {
     std::string nameKey = foldCase(field(fields, "username"));
     std::string_view pass = field(fields, "pass");
+    // The quick check let the request queue; this one takes its place among the attempts being
+    // checked, so parallel guesses cannot all slip past before the first of them has failed.
+    if (!throttle.admit(nameKey, address, LoginThrottle::Clock::now())) {
+        ++throttled;
+        return statusReply(Route::Login, "Throttled", Result::Throttled);
+    }
+    struct Attempt {  // gives the place back if the store fails before an answer
+        LoginThrottle& throttle;
+        const std::string& nameKey;
+        const std::string& address;
+        bool open = true;
+        ~Attempt() {
+            if (open) throttle.abandoned(nameKey, address);
+        }
+    } attempt{throttle, nameKey, address};
     auto creds = store.credentials(nameKey);
     bool right = false;
     if (creds) {
@@ -166,11 +181,12 @@ ApiReply GameApi::login(const form::Values& fields, const std::string& address) 
     } else {
         hasher.verifyDummy(pass);
     }
+    attempt.open = false;
     if (!right) {
         throttle.failed(nameKey, address, LoginThrottle::Clock::now());
         return statusReply(Route::Login, "Error", Result::Error);
     }
-    throttle.succeeded(nameKey);
+    throttle.succeeded(nameKey, address);
     std::string token = newSessionToken();
     int64_t now = nowSeconds();
     store.addSession(creds->playerId, tokenHash(token), now + config.sessionTtlSeconds, now);

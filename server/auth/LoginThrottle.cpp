@@ -1,6 +1,8 @@
 #include "auth/LoginThrottle.h"
 
+#include <algorithm>
 #include <iterator>
+#include <tuple>
 
 namespace gira::server {
 namespace {
@@ -11,45 +13,78 @@ constexpr size_t kSweepAt = 100000;
 
 }  // namespace
 
-bool LoginThrottle::over(Table& table, const std::string& key, int limit, Clock::time_point now) {
+int LoginThrottle::load(Table& table, const std::string& key, Clock::time_point now) {
     auto it = table.find(key);
-    if (it == table.end()) return false;
-    if (now - it->second.since >= limits.window) {
+    if (it == table.end()) return 0;
+    auto& failures = it->second.failures;
+    while (!failures.empty() && now - failures.front() >= limits.window) failures.pop_front();
+    if (failures.empty() && it->second.checking == 0) {
         table.erase(it);
-        return false;
+        return 0;
     }
-    return it->second.failures >= limit;
+    return static_cast<int>(failures.size()) + it->second.checking;
 }
 
-void LoginThrottle::count(Table& table, const std::string& key, Clock::time_point now) {
-    if (table.size() >= kSweepAt) {
-        for (auto it = table.begin(); it != table.end();) {
-            it = now - it->second.since >= limits.window ? table.erase(it) : std::next(it);
-        }
+void LoginThrottle::end(Table& table, const std::string& key) {
+    auto it = table.find(key);
+    if (it == table.end()) return;
+    it->second.checking = std::max(0, it->second.checking - 1);
+    if (it->second.failures.empty() && it->second.checking == 0) table.erase(it);
+}
+
+void LoginThrottle::sweep(Table& table, Clock::time_point now) {
+    if (table.size() < kSweepAt) return;
+    for (auto it = table.begin(); it != table.end();) {
+        auto& failures = it->second.failures;
+        while (!failures.empty() && now - failures.front() >= limits.window) failures.pop_front();
+        it = failures.empty() && it->second.checking == 0 ? table.erase(it) : std::next(it);
     }
-    auto& c = table[key];
-    if (c.failures == 0 || now - c.since >= limits.window) c = Count{0, now};
-    ++c.failures;
 }
 
 bool LoginThrottle::blocked(const std::string& nameKey, const std::string& address,
                             Clock::time_point now) {
     std::lock_guard lock(mutex);
-    bool name = over(byName, nameKey, limits.failuresPerName, now);
-    bool addr = over(byAddress, address, limits.failuresPerAddress, now);
+    const bool name = load(byName, nameKey, now) >= limits.failuresPerName;
+    const bool addr = load(byAddress, address, now) >= limits.failuresPerAddress;
     return name || addr;
+}
+
+bool LoginThrottle::admit(const std::string& nameKey, const std::string& address,
+                          Clock::time_point now) {
+    std::lock_guard lock(mutex);
+    if (load(byName, nameKey, now) >= limits.failuresPerName ||
+        load(byAddress, address, now) >= limits.failuresPerAddress) {
+        return false;
+    }
+    sweep(byName, now);
+    sweep(byAddress, now);
+    ++byName[nameKey].checking;
+    ++byAddress[address].checking;
+    return true;
 }
 
 void LoginThrottle::failed(const std::string& nameKey, const std::string& address,
                            Clock::time_point now) {
     std::lock_guard lock(mutex);
-    count(byName, nameKey, now);
-    count(byAddress, address, now);
+    for (auto [table, key, limit] : {std::tuple{&byName, &nameKey, limits.failuresPerName},
+                                     std::tuple{&byAddress, &address, limits.failuresPerAddress}}) {
+        auto& entry = (*table)[*key];
+        entry.checking = std::max(0, entry.checking - 1);
+        entry.failures.push_back(now);
+        while (static_cast<int>(entry.failures.size()) > limit) entry.failures.pop_front();
+    }
 }
 
-void LoginThrottle::succeeded(const std::string& nameKey) {
+void LoginThrottle::succeeded(const std::string& nameKey, const std::string& address) {
     std::lock_guard lock(mutex);
     byName.erase(nameKey);
+    end(byAddress, address);
+}
+
+void LoginThrottle::abandoned(const std::string& nameKey, const std::string& address) {
+    std::lock_guard lock(mutex);
+    end(byName, nameKey);
+    end(byAddress, address);
 }
 
 }  // namespace gira::server
