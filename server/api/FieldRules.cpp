@@ -20,6 +20,31 @@ bool isValidUserName(std::string_view name) {
     return chars <= kMaxNameChars;
 }
 
+std::string guestLabel(std::string_view name) {
+    std::string out;
+    size_t chars = 0;
+    for (size_t i = 0; i < name.size() && chars < kMaxNameChars;) {
+        const auto b = static_cast<unsigned char>(name[i]);
+        const size_t len = b < 0x80         ? 1
+                           : (b >> 5) == 6  ? 2
+                           : (b >> 4) == 14 ? 3
+                           : (b >> 3) == 30 ? 4
+                                            : 0;
+        const std::string_view ch =
+            len == 0 || i + len > name.size() ? std::string_view() : name.substr(i, len);
+        if (ch.empty() || !form::isUtf8(ch)) {
+            ++i;  // a stray byte: the next one may start a character
+            continue;
+        }
+        i += len;
+        if (len == 1 && (b < 0x20 || b == 0x7F)) continue;
+        if (len == 2 && b == 0xC2 && static_cast<unsigned char>(ch[1]) <= 0x9F) continue;
+        out += ch;
+        ++chars;
+    }
+    return out;
+}
+
 bool isValidPassword(std::string_view password) {
     return !password.empty() && password.size() <= kMaxPasswordBytes;
 }

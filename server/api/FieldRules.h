@@ -15,6 +15,10 @@ constexpr size_t kMaxPasswordBytes = 1024;
 // 1 to 32 characters of valid UTF-8, none of them a control character (C0, DEL, C1).
 bool isValidUserName(std::string_view name);
 bool isValidPassword(std::string_view password);
+// A guest's name as its play is recorded: guests follow no name rules, so what is kept is at
+// most the first 32 characters, control characters (C0, DEL, C1) and bytes that are not UTF-8
+// left out.
+std::string guestLabel(std::string_view name);
 // Letter case folded: ASCII and the Latin-1 letters (Á, Ñ, Ü, ...); other text is kept as is.
 std::string foldCase(std::string_view text);
 // A plain decimal integer (digits only, at most 18 of them) no greater than `max`.

@@ -1,5 +1,6 @@
 #include "api/GameApi.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -122,8 +123,12 @@ ApiReply GameApi::handle(Route route, const form::Values& fields, const std::str
         return dispatch(route, fields, address);
     } catch (const std::exception& e) {
         // The reason goes to the server's log only, never into a reply.
+        // One line per event: a database's own message may run over several.
+        std::string why = e.what();
+        std::replace_if(
+            why.begin(), why.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
         std::fprintf(stderr, "error: %s failed: %s\n", std::string(routeFile(route)).c_str(),
-                     e.what());
+                     why.c_str());
     } catch (...) {
         std::fprintf(stderr, "error: %s failed\n", std::string(routeFile(route)).c_str());
     }
@@ -251,6 +256,9 @@ ApiReply GameApi::account(Route route, const form::Values& fields) {
 ApiReply GameApi::userData(const Caller& who) {
     Profile p;
     Outcome o = store.loadProfile(who, p);
+    // The profile has no status word: an unknown player (possible only for legacy clients) is
+    // a failed exchange, never a 200 that a client would read as an empty profile.
+    if (o == Outcome::Refused) return {404, "", Result::Error};
     if (o != Outcome::Ok) return fromOutcome(o);
     form::Fields out = {{"score", std::to_string(p.score)},
                         {"fans", std::to_string(p.fans)},
@@ -286,7 +294,7 @@ ApiReply GameApi::score(const form::Values& fields) {
     if (!level || !points || !fans || !cash || *cash != level->fee) return error();
     Play play{level->number - 1, *points, *fans, *cash};
     if (!who) {
-        store.saveGuestPlay(std::string(field(fields, "username")), play, nowSeconds());
+        store.saveGuestPlay(guestLabel(field(fields, "username")), play, nowSeconds());
         return ok();
     }
     return fromOutcome(store.saveScore(*who, play));

@@ -57,6 +57,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
           control(asio::make_strand(ioc)),
           acceptor(control),
           signals(control),
+          acceptPause(control),
           deadline(ioc),
           workPool(static_cast<size_t>(std::max(1, config.workThreads))),
           hashPool(static_cast<size_t>(std::max(1, config.hashThreads))) {
@@ -89,6 +90,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     asio::strand<asio::io_context::executor_type> control;
     tcp::acceptor acceptor;
     asio::signal_set signals;
+    asio::steady_timer acceptPause;  // after a failed accept (out of file descriptors)
     asio::steady_timer deadline;
     asio::thread_pool workPool;
     asio::thread_pool hashPool;
@@ -174,6 +176,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
         if (parser->chunked()) {
             return reply(http::status::length_required, "", kPathOther, HttpOutcome::BadRequest,
                          false);
+        }
+        // Any other transfer coding: the body's end cannot be known, and reading it as empty
+        // would take the rest as the next request. Refused, and the connection closed.
+        if (req.find(http::field::transfer_encoding) != req.end()) {
+            return reply(http::status::bad_request, "", kPathOther, HttpOutcome::BadRequest, false);
         }
         if (auto len = parser->content_length(); len && *len > server->config.bodyLimit) {
             return reply(http::status::payload_too_large, "", kPathOther, HttpOutcome::TooLarge,
@@ -348,10 +355,17 @@ void HttpServer::Impl::accept() {
     acceptor.async_accept(asio::make_strand(ioc),
                           [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
                               if (!self->acceptor.is_open()) return;
-                              if (!ec) {
-                                  socket.set_option(tcp::no_delay(true), ec);
-                                  std::make_shared<Connection>(self, std::move(socket))->start();
+                              if (ec) {
+                                  // Accepting again at once would only fail again (no file
+                                  // descriptors left, say) and spin: wait for connections to end.
+                                  self->acceptPause.expires_after(std::chrono::milliseconds(50));
+                                  self->acceptPause.async_wait([self](beast::error_code) {
+                                      if (self->acceptor.is_open()) self->accept();
+                                  });
+                                  return;
                               }
+                              socket.set_option(tcp::no_delay(true), ec);
+                              std::make_shared<Connection>(self, std::move(socket))->start();
                               self->accept();
                           });
 }
@@ -368,6 +382,7 @@ void HttpServer::Impl::beginStop() {
     }
     beast::error_code ec;
     acceptor.close(ec);
+    acceptPause.cancel();
     signals.cancel(ec);
     for (auto& c : open) c->closeIfIdle();
     deadline.expires_after(config.drainTimeout);

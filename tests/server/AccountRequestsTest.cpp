@@ -183,6 +183,10 @@ TEST_P(AccountGuard, LegacyClientsMayOmitTheSession) {
     EXPECT_EQ(s.post("getUserData.php", {{"username", "old"}, {"session", "x"}}).status, 401);
     EXPECT_EQ(s.post("saveQuiz.php", {{"username", "ghost"}, {"fans", "1"}}).var("writing"),
               "Error");
+    // The profile load has no status word to say so: a failed exchange, not an empty profile.
+    const auto ghost = s.post("getUserData.php", {{"username", "ghost"}});
+    EXPECT_EQ(ghost.status, 404);
+    EXPECT_TRUE(ghost.vars.empty());
 }
 
 using Profile = StoreTest;

@@ -81,6 +81,17 @@ TEST_F(HttpFront, OversizedChunkedAndGarbageBodiesAreRefusedWithoutHarm) {
                                    std::string(size) + "\r\n" + chunkedBody + "\r\n0\r\n\r\n");
     EXPECT_EQ(statusLine(chunked), "HTTP/1.1 411 Length Required");
 
+    // Another transfer coding: the body's end is unknown. Read as an empty body, the bytes
+    // after the headers would be taken for a second request on the kept-alive connection.
+    const std::string smuggled = "POST /saveQuiz.php HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                                 std::to_string(chunkedBody.size()) + "\r\n\r\n" + chunkedBody;
+    auto gzip = rawExchange(s.port(),
+                            "POST /loadGameDB.php HTTP/1.1\r\nHost: x\r\n"
+                            "Transfer-Encoding: gzip\r\n\r\n" +
+                                smuggled);
+    EXPECT_EQ(statusLine(gzip), "HTTP/1.1 400 Bad Request");
+    EXPECT_EQ(gzip.find("HTTP/1.1", 1), std::string::npos) << "a second reply: " << gzip;
+
     auto bigHeader = rawExchange(s.port(), "POST /saveQuiz.php HTTP/1.1\r\nHost: x\r\nX-Pad: " +
                                                std::string(10000, 'h') + "\r\n\r\n");
     EXPECT_EQ(statusLine(bigHeader), "HTTP/1.1 431 Request Header Fields Too Large");
