@@ -108,24 +108,35 @@ void collectClips(Control& root, std::vector<Clip*>& out) {
 }
 
 namespace {
-// Down from a shown control: a subtree that is not on screen holds nothing to hit.
+// Down from a shown control: a subtree that is not on screen holds nothing to hit. `taken`
+// comes back true when the point is answered here, by a hit or by an opaque panel, so that
+// nothing drawn beneath may take it.
 template <class T, ControlKind K>
-T* topmostBelow(Control& at, float x, float y, bool (*accept)(const T&)) {
+T* topmostBelow(Control& at, float x, float y, bool (*accept)(const T&), bool& taken) {
     const auto& kids = at.children();
+    bool anyShown = false;
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
         if (!(*it)->presentInParent()) continue;
-        if (T* hit = topmostBelow<T, K>(**it, x, y, accept)) return hit;
+        anyShown = true;
+        T* hit = topmostBelow<T, K>(**it, x, y, accept, taken);
+        if (taken) return hit;
     }
-    if (at.kind() == K && at.box.contains(x, y)) {
+    if (!at.box.contains(x, y)) return nullptr;
+    if (at.kind() == K) {
         auto& typed = static_cast<T&>(at);
-        if (accept(typed)) return &typed;
+        if (accept(typed)) {
+            taken = true;
+            return &typed;
+        }
     }
+    if (at.blocksTaps && (anyShown || kids.empty())) taken = true;
     return nullptr;
 }
 
 template <class T, ControlKind K>
 T* topmostAt(Control& root, float x, float y, bool (*accept)(const T&)) {
-    return root.shown() ? topmostBelow<T, K>(root, x, y, accept) : nullptr;
+    bool taken = false;
+    return root.shown() ? topmostBelow<T, K>(root, x, y, accept, taken) : nullptr;
 }
 }  // namespace
 

@@ -38,6 +38,9 @@ class Control {
     std::string caption;        // drawn caption (buttons, graphics)
     float value = 0.0f;         // a figure the drawing reads: a bar's fill or scale (0..1 is full)
     std::vector<int> onFrames;  // frames of the parent clip that hold it; empty: all
+    // An opaque panel: a tap inside its box reaches only its own controls, none beneath it
+    // (while anything of it is on view, for a clip).
+    bool blocksTaps = false;
 
     // Adds a child and returns it, typed.
     template <class T>

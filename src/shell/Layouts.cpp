@@ -482,6 +482,7 @@ void buildTour(Clip& root, std::string_view idioma) {
     // The contract offer slides in from the bottom: frames 2..8 enter, 9..14 leave.
     auto& mano = root.add(std::make_unique<Clip>("mMano", Box{20, 180, 440, 460}, 14));
     mano.look = "offer";
+    mano.blocksTaps = true;  // the card covers the gates beneath it
     mano.setLabel(2, "entra");
     mano.setLabel(9, "sale");
     field(mano, "tUser", {50, 244, 380, 50}, "text.heading");

@@ -113,6 +113,43 @@ TEST_F(TourFixture, TheOfferEntersWithItsCaptionsInThePlayersLanguage) {
     EXPECT_EQ(clip("mMano").currentFrame(), 8);
 }
 
+// The card is opaque: a finger on it reaches the card's own buttons and nothing beneath (the
+// gates it covers); gates it does not cover, and all of them once it has gone, still answer.
+TEST_F(TourFixture, TheOfferCardCoversTheGatesBeneathIt) {
+    enterTour("ES", flags({1}), 0);
+    auto fingerAt = [&](float x, float y) {
+        f.shell.pointer({PointerEvent::Phase::Down, 1, x, y, 0});
+        f.shell.pointer({PointerEvent::Phase::Up, 1, x, y, 0});
+    };
+    auto middle = [&](const char* path) {
+        const Box b = f.shell.screen().find(path)->box;
+        return std::pair{b.x + b.w / 2, b.y + b.h / 2};
+    };
+    // Points on the card, clear of its buttons: over locked gate 3 and over playable gate 2.
+    const std::pair<float, float> overGate3{145, 455}, overGate2{355, 527};
+    const Clip& tour = f.shell.screen();
+    ASSERT_TRUE(tour.find("mLvl2_1.bBanned")->box.contains(overGate3.first, overGate3.second));
+    ASSERT_TRUE(tour.find("mLvl1_2.bJugar")->box.contains(overGate2.first, overGate2.second));
+    ASSERT_FALSE(tour.find("mMano.bRechazar")->box.contains(overGate2.first, overGate2.second));
+
+    auto [x1, y1] = middle("mLvl1_1.bJugar2");
+    fingerAt(x1, y1);  // the card is off view: gate 1 answers
+    ASSERT_EQ(f.shell.level, "lvl1_1");
+    f.run("ticks 10");
+    ASSERT_EQ(clip("mMano").currentFrame(), 8);
+    fingerAt(overGate3.first, overGate3.second);
+    EXPECT_FALSE(f.shown("tInfo")) << "a locked gate under the card answered";
+    fingerAt(overGate2.first, overGate2.second);
+    EXPECT_EQ(f.shell.level, "lvl1_1") << "a gate under the card answered";
+    EXPECT_EQ(clip("mMano").currentFrame(), 8);
+    auto [xd, yd] = middle("mMano.bRechazar");
+    fingerAt(xd, yd);  // the card's own button
+    f.run("ticks 10");
+    EXPECT_EQ(clip("mMano").currentFrame(), 14);
+    fingerAt(overGate2.first, overGate2.second);  // gone: the gates answer again
+    EXPECT_EQ(f.shell.level, "lvl1_2");
+}
+
 TEST_F(TourFixture, DeclineThenBackOrALockedGate) {
     enterTour("EN", flags({}), 0, "");
     f.run("tap mLvl1_2.bJugar\nticks 10");
