@@ -169,7 +169,10 @@ int Frontend::runWindow(const std::optional<WindowScript>& script) {
 
     // One pass of the loop: input at its own times, network completions, everything due, a
     // frame drawn (waiting for vsync).
-    constexpr TimeUs kMinPass = millis(4);
+    constexpr TimeUs kMinPass = millis(8);
+    // Minimised or hidden: nothing is drawn, and the game (a level and its song go on) needs
+    // only a few passes a second.
+    constexpr TimeUs kHiddenPass = millis(30);
     TimeUs passStart = clock.now();
     auto pass = [&] {
         for (const PlatformEvent& event : input.drain()) {
@@ -194,12 +197,18 @@ int Frontend::runWindow(const std::optional<WindowScript>& script) {
         impl_->platform.http.poll();  // completed exchanges become events now
         const TimeUs now = gameTime(clock.now());
         scheduler.runUntil(now);
-        impl_->paint(*display, shell, now, double(now) / 1e6);
-        display->endFrame();
+        SDL_Window* window = display->window();
+        const bool onView = window == nullptr || (SDL_GetWindowFlags(window) &
+                                                  (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
+        if (onView) {
+            impl_->paint(*display, shell, now, double(now) / 1e6);
+            display->endFrame();
+        }
         // Without vsync (some drivers, a virtual display) the loop would spin: keep at most
-        // about 250 passes a second. Taps carry their own times, so nothing is judged later.
+        // about 125 passes a second. Taps carry their own times, so nothing is judged later.
+        const TimeUs least = onView ? kMinPass : kHiddenPass;
         const TimeUs spent = clock.now() - passStart;
-        if (spent < kMinPass) SDL_Delay(static_cast<Uint32>((kMinPass - spent) / kMicrosPerMilli));
+        if (spent < least) SDL_Delay(static_cast<Uint32>((least - spent) / kMicrosPerMilli));
         passStart = clock.now();
     };
 

@@ -158,9 +158,21 @@ INSTANTIATE_TEST_SUITE_P(Keys, SdlKeyTest,
                                            KeyCase{SDL_SCANCODE_3, std::nullopt, 3},
                                            KeyCase{SDL_SCANCODE_5, std::nullopt, 5}));
 
-TEST_F(SdlInputTest, HeldKeyRepeatsAreIgnored) {
+TEST_F(SdlInputTest, HeldKeyRepeatsAreIgnoredExceptABackspaceWhileTyping) {
     push(key(SDL_SCANCODE_F2, 1, 1));
+    push(key(SDL_SCANCODE_ESCAPE, 2, 1));
+    push(key(SDL_SCANCODE_BACKSPACE, 3, 1));
     EXPECT_TRUE(input->drain().empty());
+    input->startTextInput();
+    push(key(SDL_SCANCODE_BACKSPACE, 4));
+    push(key(SDL_SCANCODE_BACKSPACE, 5, 1));  // held: it keeps deleting
+    push(key(SDL_SCANCODE_BACKSPACE, 6, 1));
+    push(key(SDL_SCANCODE_ESCAPE, 7, 1));
+    const auto events = input->drain();
+    ASSERT_EQ(events.size(), 3u);
+    for (const auto& e : events) {
+        EXPECT_EQ(std::get<TextEvent>(e).kind, TextEvent::Kind::Backspace);
+    }
 }
 
 TEST_F(SdlInputTest, TextEntryTypesDigitsAndBackspacesOnlyWhileOn) {

@@ -98,8 +98,12 @@ std::optional<PlatformEvent> SdlInput::translate(const SDL_Event& e) {
         }
 
         case SDL_KEYDOWN: {
-            if (e.key.repeat != 0) return std::nullopt;
             const SDL_Scancode sc = e.key.keysym.scancode;
+            // A held key repeats only as typing: a held Backspace keeps deleting, a held lane or
+            // back key is one press.
+            if (e.key.repeat != 0 && !(textInput_ && sc == SDL_SCANCODE_BACKSPACE)) {
+                return std::nullopt;
+            }
             switch (sc) {
                 case SDL_SCANCODE_ESCAPE:
                 case SDL_SCANCODE_AC_BACK:
