@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "art/Scenes.h"
 #include "art/ScreenPainter.h"
 #include "engine/Clock.h"
 #include "engine/Scheduler.h"
@@ -108,6 +109,7 @@ int Frontend::runWindow(const std::optional<WindowScript>& script) {
         SDL_Quit();
         return 1;
     }
+    display->setIcon([](Canvas& c, const Box& b) { art::logo(c, b, 0.0); });
     MonotonicClock clock;
     const Uint64 sdlOrigin = SDL_GetTicks64();
     SdlInput input(display->window(), [sdlOrigin](std::uint32_t ms) {

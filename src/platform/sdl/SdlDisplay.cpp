@@ -45,6 +45,38 @@ std::unique_ptr<SdlDisplay> SdlDisplay::create(const SdlDisplayOptions& options,
     return d;
 }
 
+void SdlDisplay::setIcon(const std::function<void(Canvas&, const Box&)>& draw) {
+    if (window_ == nullptr) return;
+    // The canvas fits the whole stage to its output, so the drawing surface has the stage's
+    // shape and the icon is the square in its middle.
+    constexpr int kSide = 128;
+    constexpr int kTall = kSide * 800 / 480;
+    SDL_Surface* stage =
+        SDL_CreateRGBSurfaceWithFormat(0, kSide, kTall, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* icon =
+        SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* r = stage != nullptr ? SDL_CreateSoftwareRenderer(stage) : nullptr;
+    if (r != nullptr && icon != nullptr) {
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
+        SDL_RenderClear(r);
+        {
+            SdlCanvas canvas(r, *fonts_);
+            canvas.beginFrame(kSide, kTall);
+            const float top = (800.0f - 480.0f) / 2;
+            draw(canvas, Box{0, top, 480, 480});
+            canvas.endFrame();
+        }
+        SDL_RenderPresent(r);
+        SDL_SetSurfaceBlendMode(stage, SDL_BLENDMODE_NONE);
+        SDL_Rect square{0, (kTall - kSide) / 2, kSide, kSide};
+        SDL_BlitSurface(stage, &square, icon, nullptr);
+        SDL_SetWindowIcon(window_, icon);
+    }
+    if (r != nullptr) SDL_DestroyRenderer(r);
+    if (icon != nullptr) SDL_FreeSurface(icon);
+    if (stage != nullptr) SDL_FreeSurface(stage);
+}
+
 SdlDisplay::~SdlDisplay() {
     canvas_.reset();  // its textures belong to the renderer
     fonts_.reset();

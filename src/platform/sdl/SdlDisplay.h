@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,8 @@ class SdlDisplay {
     StageScale outputScale() const;
     SDL_Window* window() const { return window_; }
     std::string rendererName() const;
+    // Gives the window an icon drawn by `draw` into a square box in stage coordinates.
+    void setIcon(const std::function<void(Canvas&, const Box&)>& draw);
 
   private:
     SdlDisplay() = default;
