@@ -4,18 +4,28 @@
 
 namespace gira::server {
 
+namespace {
+// Bytes of the UTF-8 character a lead byte begins (0 for a byte that begins none).
+size_t sequenceLength(unsigned char b) {
+    return b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+}
+
+// A control character (C0, DEL, C1), given as its UTF-8 bytes.
+bool isControl(std::string_view ch) {
+    const auto b = static_cast<unsigned char>(ch[0]);
+    if (ch.size() == 1) return b < 0x20 || b == 0x7F;
+    // U+0080..U+009F are encoded as C2 80..C2 9F.
+    return ch.size() == 2 && b == 0xC2 && static_cast<unsigned char>(ch[1]) <= 0x9F;
+}
+}  // namespace
+
 bool isValidUserName(std::string_view name) {
     if (name.empty() || !form::isUtf8(name)) return false;
     size_t chars = 0;
-    for (size_t i = 0; i < name.size(); ++i) {
-        auto b = static_cast<unsigned char>(name[i]);
-        if ((b & 0xC0) != 0x80) ++chars;
-        if (b < 0x20 || b == 0x7F) return false;
-        // U+0080..U+009F are encoded as C2 80..C2 9F.
-        if (b == 0xC2 && i + 1 < name.size()) {
-            auto next = static_cast<unsigned char>(name[i + 1]);
-            if (next >= 0x80 && next <= 0x9F) return false;
-        }
+    for (size_t i = 0; i < name.size(); ++chars) {
+        const size_t len = sequenceLength(static_cast<unsigned char>(name[i]));
+        if (isControl(name.substr(i, len))) return false;
+        i += len;
     }
     return chars <= kMaxNameChars;
 }
@@ -24,12 +34,7 @@ std::string guestLabel(std::string_view name) {
     std::string out;
     size_t chars = 0;
     for (size_t i = 0; i < name.size() && chars < kMaxNameChars;) {
-        const auto b = static_cast<unsigned char>(name[i]);
-        const size_t len = b < 0x80         ? 1
-                           : (b >> 5) == 6  ? 2
-                           : (b >> 4) == 14 ? 3
-                           : (b >> 3) == 30 ? 4
-                                            : 0;
+        const size_t len = sequenceLength(static_cast<unsigned char>(name[i]));
         const std::string_view ch =
             len == 0 || i + len > name.size() ? std::string_view() : name.substr(i, len);
         if (ch.empty() || !form::isUtf8(ch)) {
@@ -37,8 +42,7 @@ std::string guestLabel(std::string_view name) {
             continue;
         }
         i += len;
-        if (len == 1 && (b < 0x20 || b == 0x7F)) continue;
-        if (len == 2 && b == 0xC2 && static_cast<unsigned char>(ch[1]) <= 0x9F) continue;
+        if (isControl(ch)) continue;
         out += ch;
         ++chars;
     }

@@ -13,31 +13,35 @@ constexpr size_t kSweepAt = 100000;
 
 }  // namespace
 
+void LoginThrottle::prune(Entry& entry, Clock::time_point now) const {
+    while (!entry.failures.empty() && now - entry.failures.front() >= limits.window) {
+        entry.failures.pop_front();
+    }
+}
+
 int LoginThrottle::load(Table& table, const std::string& key, Clock::time_point now) {
     auto it = table.find(key);
     if (it == table.end()) return 0;
-    auto& failures = it->second.failures;
-    while (!failures.empty() && now - failures.front() >= limits.window) failures.pop_front();
-    if (failures.empty() && it->second.checking == 0) {
+    prune(it->second, now);
+    if (it->second.idle()) {
         table.erase(it);
         return 0;
     }
-    return static_cast<int>(failures.size()) + it->second.checking;
+    return static_cast<int>(it->second.failures.size()) + it->second.checking;
 }
 
 void LoginThrottle::end(Table& table, const std::string& key) {
     auto it = table.find(key);
     if (it == table.end()) return;
     it->second.checking = std::max(0, it->second.checking - 1);
-    if (it->second.failures.empty() && it->second.checking == 0) table.erase(it);
+    if (it->second.idle()) table.erase(it);
 }
 
 void LoginThrottle::sweep(Table& table, Clock::time_point now) {
     if (table.size() < kSweepAt) return;
     for (auto it = table.begin(); it != table.end();) {
-        auto& failures = it->second.failures;
-        while (!failures.empty() && now - failures.front() >= limits.window) failures.pop_front();
-        it = failures.empty() && it->second.checking == 0 ? table.erase(it) : std::next(it);
+        prune(it->second, now);
+        it = it->second.idle() ? table.erase(it) : std::next(it);
     }
 }
 

@@ -39,11 +39,14 @@ class LoginThrottle {
     struct Entry {
         std::deque<Clock::time_point> failures;  // the latest, at most `limit` of them
         int checking = 0;
+        bool idle() const { return failures.empty() && checking == 0; }
     };
     using Table = std::unordered_map<std::string, Entry>;
     // The entry's failures within the window plus its attempts being checked.
     int load(Table& table, const std::string& key, Clock::time_point now);
     void end(Table& table, const std::string& key);
+    // Drops the failures older than the window.
+    void prune(Entry& entry, Clock::time_point now) const;
     void sweep(Table& table, Clock::time_point now);
 
     ThrottleLimits limits;

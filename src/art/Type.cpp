@@ -1,7 +1,6 @@
 #include "art/Type.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "art/Icons.h"
 #include "platform/TextLayout.h"
@@ -52,10 +51,7 @@ std::string cutToFit(Canvas& c, std::string_view utf8, Font font, float size, fl
                      bool keepEnd) {
     if (c.textWidth(utf8, font, size) <= maxWidth) return std::string(utf8);
     static constexpr std::string_view kEllipsis = "\u2026";
-    std::vector<std::size_t> starts;  // where each character begins
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) starts.push_back(i);
-    }
+    const std::vector<std::size_t> starts = characterStarts(utf8);
     auto kept = [&](std::size_t count) {
         if (count == 0) return std::string(kEllipsis);
         if (keepEnd)
@@ -79,6 +75,7 @@ FittedLine fitLine(Canvas& c, std::string_view utf8, Font font, float size, floa
                    float minShare) {
     if (multiLine(utf8)) return {std::string(utf8), size};
     const float fitted = fitSize(c, utf8, font, size, maxWidth, minShare);
+    if (fitted == size) return {std::string(utf8), size};  // it fits as it is
     // Glyph widths round to whole pixels, so a line shrunk to the width may come out a hair
     // wider: only a real overflow is cut.
     if (c.textWidth(utf8, font, fitted) <= maxWidth * 1.03f + 1) return {std::string(utf8), fitted};
@@ -124,13 +121,12 @@ void figure(Canvas& c, FigureIcon icon, std::string_view value, const Box& box,
     const Box text{x, box.y, box.right() - x - 6, box.h};
     const FittedLine shown =
         fitLine(c, value, Font::BodyBold, std::min(box.h * 0.72f, type::figureHero), text.w, 0.3f);
-    const float size = shown.size;
     const Color col = icon == FigureIcon::Cash || icon == FigureIcon::Star ? pal::gold : pal::cream;
     if (!label.empty()) {
         c.text(label, Font::Display, type::bodySmall + 2, pal::creamDim,
                Box{text.x, box.y - 2, text.w, box.h * 0.32f}, TextAlign::Right, 0.0f);
     }
-    shadowedText(c, shown.text, Font::BodyBold, size, col, text, TextAlign::Right, 0.55f);
+    shadowedText(c, shown.text, Font::BodyBold, shown.size, col, text, TextAlign::Right, 0.55f);
 }
 
 }  // namespace gira::art

@@ -9,10 +9,7 @@ using Width = std::function<float(std::string_view)>;
 // starts the next line.
 void breakWord(std::string_view word, float maxWidth, const Width& width,
                std::vector<std::string>& out, std::string& line) {
-    std::vector<std::size_t> starts;  // where each character begins
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        if ((static_cast<unsigned char>(word[i]) & 0xC0) != 0x80) starts.push_back(i);
-    }
+    std::vector<std::size_t> starts = characterStarts(word);
     starts.push_back(word.size());
     std::size_t first = 0;  // index into starts
     while (first + 1 < starts.size()) {
@@ -66,6 +63,14 @@ void wrapParagraph(std::string_view para, float maxWidth, const Width& width,
     out.push_back(std::move(line));
 }
 }  // namespace
+
+std::vector<std::size_t> characterStarts(std::string_view text) {
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+    }
+    return starts;
+}
 
 std::vector<std::string> layoutLines(std::string_view text, float maxWidth,
                                      const std::function<float(std::string_view)>& width) {

@@ -10,6 +10,9 @@
 
 namespace gira {
 
+// Where each character of a UTF-8 text begins (byte offsets, in order).
+std::vector<std::size_t> characterStarts(std::string_view text);
+
 std::vector<std::string> layoutLines(std::string_view text, float maxWidth,
                                      const std::function<float(std::string_view)>& width);
 

@@ -50,7 +50,7 @@ void SdlDisplay::setIcon(const std::function<void(Canvas&, const Box&)>& draw) {
     // The canvas fits the whole stage to its output, so the drawing surface has the stage's
     // shape and the icon is the square in its middle.
     constexpr int kSide = 128;
-    constexpr int kTall = kSide * 800 / 480;
+    constexpr int kTall = static_cast<int>(kSide * kStageHeight / kStageWidth);
     SDL_Surface* stage =
         SDL_CreateRGBSurfaceWithFormat(0, kSide, kTall, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Surface* icon =
@@ -62,8 +62,7 @@ void SdlDisplay::setIcon(const std::function<void(Canvas&, const Box&)>& draw) {
         {
             SdlCanvas canvas(r, *fonts_);
             canvas.beginFrame(kSide, kTall);
-            const float top = (800.0f - 480.0f) / 2;
-            draw(canvas, Box{0, top, 480, 480});
+            draw(canvas, Box{0, (kStageHeight - kStageWidth) / 2, kStageWidth, kStageWidth});
             canvas.endFrame();
         }
         SDL_RenderPresent(r);
