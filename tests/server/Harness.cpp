@@ -107,7 +107,7 @@ void pgExec(const std::string& url, const std::string& sql) {
 
 }  // namespace
 
-std::unique_ptr<TestStore> TestStore::open(const std::string& kind) {
+std::unique_ptr<TestStore> TestStore::open(const std::string& kind, const std::string& pgParams) {
     auto t = std::make_unique<TestStore>();
     t->kind_ = kind;
     if (kind == "sqlite") {
@@ -121,6 +121,7 @@ std::unique_ptr<TestStore> TestStore::open(const std::string& kind) {
         pgExec(t->adminUrl_, "CREATE SCHEMA " + t->schema_);
         std::string sep = t->adminUrl_.find('?') == std::string::npos ? "?" : "&";
         t->location_ = t->adminUrl_ + sep + "options=-csearch_path%3D" + t->schema_;
+        if (!pgParams.empty()) t->location_ += "&" + pgParams;
     }
     t->store_ = openStore(t->location_);
     return t;

@@ -40,7 +40,9 @@ std::string freshDir();
 // end). Empty when the kind is not available here (no GIRA_TEST_PG).
 class TestStore {
   public:
-    static std::unique_ptr<TestStore> open(const std::string& kind);
+    // `pgParams`: more libpq URL parameters for PostgreSQL ("application_name=x").
+    static std::unique_ptr<TestStore> open(const std::string& kind,
+                                           const std::string& pgParams = "");
     ~TestStore();
     Store& store() { return *store_; }
     const std::string& location() const { return location_; }
