@@ -6,12 +6,13 @@
 #include <cstdio>
 #include <exception>
 
-#include "account/EmailPattern.h"
 #include "api/FieldRules.h"
 #include "auth/Tokens.h"
 #include "levels/LevelInfo.h"
 #include "levels/Rewards.h"
+#include "net/EmailPattern.h"
 #include "net/ServerPaths.h"
+#include "store/FoldCase.h"
 
 namespace gira::server {
 namespace {
