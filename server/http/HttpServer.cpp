@@ -252,12 +252,28 @@ class Connection final : public LiveConnection {
         parser->body_limit(server->config.bodyLimit);
         parser->header_limit(static_cast<std::uint32_t>(server->config.headerLimit));
         idle = true;
+        headerBytes = 0;
         tcp().expires_after(server->config.idleTimeout);
-        http::async_read_header(stream, buffer, *parser,
-                                beast::bind_front_handler(&Connection::onHeader, self()));
+        readHeaderPart();
     }
 
-    void onHeader(beast::error_code ec, size_t) {
+    // The parser's own limit bounds only the part of the header it has not yet parsed, and
+    // leaves line ends out: a header sent a few lines at a time would never reach it. The
+    // header is read a part at a time and every byte counted, from the request line to the
+    // empty line.
+    void readHeaderPart() {
+        http::async_read_some(stream, buffer, *parser,
+                              beast::bind_front_handler(&Connection::onHeaderPart, self()));
+    }
+
+    void onHeaderPart(beast::error_code ec, size_t bytes) {
+        headerBytes += bytes;
+        if (!ec && headerBytes > server->config.headerLimit) ec = http::error::header_limit;
+        if (!ec && !parser->is_header_done()) return readHeaderPart();
+        onHeader(ec);
+    }
+
+    void onHeader(beast::error_code ec) {
         idle = false;
         started = Clock::now();
         if (ec) return failRead(ec);
@@ -467,6 +483,7 @@ class Connection final : public LiveConnection {
     std::optional<http::request_parser<http::string_body>> parser;
     std::string address;
     Clock::time_point started{};
+    size_t headerBytes = 0;
     bool keepAlive = false;
     bool idle = false;
     bool registered = false;

@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "app/InputDispatch.h"
 #include "app/Rooms.h"
 #include "art/Scenes.h"
 #include "art/ScreenPainter.h"
@@ -178,22 +179,8 @@ int Frontend::runWindow(const std::optional<WindowScript>& script) {
     TimeUs passStart = clock.now();
     auto pass = [&] {
         for (const PlatformEvent& event : input.drain()) {
-            std::visit(
-                [&](const auto& e) {
-                    using T = std::decay_t<decltype(e)>;
-                    scheduler.runUntil(gameTime(e.time));
-                    if constexpr (std::is_same_v<T, PointerEvent>)
-                        shell.pointer(e);
-                    else if constexpr (std::is_same_v<T, KeyEvent>)
-                        shell.key(e.key);
-                    else if constexpr (std::is_same_v<T, LaneKeyEvent>)
-                        rooms.laneKey(e.lane);
-                    else if constexpr (std::is_same_v<T, TextEvent>)
-                        shell.text(e);
-                    else if constexpr (std::is_same_v<T, QuitEvent>)
-                        shell.close();
-                },
-                event);
+            const TimeUs at = std::visit([&](const auto& e) { return gameTime(e.time); }, event);
+            dispatchInput(scheduler, shell, rooms, event, at);
             if (shell.closed()) return;
         }
         impl_->platform.http.poll();  // completed exchanges become events now
