@@ -16,6 +16,10 @@ struct Options {
     bool allowLegacyClients = false;
     std::string basePath = "/";
     int64_t maxConnectionsPerClient = 64;
+    std::string tlsCert;  // with tlsKey: serve HTTPS
+    std::string tlsKey;
+    std::string redirectHost;  // empty: no plain-HTTP redirect listener
+    uint16_t redirectPort = 0;
     bool help = false;
     std::optional<std::string> backupTo;  // `gira-server backup FILE`
 };
