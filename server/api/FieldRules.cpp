@@ -70,6 +70,11 @@ std::string foldCase(std::string_view text) {
     return out;
 }
 
+bool isValidRequestId(std::string_view id) {
+    return id.size() == kRequestIdDigits &&
+           id.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
 std::optional<int64_t> parseAmount(std::string_view text, int64_t max) {
     if (text.empty() || text.size() > 18) return std::nullopt;
     int64_t v = 0;

@@ -79,6 +79,16 @@ const char* flag(bool on) {
     return on ? "1" : "0";
 }
 
+// An account write's `rid` joins its caller; false when one is sent and it is malformed. A
+// write without one is applied as it comes.
+bool takeRequestId(const form::Values& fields, Caller& who) {
+    auto rid = fields.find("rid");
+    if (rid == fields.end()) return true;
+    if (!isValidRequestId(rid->second)) return false;
+    who.requestId = rid->second;
+    return true;
+}
+
 }  // namespace
 
 std::optional<Route> routeByFile(std::string_view file) {
@@ -224,6 +234,7 @@ std::optional<Caller> GameApi::caller(const form::Values& fields) const {
 ApiReply GameApi::account(Route route, const form::Values& fields) {
     auto who = caller(fields);
     if (!who) return unauthorized();
+    if (route != Route::UserData && !takeRequestId(fields, *who)) return error();
     switch (route) {
         case Route::UserData:
             return userData(*who);
@@ -292,6 +303,7 @@ ApiReply GameApi::score(const form::Values& fields) {
     auto fans = parseAmount(field(fields, "fans"), kMaxFansPerPlay);
     auto cash = parseAmount(field(fields, "cash"), kMaxPrice);
     if (!level || !points || !fans || !cash || *cash != level->fee) return error();
+    if (who && !takeRequestId(fields, *who)) return error();
     Play play{level->number - 1, *points, *fans, *cash};
     if (!who) {
         store.saveGuestPlay(guestLabel(field(fields, "username")), play, nowSeconds());
