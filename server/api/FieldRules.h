@@ -1,5 +1,5 @@
 // What the server accepts in request fields: user names, e-mail addresses, passwords, request
-// ids and numbers, and the case folding that makes names and e-mail addresses unique.
+// ids and numbers (the case folding that makes names unique is the store's: store/FoldCase.h).
 #pragma once
 
 #include <cstdint>
@@ -20,8 +20,6 @@ bool isValidPassword(std::string_view password);
 // most the first 32 characters, control characters (C0, DEL, C1) and bytes that are not UTF-8
 // left out.
 std::string guestLabel(std::string_view name);
-// Letter case folded: ASCII and the Latin-1 letters (Á, Ñ, Ü, ...); other text is kept as is.
-std::string foldCase(std::string_view text);
 // A request id (`rid`): exactly 32 lowercase hex digits.
 bool isValidRequestId(std::string_view id);
 // A plain decimal integer (digits only, at most 18 of them) no greater than `max`.

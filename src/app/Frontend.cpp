@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "app/Rooms.h"
 #include "art/Scenes.h"
 #include "art/ScreenPainter.h"
 #include "engine/Clock.h"
@@ -16,7 +17,6 @@
 #include "platform/sdl/SdlInput.h"
 #include "rhythm/LevelStage.h"
 #include "rhythm/PlayfieldGeometry.h"
-#include "shell/Rooms.h"
 #include "shell/ScriptRunner.h"
 
 namespace gira {
@@ -187,7 +187,7 @@ int Frontend::runWindow(const std::optional<WindowScript>& script) {
                     else if constexpr (std::is_same_v<T, KeyEvent>)
                         shell.key(e.key);
                     else if constexpr (std::is_same_v<T, LaneKeyEvent>)
-                        shell.laneKey(e.lane);
+                        rooms.laneKey(e.lane);
                     else if constexpr (std::is_same_v<T, TextEvent>)
                         shell.text(e);
                     else if constexpr (std::is_same_v<T, QuitEvent>)
