@@ -1,5 +1,5 @@
 // What the server accepts in request fields: user names, e-mail addresses, passwords and
-// numbers, and the case folding that makes names and e-mail addresses unique.
+// numbers (the case folding that makes names unique is the store's: store/FoldCase.h).
 #pragma once
 
 #include <cstdint>
@@ -19,8 +19,6 @@ bool isValidPassword(std::string_view password);
 // most the first 32 characters, control characters (C0, DEL, C1) and bytes that are not UTF-8
 // left out.
 std::string guestLabel(std::string_view name);
-// Letter case folded: ASCII and the Latin-1 letters (Á, Ñ, Ü, ...); other text is kept as is.
-std::string foldCase(std::string_view text);
 // A plain decimal integer (digits only, at most 18 of them) no greater than `max`.
 std::optional<int64_t> parseAmount(std::string_view text, int64_t max);
 

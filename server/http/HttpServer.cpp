@@ -162,13 +162,29 @@ class Connection : public std::enable_shared_from_this<Connection> {
         parser->body_limit(server->config.bodyLimit);
         parser->header_limit(static_cast<std::uint32_t>(server->config.headerLimit));
         idle = true;
+        headerBytes = 0;
         stream.expires_after(server->config.idleTimeout);
-        http::async_read_header(
-            stream, buffer, *parser,
-            beast::bind_front_handler(&Connection::onHeader, shared_from_this()));
+        readHeaderPart();
     }
 
-    void onHeader(beast::error_code ec, size_t) {
+    // The parser's own limit bounds only the part of the header it has not yet parsed, and
+    // leaves line ends out: a header sent a few lines at a time would never reach it. The
+    // header is read a part at a time and every byte counted, from the request line to the
+    // empty line.
+    void readHeaderPart() {
+        http::async_read_some(
+            stream, buffer, *parser,
+            beast::bind_front_handler(&Connection::onHeaderPart, shared_from_this()));
+    }
+
+    void onHeaderPart(beast::error_code ec, size_t bytes) {
+        headerBytes += bytes;
+        if (!ec && headerBytes > server->config.headerLimit) ec = http::error::header_limit;
+        if (!ec && !parser->is_header_done()) return readHeaderPart();
+        onHeader(ec);
+    }
+
+    void onHeader(beast::error_code ec) {
         idle = false;
         started = Clock::now();
         if (ec) return failRead(ec);
@@ -344,6 +360,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     std::optional<http::request_parser<http::string_body>> parser;
     std::string address;
     Clock::time_point started{};
+    size_t headerBytes = 0;
     bool keepAlive = false;
     bool idle = false;
     bool registered = false;

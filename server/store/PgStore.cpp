@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "api/FieldRules.h"
+#include "store/FoldCase.h"
 
 namespace gira::server {
 namespace {

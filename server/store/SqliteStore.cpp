@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "api/FieldRules.h"
+#include "store/FoldCase.h"
 
 namespace gira::server {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "levels/LevelInfo.h"
 #include "levels/Rewards.h"
-#include "profile/Flags.h"
+#include "platform/Flags.h"
 
 namespace gira {
 

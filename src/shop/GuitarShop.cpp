@@ -3,7 +3,7 @@
 #include <string>
 
 #include "levels/Rewards.h"
-#include "profile/Flags.h"
+#include "platform/Flags.h"
 #include "shell/GameShell.h"
 #include "shell/Texts.h"
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "platform/Flags.h"
 #include "platform/headless/MemoryRecord.h"
-#include "profile/Flags.h"
 #include "profile/PlayerProfile.h"
 #include "support/ShellFixture.h"
 

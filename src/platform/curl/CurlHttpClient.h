@@ -5,6 +5,10 @@
 // for the whole exchange), a reply body over HttpLimits::maxReplyBytes (the transfer is aborted
 // as soon as it grows past the cap), a TLS certificate or host name that does not verify, or any
 // status outside 200..299. Redirects are not followed: a 3xx is a failed exchange.
+//
+// Every request is sent at most once: each exchange has a connection of its own (HTTP/1.1,
+// closed after the reply), so a connection that drops after the request went out ends the
+// exchange as failed instead of letting libcurl send the request again on a new one.
 #pragma once
 
 #include <cstddef>
