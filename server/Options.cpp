@@ -32,16 +32,23 @@ int64_t number(std::string_view flag, std::string_view text, int64_t min, int64_
     return v;
 }
 
-void parseListen(std::string_view text, Options& o) {
+void parseAddress(std::string_view flag, std::string_view text, std::string& hostOut,
+                  uint16_t& portOut) {
+    const std::string needs = std::string(flag) + " needs HOST:PORT";
     size_t colon = text.rfind(':');
-    if (colon == std::string_view::npos) throw std::invalid_argument("--listen needs HOST:PORT");
+    if (colon == std::string_view::npos) throw std::invalid_argument(needs);
     std::string_view host = text.substr(0, colon);
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
         host = host.substr(1, host.size() - 2);
     }
-    if (host.empty()) throw std::invalid_argument("--listen needs HOST:PORT");
-    o.host = std::string(host);
-    o.port = static_cast<uint16_t>(number("--listen", text.substr(colon + 1), 0, 65535));
+    if (host.empty()) throw std::invalid_argument(needs);
+    hostOut = std::string(host);
+    portOut = static_cast<uint16_t>(number(flag, text.substr(colon + 1), 0, 65535));
+}
+
+std::string file(std::string_view flag, std::string_view text) {
+    if (text.empty()) throw std::invalid_argument(std::string(flag) + " needs a file");
+    return std::string(text);
 }
 
 // Applies args[i] (and its value, args[i + 1]); returns the index of the last argument used.
@@ -56,7 +63,7 @@ size_t applyArgument(Options& o, const std::vector<std::string_view>& args, size
     } else if (arg == "--config") {
         value();  // read before every other flag
     } else if (arg == "--listen") {
-        parseListen(value(), o);
+        parseAddress(arg, value(), o.host, o.port);
     } else if (arg == "--db") {
         o.db = std::string(value());
         if (o.db.empty()) throw std::invalid_argument("--db needs a path or URL");
@@ -68,6 +75,12 @@ size_t applyArgument(Options& o, const std::vector<std::string_view>& args, size
         o.allowLegacyClients = true;
     } else if (arg == "--base-path") {
         o.basePath = std::string(value());
+    } else if (arg == "--tls-cert") {
+        o.tlsCert = file(arg, value());
+    } else if (arg == "--tls-key") {
+        o.tlsKey = file(arg, value());
+    } else if (arg == "--redirect-http") {
+        parseAddress(arg, value(), o.redirectHost, o.redirectPort);
     } else if (arg == "backup" && !o.backupTo) {
         o.backupTo = std::string(value());
     } else {
@@ -132,6 +145,7 @@ const char* usageText() {
     return "usage: gira-server [--config FILE] [--listen HOST:PORT] [--db PATH|URL] [--threads N]\n"
            "                   [--session-ttl SECONDS] [--allow-legacy-clients] [--base-path "
            "PATH]\n"
+           "                   [--tls-cert FILE --tls-key FILE [--redirect-http HOST:PORT]]\n"
            "       gira-server backup FILE [--config FILE] [--db PATH]\n"
            "\n"
            "  --config FILE           read 'key = value' lines (keys: the flags' names without\n"
@@ -145,6 +159,10 @@ const char* usageText() {
            "  --session-ttl SECONDS   lifetime of a login session (default 2592000, 30 days)\n"
            "  --allow-legacy-clients  accept account requests that carry no session\n"
            "  --base-path PATH        path under which the nine requests are served (default /)\n"
+           "  --tls-cert FILE         serve HTTPS with this PEM certificate (a chain: server's\n"
+           "                          first); SIGHUP reads it and the key again\n"
+           "  --tls-key FILE          the PEM private key of --tls-cert (unencrypted)\n"
+           "  --redirect-http HOST:PORT  answer plain HTTP there with a redirect to HTTPS\n"
            "  backup FILE             copy the SQLite database of --db to FILE (online backup)\n"
            "  --help                  this text\n";
 }
@@ -192,6 +210,12 @@ Options parseOptions(int argc, const char* const* argv) {
         applyConfig(o, text.str(), o.configFile);
     }
     for (size_t i = 0; i < args.size(); ++i) i = applyArgument(o, args, i);
+    if (o.tlsCert.empty() != o.tlsKey.empty()) {
+        throw std::invalid_argument("--tls-cert and --tls-key go together");
+    }
+    if (!o.redirectHost.empty() && o.tlsCert.empty()) {
+        throw std::invalid_argument("--redirect-http needs --tls-cert and --tls-key");
+    }
     return o;
 }
 

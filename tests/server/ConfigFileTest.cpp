@@ -25,7 +25,10 @@ TEST(ConfigFile, EveryFlagHasAKey) {
                 "threads=3\n"
                 "session-ttl = 3600\n"
                 "allow-legacy-clients = true\n"
-                "base-path = /game\n",
+                "base-path = /game\n"
+                "tls-cert = /etc/gira-server/server.crt\n"
+                "tls-key = /run/credentials/gira-server.service/tls.key\n"
+                "redirect-http = 0.0.0.0:80\n",
                 "test.conf");
     EXPECT_EQ(o.host, "::1");
     EXPECT_EQ(o.port, 9090);
@@ -34,6 +37,10 @@ TEST(ConfigFile, EveryFlagHasAKey) {
     EXPECT_EQ(o.sessionTtl, 3600);
     EXPECT_TRUE(o.allowLegacyClients);
     EXPECT_EQ(o.basePath, "/game");
+    EXPECT_EQ(o.tlsCert, "/etc/gira-server/server.crt");
+    EXPECT_EQ(o.tlsKey, "/run/credentials/gira-server.service/tls.key");
+    EXPECT_EQ(o.redirectHost, "0.0.0.0");
+    EXPECT_EQ(o.redirectPort, 80);
 }
 
 TEST(ConfigFile, FalseLeavesASwitchOff) {
@@ -107,6 +114,14 @@ TEST(ConfigFile, TheCommandLineWinsWhereverConfigStands) {
     const Options backup = parse({"backup", "copy.db", "--config", file});
     EXPECT_EQ(backup.backupTo, "copy.db");
     EXPECT_EQ(backup.db, "/var/lib/gira-server/gira-server.db");
+}
+
+TEST(ConfigFile, TheCertificateAndKeyPairAcrossFileAndCommandLine) {
+    const std::string dir = freshDir();
+    std::ofstream(dir + "/cert.conf") << "tls-cert = server.crt\n";
+    EXPECT_EQ(parse({"--config", dir + "/cert.conf", "--tls-key", "server.key"}).tlsKey,
+              "server.key");
+    EXPECT_THROW(parse({"--config", dir + "/cert.conf"}), std::invalid_argument);
 }
 
 TEST(ConfigFile, AFileThatCannotBeReadStopsTheStart) {
