@@ -26,6 +26,7 @@ TEST(ConfigFile, EveryFlagHasAKey) {
                 "session-ttl = 3600\n"
                 "allow-legacy-clients = true\n"
                 "base-path = /game\n"
+                "max-connections-per-client = 500\n"
                 "tls-cert = /etc/gira-server/server.crt\n"
                 "tls-key = /run/credentials/gira-server.service/tls.key\n"
                 "redirect-http = 0.0.0.0:80\n",
@@ -37,6 +38,7 @@ TEST(ConfigFile, EveryFlagHasAKey) {
     EXPECT_EQ(o.sessionTtl, 3600);
     EXPECT_TRUE(o.allowLegacyClients);
     EXPECT_EQ(o.basePath, "/game");
+    EXPECT_EQ(o.maxConnectionsPerClient, 500);
     EXPECT_EQ(o.tlsCert, "/etc/gira-server/server.crt");
     EXPECT_EQ(o.tlsKey, "/run/credentials/gira-server.service/tls.key");
     EXPECT_EQ(o.redirectHost, "0.0.0.0");
