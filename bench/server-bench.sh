@@ -65,6 +65,8 @@ bench_store() {  # LABEL DB
   start_server "$db"
   local url="http://127.0.0.1:$port"
   GIRA_BENCH_SESSIONS="$work/sessions.txt" run_wrk "$label saveScoreV2.php" -s bench/server-save.lua "$url"
+  GIRA_BENCH_SESSIONS="$work/sessions.txt" GIRA_BENCH_RID=1 run_wrk "$label saveScoreV2.php + rid" \
+    -s bench/server-save.lua "$url"
   run_wrk "$label loadGameDB.php" -s bench/server-load.lua "$url"
   run_wrk "$label /healthz (ceiling)" "$url/healthz"
   grep -c ' 200 ok' "$work/server.log" | xargs printf "%-34s %10s requests logged ok\n" "$label"
