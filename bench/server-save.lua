@@ -9,7 +9,9 @@ local withRid = os.getenv("GIRA_BENCH_RID") == "1"
 local headers = { ["Content-Type"] = "application/x-www-form-urlencoded" }
 local threads = 0
 local sent = 0
--- Each wrk thread gets its own number, so ids never repeat across threads.
+local started = os.time()
+-- Each wrk thread gets its own number and each run its start time, so ids never repeat across
+-- threads or runs on one database.
 function setup(thread)
   threads = threads + 1
   thread:set("threadNumber", threads)
@@ -20,7 +22,8 @@ request = function()
     "&fans=60&cash=100&modo=0&lvl=lvl1_1"
   if withRid then
     sent = sent + 1
-    body = body .. string.format("&rid=%08x%08x%016x", threadNumber or 0, sent, 0)
+    body = body .. string.format("&rid=%08x%08x%08x%08x", started % 4294967296, threadNumber or 0,
+      sent, 0)
   end
   return wrk.format("POST", "/saveScoreV2.php", headers, body)
 end
