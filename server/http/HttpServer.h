@@ -33,7 +33,7 @@ class HttpServer {
   public:
     // Binds and listens at once; throws std::runtime_error when it cannot.
     HttpServer(GameApi& api, HttpConfig config);
-    ~HttpServer();
+    ~HttpServer();  // NOLINT(bugprone-exception-escape): see the definition
 
     uint16_t port() const;
     // Serves until stop() or a signal, then finishes the requests in flight and returns.

@@ -60,7 +60,8 @@ void GameServerClient::addSession(form::Fields& fields, const std::string& usern
     if (it != shared_->sessions.end()) fields.emplace_back("session", it->second);
 }
 
-void GameServerClient::send(std::string_view path, form::Fields fields, ReplyHandler handler) {
+void GameServerClient::send(std::string_view path, const form::Fields& fields,
+                            ReplyHandler handler) {
     std::weak_ptr<Shared> weak = shared_;
     std::string name(path);
     http_.post(address(path), form::encode(fields),
@@ -122,7 +123,7 @@ void GameServerClient::sendForAccount(std::string_view path, const std::string& 
                                       form::Fields fields, ReplyHandler handler) {
     if (guest()) return;
     addSession(fields, username);
-    send(path, std::move(fields), std::move(handler));
+    send(path, fields, std::move(handler));
 }
 
 void GameServerClient::loadUserData(const std::string& username, ReplyHandler handler) {
@@ -161,7 +162,7 @@ void GameServerClient::uploadScore(const std::string& username, double score, do
                         {"fans", decimalText(fans)},    {"cash", decimalText(cash)},
                         {"modo", std::to_string(modo)}, {"lvl", lvl}};
     if (modo != kGuestMode) addSession(fields, username);
-    send(serverpath::kSaveScore, std::move(fields), std::move(handler));
+    send(serverpath::kSaveScore, fields, std::move(handler));
 }
 
 void GameServerClient::uploadQuiz(const std::string& username, double fans, ReplyHandler handler) {
