@@ -65,5 +65,51 @@ for lang in ES EN; do
   } >"$script"
   "$gira" --headless --script "$script" --data-dir "$data/data" 2> >(grep -v "^\[gira\]" >&2)
   rm -rf "$data"
+
+  # A player with progress: a long accented name, big figures, levels won, guitars and
+  # achievements earned.
+  data=$(mktemp -d)
+  script="$data/lived.script"
+  {
+    echo "wait 10000"
+    echo "tap b$lang"
+    echo "tap bSinReg$([ "$lang" = EN ] && echo EN)"
+    echo "type tUser María José Núñez-Peñalver Ibá"
+    echo "tap bPlayAsGuest"
+    echo "profile score 2147483647"
+    echo "profile fans 99999"
+    echo "profile cash 1440"
+    for l in lvl1_1 lvl1_2 lvl2_1; do echo "profile level $l"; done
+    for k in 2 3; do echo "profile item $k"; done
+    for k in 1 2 5; do echo "profile logro $k"; done
+    n=60
+    for id in menu2 menuItems item2 item4 logros menuAmpli tour lvl2_2 lvl2_3; do
+      echo "goto $id"
+      case "$id" in
+        lvl*) echo "ticks 60" ;;
+        *) echo "ticks 2" ;;
+      esac
+      printf 'shot %s/%02d-lived-%s.png\n' "$dir" "$n" "$id"
+      n=$((n + 1))
+    done
+    echo "goto menu2"
+    echo "tap bQuiz"
+    echo "tap bQuiz"
+    echo "wait 4000"
+    echo "shot $dir/70-lived-quiz-round.png"
+    echo "goto menu2"
+    echo "tap bTour"
+    echo "tap mLvl2_2.bJugar"
+    echo "ticks 10"
+    echo "shot $dir/71-lived-tour-offer.png"
+    echo "tap mMano.bVolar"
+    echo "autoplay on"
+    echo "ticks 1582"
+    echo "shot $dir/72-lived-play.png"
+    echo "ticks 1800"
+    echo "shot $dir/73-lived-results.png"
+  } >"$script"
+  "$gira" --headless --script "$script" --data-dir "$data/data" 2> >(grep -v "^\[gira\]" >&2)
+  rm -rf "$data"
 done
 echo "screens: $(find "$out" -name '*.png' | wc -l) pictures in $out"

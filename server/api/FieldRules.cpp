@@ -53,6 +53,11 @@ bool isValidPassword(std::string_view password) {
     return !password.empty() && password.size() <= kMaxPasswordBytes;
 }
 
+bool isValidRequestId(std::string_view id) {
+    return id.size() == kRequestIdDigits &&
+           id.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
 std::optional<int64_t> parseAmount(std::string_view text, int64_t max) {
     if (text.empty() || text.size() > 18) return std::nullopt;
     int64_t v = 0;

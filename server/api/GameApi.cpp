@@ -80,6 +80,16 @@ const char* flag(bool on) {
     return on ? "1" : "0";
 }
 
+// An account write's `rid` joins its caller; false when one is sent and it is malformed. A
+// write without one is applied as it comes.
+bool takeRequestId(const form::Values& fields, Caller& who) {
+    auto rid = fields.find("rid");
+    if (rid == fields.end()) return true;
+    if (!isValidRequestId(rid->second)) return false;
+    who.requestId = rid->second;
+    return true;
+}
+
 }  // namespace
 
 std::optional<Route> routeByFile(std::string_view file) {
@@ -225,6 +235,7 @@ std::optional<Caller> GameApi::caller(const form::Values& fields) const {
 ApiReply GameApi::account(Route route, const form::Values& fields) {
     auto who = caller(fields);
     if (!who) return unauthorized();
+    if (route != Route::UserData && !takeRequestId(fields, *who)) return badFields(*who);
     switch (route) {
         case Route::UserData:
             return userData(*who);
@@ -303,6 +314,7 @@ ApiReply GameApi::score(const form::Values& fields) {
     if (!level || !points || !fans || !cash || *cash != level->fee || (who && modo != "0")) {
         return who ? badFields(*who) : error();
     }
+    if (who && !takeRequestId(fields, *who)) return badFields(*who);
     Play play{level->number - 1, *points, *fans, *cash};
     if (!who) {
         store.saveGuestPlay(guestLabel(field(fields, "username")), play, nowSeconds());

@@ -2,10 +2,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <iostream>
 
 #include "app/InputDispatch.h"
 #include "app/Rooms.h"
+#include "art/LayoutProbe.h"
 #include "art/Scenes.h"
 #include "art/ScreenPainter.h"
 #include "engine/Clock.h"
@@ -38,6 +40,27 @@ class StageSounds final : public StageEvents {
     Audio& audio_;
 };
 
+// The dump's layout fields: each control's texts as drawn, measured with the display's fonts.
+TextPlacements placementsOf(const art::ScreenLayout& layout) {
+    TextPlacements out;
+    for (const auto& t : layout.texts) {
+        TextPlacement& p = out[t.control];
+        const bool first = p.lines == 0 && p.box.w == 0 && p.box.h == 0;
+        p.lines += static_cast<int>(t.lines.size());
+        if (first) {
+            p.box = t.box;
+        } else {
+            const float x0 = std::min(p.box.x, t.box.x), y0 = std::min(p.box.y, t.box.y);
+            const float x1 = std::max(p.box.right(), t.box.right());
+            const float y1 = std::max(p.box.bottom(), t.box.bottom());
+            p.box = Box{x0, y0, x1 - x0, y1 - y0};
+        }
+        if (t.designedPx > 0) p.scale = std::min(p.scale, t.sizePx / t.designedPx);
+        p.clipped = p.clipped || t.clipped;
+    }
+    return out;
+}
+
 }  // namespace
 
 struct Frontend::Impl {
@@ -48,6 +71,14 @@ struct Frontend::Impl {
     const Settings& settings;
     FrontendOptions options;
     art::ScreenPainter painter;
+
+    TextPlacements layout(SdlDisplay& display, GameShell& shell, TimeUs now, double seconds) {
+        const auto fraction = static_cast<float>(shell.tickPhaseAt(now));
+        art::PaintState state{shell.getIdioma(), seconds, fraction, &platform.banner};
+        // Only measured: the frame is not presented (the next pass clears and draws it anew).
+        SdlCanvas& canvas = display.beginFrame();
+        return placementsOf(art::probeLayout(painter, canvas, shell.screen(), state));
+    }
 
     void paint(SdlDisplay& display, GameShell& shell, TimeUs now, double seconds) {
         const auto fraction = static_cast<float>(shell.tickPhaseAt(now));
@@ -78,15 +109,23 @@ int Frontend::runScript(std::string_view script, std::string_view fileName) {
     hooks.stageJson = [&rooms] { return rooms.stageJson(); };
     hooks.pollNet = [this] { impl_->platform.http.poll(); };
     hooks.netInFlight = [this] { return impl_->platform.http.inFlight(); };
-    hooks.screenshot = [&](const std::string& path, std::string& error) {
+    auto ensureDisplay = [&](std::string& error) {
         if (!display) {
             SdlDisplayOptions o;
             o.headless = true;
             o.width = 480;
             o.height = 800;
             display = SdlDisplay::create(o, error);
-            if (!display) return false;
         }
+        return display != nullptr;
+    };
+    hooks.textLayout = [&] {
+        std::string error;
+        if (!ensureDisplay(error)) return TextPlacements();
+        return impl_->layout(*display, shell, clock.now(), double(clock.now()) / 1e6);
+    };
+    hooks.screenshot = [&](const std::string& path, std::string& error) {
+        if (!ensureDisplay(error)) return false;
         impl_->paint(*display, shell, clock.now(), double(clock.now()) / 1e6);
         const bool ok = display->saveScreenshot(path, &error);
         display->endFrame();
@@ -211,6 +250,10 @@ int Frontend::runWindow(const std::optional<WindowScript>& script) {
         hooks.stageJson = [&rooms] { return rooms.stageJson(); };
         hooks.advance = [&](TimeUs until) {
             while (!shell.closed() && scheduler.now() < until) pass();
+        };
+        hooks.textLayout = [&] {
+            const TimeUs now = scheduler.now();
+            return impl_->layout(*display, shell, now, double(now) / 1e6);
         };
         hooks.screenshot = [&](const std::string& path, std::string& error) {
             const TimeUs now = scheduler.now();

@@ -69,6 +69,7 @@ void ScreenPainter::paint(Canvas& c, const Control& root, const PaintState& s) c
     if (!root.shown()) return;
     if (!paintBackground(c, root.look, s)) {
         backgroundClub(c, s.timeSec);
+        if (s.beforeControl != nullptr) (*s.beforeControl)(root);
         paintControl(c, root, s);
     }
     paintTracks(c, root, s);
@@ -91,11 +92,13 @@ void ScreenPainter::paintTree(Canvas& c, const Control& control, const PaintStat
         if (dy >= kStageHeight - clip.box.y) return;
         const float shown = 1 - dy / (kStageHeight - clip.box.y + 20);
         fillRect(c, Box{0, 0, kStageWidth, kStageHeight}, withAlpha(pal::ink, 0.55f * shown));
+        if (s.beforeControl != nullptr) (*s.beforeControl)(control);
         OffsetCanvas moved(c, 0, dy);
         offerCard(moved, clip.box);
         for (const auto& child : control.children()) paintTree(moved, *child, s);
         return;
     }
+    if (s.beforeControl != nullptr) (*s.beforeControl)(control);
     paintControl(c, control, s);
     for (const auto& child : control.children()) paintTree(c, *child, s);
 }

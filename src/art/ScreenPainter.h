@@ -67,6 +67,8 @@ struct PaintState {
     double timeSec = 0;         // for idle animation (lights, pulses)
     float tickFraction = 0;     // 0..1: how far the display is between the last tick and the next
     const BannerAds* banner = nullptr;  // a shown placeholder banner is drawn on top
+    // Told of each control just before it is drawn (layout probes).
+    const std::function<void(const Control&)>* beforeControl = nullptr;
 };
 
 class ScreenPainter {

@@ -67,6 +67,10 @@ class OffsetCanvas final : public Canvas {
     float textWidth(std::string_view utf8, Font font, float sizePx) override {
         return inner_.textWidth(utf8, font, sizePx);
     }
+    float lineHeight(Font font, float sizePx) override { return inner_.lineHeight(font, sizePx); }
+    void noteFitted(std::string_view utf8, float designedPx, float drawnPx) override {
+        inner_.noteFitted(utf8, designedPx, drawnPx);
+    }
     void pushClip(const Box& box) override { inner_.pushClip(box.translated(dx_, dy_)); }
     void popClip() override { inner_.popClip(); }
 
