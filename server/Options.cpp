@@ -46,6 +46,7 @@ const char* usageText() {
     return "usage: gira-server [--listen HOST:PORT] [--db PATH|URL] [--threads N]\n"
            "                   [--session-ttl SECONDS] [--allow-legacy-clients] [--base-path "
            "PATH]\n"
+           "                   [--max-connections-per-client N]\n"
            "                   [--tls-cert FILE --tls-key FILE [--redirect-http HOST:PORT]]\n"
            "       gira-server backup FILE [--db PATH]\n"
            "\n"
@@ -58,6 +59,8 @@ const char* usageText() {
            "  --session-ttl SECONDS   lifetime of a login session (default 2592000, 30 days)\n"
            "  --allow-legacy-clients  accept account requests that carry no session\n"
            "  --base-path PATH        path under which the nine requests are served (default /)\n"
+           "  --max-connections-per-client N\n"
+           "                          open connections from one client address (default 64)\n"
            "  --tls-cert FILE         serve HTTPS with this PEM certificate (a chain: server's\n"
            "                          first); SIGHUP reads it and the key again\n"
            "  --tls-key FILE          the PEM private key of --tls-cert (unencrypted)\n"
@@ -89,6 +92,8 @@ Options parseOptions(int argc, const char* const* argv) {
             o.allowLegacyClients = true;
         } else if (arg == "--base-path") {
             o.basePath = std::string(value());
+        } else if (arg == "--max-connections-per-client") {
+            o.maxConnectionsPerClient = number(arg, value(), 1, 1'000'000);
         } else if (arg == "--tls-cert") {
             o.tlsCert = file(arg, value());
         } else if (arg == "--tls-key") {

@@ -15,6 +15,7 @@ struct Options {
     int64_t sessionTtl = 30 * 24 * 3600;
     bool allowLegacyClients = false;
     std::string basePath = "/";
+    int64_t maxConnectionsPerClient = 64;
     std::string tlsCert;  // with tlsKey: serve HTTPS
     std::string tlsKey;
     std::string redirectHost;  // empty: no plain-HTTP redirect listener

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Builds Gira and runs the game in a window, with a local gira-server behind it on loopback.
 # Installs what it needs first. Extra arguments go to the game (e.g. --autoplay).
-# Usage: bash tools/run.sh [gira options]
+# GIRA_DATA=DIR keeps everything of the run under DIR: the server's database and log, and the
+# game's record and settings (its --data-dir). Without it the server's data go to
+# ~/.local/share/gira-local and the game keeps its record in the user's data folder.
+# GIRA_BUILD=DIR builds there instead of build-release.
+# Usage: [GIRA_DATA=DIR] bash tools/run.sh [gira options]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -36,5 +40,6 @@ if [ -x "$build/server/gira-server" ]; then
 fi
 
 args=()
+[ -n "${GIRA_DATA:-}" ] && args+=(--data-dir "$data/game")
 [ -f "$settings" ] && args+=(--settings "$settings")
 "$build/src/gira" "${args[@]}" "$@"

@@ -1,12 +1,23 @@
 #!/usr/bin/env bash
 # Renders every screen of the game in Spanish and English to PNG (the review gallery), through
-# the headless runner. Usage: bash tools/screens.sh [BUILD_DIR] [OUT_DIR]
+# the headless runner. Without BUILD_DIR it takes the first build found of build, build-release
+# (tools/run.sh) and build-asan (tools/test.sh).
+# Usage: bash tools/screens.sh [BUILD_DIR] [OUT_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build="${1:-build}"
+if [ $# -ge 1 ]; then
+  build="$1"
+else
+  build=""
+  for dir in build build-release build-asan; do
+    if [ -x "$dir/src/gira" ]; then build="$dir"; break; fi
+  done
+  [ -n "$build" ] || { echo "screens: no build found: run bash tools/run.sh or bash tools/test.sh first, or name a build folder"; exit 1; }
+fi
 out="${2:-$build/screens}"
 gira="$build/src/gira"
 [ -x "$gira" ] || { echo "screens: build $gira first"; exit 1; }
+export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-dummy}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 
 ids=(menu1 loginSinReg loginConReg registro info menu2 info2 menuAmpli infoAmpli creditos logros
      menuRanking ranking moreApps menuClubsArtistas infoClubs menuArtistas infoArtistas menuClubs

@@ -13,6 +13,8 @@ namespace gira::art {
 
 // A page of text: the first line (up to character 13) as a heading, the rest as paragraphs.
 void pageText(Canvas& c, const Box& box, std::string_view text);
+// How much of its box's height a page of text takes, from the box's top, padding included.
+float pageTextHeight(Canvas& c, const Box& box, std::string_view text);
 // One achievement: "name\t+fans" on a row that ends in an empty tick slot.
 void achievementRow(Canvas& c, const Box& box, std::string_view text);
 // The earned mark laid over an achievement's tick slot.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <set>
+#include <vector>
+
 #include "platform/PlaceholderBanner.h"
 #include "platform/headless/RecordingCanvas.h"
 
@@ -211,16 +215,32 @@ TEST_F(ScreenPainterTest, ResultTextDrawsEveryLineAndKeepsEmptyLinesInPlace) {
     EXPECT_GT(afterEmpty, yOf("Later line") + 5);
 }
 
-TEST_F(ScreenPainterTest, ResultsLaneRowShowsHitsOfLaunchesAndTheMisses) {
+TEST_F(ScreenPainterTest, ResultsLaneRowShowsHitsOfLaunchesAndTheWrongTaps) {
     auto& row = add<Graphic>("laneStatsRoja", Box{20, 300, 440, 36}, "results.lane.Roja");
     row.caption = "20 3 2 24";
     row.value = 1;
     paint();
-    EXPECT_NE(canvas.allText().find("20/24"), std::string::npos) << canvas.allText();
-    EXPECT_NE(canvas.allText().find("\u22125"), std::string::npos) << canvas.allText();
+    EXPECT_EQ(canvas.allText(), "20/24\n2") << "hits of launches, then the wrong taps";
+    row.caption = "24 0 0 24";
+    paint();
+    EXPECT_EQ(canvas.allText(), "24/24\n\u2713") << "no wrong tap: a tick";
     row.caption = "not numbers";
     paint();
     EXPECT_EQ(canvas.allText(), "");
+}
+
+// The first lane's row heads the columns, in the player's language.
+TEST_F(ScreenPainterTest, FirstResultsLaneRowHeadsItsColumns) {
+    auto& row = add<Graphic>("laneStatsVerde", Box{20, 320, 440, 36}, "results.lane.Verde");
+    row.caption = "20 3 2 24";
+    row.value = 1;
+    PaintState state;
+    state.language = "EN";
+    paint(state);
+    EXPECT_EQ(canvas.allText(), "20/24\n2\nNOTES HIT\nWRONG TAPS");
+    state.language = "ES";
+    paint(state);
+    EXPECT_EQ(canvas.allText(), "20/24\n2\nNOTAS ACERTADAS\nTOQUES EN FALSO");
 }
 
 }  // namespace
@@ -237,6 +257,30 @@ TEST_F(ScreenPainterTest, SongCardReadsItsStagesLookForTheBand) {
     card.value = 0.5f;
     paint();
     EXPECT_NE(canvas.allText().find("Sibaris"), std::string::npos) << canvas.allText();
+}
+
+}  // namespace
+}  // namespace gira::art
+
+namespace gira::art {
+namespace {
+
+// Each band's page shows a picture of its own, not one picture for all.
+TEST_F(ScreenPainterTest, EveryBandHasItsOwnPicture) {
+    const Box box{130, 136, 220, 150};
+    auto& art = add<Graphic>("art", box, "art.band");
+    std::set<std::vector<std::uint32_t>> pictures;
+    for (const char* key : {"lvl1_1", "lvl1_2", "lvl2_1", "lvl2_2", "lvl3_1", "lvl3_2", "lvl2_3"}) {
+        art.caption = key;
+        paint();
+        std::vector<std::uint32_t> colours;
+        for (const Vertex& v : canvas.vertices) {
+            colours.push_back(std::uint32_t(v.color.r) << 16 | std::uint32_t(v.color.g) << 8 |
+                              v.color.b);
+        }
+        pictures.insert(colours);
+    }
+    EXPECT_EQ(pictures.size(), 7u);
 }
 
 }  // namespace

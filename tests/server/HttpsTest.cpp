@@ -157,6 +157,7 @@ bool closedByServer(int fd) {
 TEST_F(HttpsServer, StalledHandshakesDoNotStarveTheHealthCheckAndAreCut) {
     HttpConfig config = https("local");
     config.readTimeout = std::chrono::seconds(1);
+    config.maxConnectionsPerClient = 1000;  // every connection here comes from 127.0.0.1
     TestServer server(db->store(), {}, config);
     // Half say nothing at all; half begin a ClientHello and never finish it.
     std::vector<int> stalled;
