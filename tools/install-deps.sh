@@ -21,6 +21,10 @@ packages=(
   xvfb xauth sox wrk curl procps
   # chart generator (tools/chartgen)
   python3
+  # Debian packages (tools/build-packages.sh) and their checks: CPack finds ELF files with
+  # `file`; lintian, desktop and metainfo validators, man and groff for the manual pages,
+  # systemd for `systemd-analyze verify` (nothing is started)
+  dpkg-dev file fakeroot lintian appstream desktop-file-utils man-db groff-base systemd
 )
 
 missing=()

@@ -14,6 +14,7 @@
 #include "engine/Clock.h"
 #include "engine/Scheduler.h"
 #include "engine/SongClock.h"
+#include "levels/MenuTheme.h"
 #include "levels/SongComposer.h"
 #include "levels/SoundEffectScores.h"
 #include "platform/audio/SdlAudio.h"
@@ -186,7 +187,14 @@ int Frontend::runWindow(const std::optional<WindowScript>& script) {
     SongClock songClock;
     bool inLevel = false;
     TimeUs levelHostStart = 0;
-    shell.onEnter = [&](int) {
+    // The menus' theme loops from the language screen on; a level's song takes its place, and it
+    // starts again from its top on the first screen after the level.
+    const MusicScore menuTheme = composeMenuTheme();
+    const std::string menuThemeName = "menu";
+    audio.prepareSong(menuThemeName, menuTheme);
+    constexpr int kLanguageFrame = 5;
+    bool menuThemePlaying = false;
+    shell.onEnter = [&](int frame) {
         const LevelInfo* level = levelByKey(shell.screenId());
         if (level != nullptr) {
             const std::string key(level->key);
@@ -195,9 +203,17 @@ int Frontend::runWindow(const std::optional<WindowScript>& script) {
             levelHostStart = shell.levelStartTime() - offset;
             songClock.start(levelHostStart);
             inLevel = true;
-        } else if (inLevel) {
+            menuThemePlaying = false;
+            return;
+        }
+        inLevel = false;
+        if (frame >= kLanguageFrame && !menuThemePlaying) {
+            audio.prepareSong(menuThemeName, menuTheme);  // nothing to do while it is kept
+            audio.playLoop(menuThemeName);
+            menuThemePlaying = true;
+        } else if (frame < kLanguageFrame && menuThemePlaying) {
             audio.stopSong();
-            inLevel = false;
+            menuThemePlaying = false;
         }
     };
     auto gameTime = [&](TimeUs host) {

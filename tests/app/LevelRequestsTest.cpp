@@ -4,8 +4,8 @@
 #include "platform/curl/CurlHttpClient.h"
 #include "rhythm/Replay.h"
 #include "rhythm/ReplayCheck.h"
-#include "support/SourceChartFiles.h"
 #include "support/ShellFixture.h"
+#include "support/SourceChartFiles.h"
 #include "support/TestHttpServer.h"
 
 namespace gira {
@@ -60,11 +60,11 @@ TEST(LevelRequests, GuestSendsOnlyTheScoreReportWithModoOneAndItsName) {
     EXPECT_EQ(replayFigures(*replay, charts[0]), (PlayFigures{560, 197, 100}));
     fields.erase("replay");
     EXPECT_EQ(fields, (form::Values{{"username", ""},
-                                                {"score", "560"},
-                                                {"fans", "197"},
-                                                {"cash", "100"},
-                                                {"modo", "1"},
-                                                {"lvl", "lvl1_1"}}));
+                                    {"score", "560"},
+                                    {"fans", "197"},
+                                    {"cash", "100"},
+                                    {"modo", "1"},
+                                    {"lvl", "lvl1_1"}}));
 }
 
 TEST(LevelRequests, AccountSendsAchievementsThenLevelThenScoreAndTheBackButtonWorksAtOnce) {
