@@ -150,8 +150,15 @@ const std::array<StmtText, kStmtCount> kStatements = {{
     {"insert_session",
      "INSERT INTO sessions (token_hash, player_id, expires_at) VALUES ($1, $2, $3)"},
     {"delete_expired", "DELETE FROM sessions WHERE expires_at <= $1"},
-    {"delete_old_request_ids", "DELETE FROM request_ids WHERE created_at < $1"},
-    {"prune_request_ids", "DELETE FROM request_ids WHERE player_id = $1 AND created_at < $2"},
+    // Forgetting old ids never waits for a row another transaction holds: that one is gone at
+    // the next pass. Transactions that deleted overlapping rows in different orders (a login's
+    // pass over all accounts, a write's over its own) could otherwise deadlock.
+    {"delete_old_request_ids",
+     "DELETE FROM request_ids WHERE (player_id, rid) IN (SELECT player_id, rid FROM request_ids "
+     "WHERE created_at < $1 FOR UPDATE SKIP LOCKED)"},
+    {"prune_request_ids",
+     "DELETE FROM request_ids WHERE (player_id, rid) IN (SELECT player_id, rid FROM request_ids "
+     "WHERE player_id = $1 AND created_at < $2 FOR UPDATE SKIP LOCKED)"},
     // A placeholder outcome until the write has run. A second transaction claiming the same id
     // meanwhile waits here for the first to end, then finds the id taken (or free, when the
     // first rolled back).
@@ -485,6 +492,7 @@ class PgStore final : public Store {
         return once([&](Conn& c) {
             auto r = c.run(s, params);
             std::vector<RankRow> rows;
+            rows.reserve(static_cast<size_t>(r.rows()));
             for (int i = 0; i < r.rows(); ++i) rows.push_back({r.text(i, 0), r.integer(i, 1)});
             return rows;
         });
