@@ -77,10 +77,10 @@ run_requests() {  # LABEL URL
 bench_store() {  # LABEL DB
   local label="$1" db="$2"
   "$tool" seed "$db" "$players" "$work/sessions.txt" 1000
-  start_server "$db"
+  start_server "$db" --allow-unverified-scores  # made-up figures: the proof is measured apart
   run_requests "$label" "http://127.0.0.1:$port"
   stop_server
-  start_server "$db" --tls-cert "$work/tls/server.crt" --tls-key "$work/tls/server.key"
+  start_server "$db" --allow-unverified-scores --tls-cert "$work/tls/server.crt" --tls-key "$work/tls/server.key"
   run_requests "$label https" "https://127.0.0.1:$port"
   stop_server
 }

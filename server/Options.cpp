@@ -73,6 +73,8 @@ size_t applyArgument(Options& o, const std::vector<std::string_view>& args, size
         o.sessionTtl = number(arg, value(), 1, int64_t{10} * 365 * 24 * 3600);
     } else if (arg == "--allow-legacy-clients") {
         o.allowLegacyClients = true;
+    } else if (arg == "--allow-unverified-scores") {
+        o.allowUnverifiedScores = true;
     } else if (arg == "--base-path") {
         o.basePath = std::string(value());
     } else if (arg == "--max-connections-per-client") {
@@ -147,7 +149,7 @@ const char* usageText() {
     return "usage: gira-server [--config FILE] [--listen HOST:PORT] [--db PATH|URL] [--threads N]\n"
            "                   [--session-ttl SECONDS] [--allow-legacy-clients] [--base-path "
            "PATH]\n"
-           "                   [--max-connections-per-client N]\n"
+           "                   [--allow-unverified-scores] [--max-connections-per-client N]\n"
            "                   [--tls-cert FILE --tls-key FILE [--redirect-http HOST:PORT]]\n"
            "       gira-server backup FILE [--config FILE] [--db PATH]\n"
            "\n"
@@ -161,7 +163,10 @@ const char* usageText() {
            "4)\n"
            "  --session-ttl SECONDS   lifetime of a login session (default 2592000, 30 days)\n"
            "  --allow-legacy-clients  accept account requests that carry no session\n"
-           "  --base-path PATH        path under which the nine requests are served (default /)\n"
+           "  --allow-unverified-scores\n"
+           "                          accept score reports without a replay, and drop the rule\n"
+           "                          that a player's plays come a level's length apart\n"
+           "  --base-path PATH        path under which the requests are served (default /)\n"
            "  --max-connections-per-client N\n"
            "                          open connections from one client address (default 64)\n"
            "  --tls-cert FILE         serve HTTPS with this PEM certificate (a chain: server's\n"

@@ -15,6 +15,7 @@ struct Options {
     int threads = 0;  // 0: chosen from the number of cores
     int64_t sessionTtl = 30 * 24 * 3600;
     bool allowLegacyClients = false;
+    bool allowUnverifiedScores = false;
     std::string basePath = "/";
     int64_t maxConnectionsPerClient = 64;
     std::string tlsCert;  // with tlsKey: serve HTTPS

@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
         PasswordHasher hasher(http.hashThreads);
         ApiConfig api;
         api.allowLegacyClients = options.allowLegacyClients;
+        api.allowUnverifiedScores = options.allowUnverifiedScores;
         api.sessionTtlSeconds = options.sessionTtl;
         GameApi game(*store, hasher, api);
         HttpServer server(game, http);

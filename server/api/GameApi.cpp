@@ -27,7 +27,8 @@ constexpr int64_t kMaxPrice = 1'000'000;
 constexpr std::array<std::string_view, kRouteCount> kFiles = {
     serverpath::kValidateUser, serverpath::kUserData,   serverpath::kRegister,
     serverpath::kSaveItems,    serverpath::kSaveLogros, serverpath::kSaveLevels,
-    serverpath::kSaveScore,    serverpath::kSaveQuiz,   serverpath::kRanking};
+    serverpath::kSaveScore,    serverpath::kSaveQuiz,   serverpath::kRanking,
+    serverpath::kGetReplay};
 
 int64_t nowSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(
@@ -155,6 +156,7 @@ ApiReply GameApi::handle(Route route, const form::Values& fields, const std::str
     switch (route) {
         case Route::UserData:
         case Route::Ranking:
+        case Route::Replay:
             return {500, "", Result::Failed};
         default:
             return statusReply(route, "Error", Result::Failed);
@@ -172,6 +174,8 @@ ApiReply GameApi::dispatch(Route route, const form::Values& fields, const std::s
             return score(fields);
         case Route::Ranking:
             return ranking(fields);
+        case Route::Replay:
+            return replay(fields);
         default:
             return account(route, fields);
     }
@@ -320,12 +324,43 @@ ApiReply GameApi::score(const form::Values& fields) {
         return who ? badFields(*who) : error();
     }
     if (who && !takeRequestId(fields, *who)) return badFields(*who);
-    Play play{level->number - 1, *points, *fans, *cash};
+    Play play{level->number - 1, *points, *fans, *cash, {}, {}};
+    // The play is proved by its replay: re-played here, it must give exactly these figures.
+    if (auto sent = fields.find("replay"); sent != fields.end()) {
+        auto checked = playCheck.check(*level, sent->second, *points, *fans, *cash);
+        if (!checked) return who ? badFields(*who) : error();
+        if (who) {
+            // The multiplier the play claims is a guitar the account owns.
+            Profile owned;
+            const Outcome o = store.loadProfile(*who, owned);
+            if (o != Outcome::Ok) return fromOutcome(o);
+            if (!owned.guitars[static_cast<size_t>(checked->guitar - 1)]) return error();
+        }
+        play.replay = sent->second;
+        play.tapsKey = std::move(checked->tapsKey);
+    } else if (!config.allowUnverifiedScores) {
+        return who ? badFields(*who) : error();
+    }
     if (!who) {
-        store.saveGuestPlay(guestLabel(field(fields, "username")), play, nowSeconds());
-        return ok();
+        return fromOutcome(
+            store.saveGuestPlay(guestLabel(field(fields, "username")), play, nowSeconds()));
+    }
+    if (!config.allowUnverifiedScores &&
+        !playPace.admit(who->nameKey, who->requestId, playLength(*level), PlayPace::Clock::now())) {
+        return error();
     }
     return fromOutcome(store.saveScore(*who, play));
+}
+
+ApiReply GameApi::replay(const form::Values& fields) {
+    const int level = levelIndex(field(fields, "lvl"));
+    std::string_view rank = field(fields, "rank");
+    if (level < 0 || rank.size() != 1 || rank[0] < '0' || rank[0] >= '0' + kRankingRows) {
+        return {200, "", Result::Error};
+    }
+    const std::string text = store.levelReplay(level, rank[0] - '0');
+    if (text.empty()) return {200, "", Result::Ok};
+    return {200, form::encode({{"replay", text}}), Result::Ok};
 }
 
 ApiReply GameApi::ranking(const form::Values& fields) {

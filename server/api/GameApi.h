@@ -1,4 +1,4 @@
-// The nine requests of the game: fields in, reply variables out. Knows nothing of HTTP; the
+// The requests of the game: fields in, reply variables out. Knows nothing of HTTP; the
 // HTTP layer picks the route from the path and passes the decoded form body.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "api/PlayCheck.h"
 #include "auth/LoginThrottle.h"
 #include "auth/Passwords.h"
 #include "net/FormCodec.h"
@@ -16,8 +17,8 @@
 
 namespace gira::server {
 
-enum class Route { Login, UserData, Register, Items, Logros, Levels, Score, Quiz, Ranking };
-constexpr int kRouteCount = 9;
+enum class Route { Login, UserData, Register, Items, Logros, Levels, Score, Quiz, Ranking, Replay };
+constexpr int kRouteCount = 10;
 
 // "validateUserDBmd5.php" -> Route::Login, ...; nothing for other names.
 std::optional<Route> routeByFile(std::string_view file);
@@ -38,6 +39,9 @@ struct ApiReply {
 
 struct ApiConfig {
     bool allowLegacyClients = false;
+    // Score reports without a replay are taken as they come, and the pace rule is off (a
+    // replay that is sent is still checked).
+    bool allowUnverifiedScores = false;
     int64_t sessionTtlSeconds = 30 * 24 * 3600;
     ThrottleLimits throttle;
 };
@@ -63,6 +67,7 @@ class GameApi {
     ApiReply userData(const Caller& caller);
     ApiReply score(const form::Values& fields);
     ApiReply ranking(const form::Values& fields);
+    ApiReply replay(const form::Values& fields);
     ApiReply account(Route route, const form::Values& fields);
     // The reply to an account request whose fields fail: 401 when its session does, else Error.
     ApiReply badFields(const Caller& who);
@@ -74,6 +79,8 @@ class GameApi {
     PasswordHasher& hasher;
     ApiConfig config;
     std::unique_ptr<Throttle> throttle;
+    PlayCheck playCheck;
+    PlayPace playPace;
     std::atomic<uint64_t> throttled{0};
 };
 

@@ -37,7 +37,7 @@ namespace http = beast::http;
 namespace ssl = asio::ssl;
 using tcp = asio::ip::tcp;
 
-// The metrics label the nine routes first and count the API's results as their first outcomes.
+// The metrics label the routes first and count the API's results as their first outcomes.
 static_assert(kPathHealth == kRouteCount);
 static_assert(static_cast<int>(HttpOutcome::Ok) == static_cast<int>(Result::Ok) &&
               static_cast<int>(HttpOutcome::Error) == static_cast<int>(Result::Error) &&

@@ -11,11 +11,11 @@
 
 namespace gira::server {
 
-// Paths as labelled in the metrics and the log: the nine requests, then these.
-constexpr int kPathHealth = 9;
-constexpr int kPathMetrics = 10;
-constexpr int kPathOther = 11;
-constexpr int kPathLabels = 12;
+// Paths as labelled in the metrics and the log: the game's requests, then these.
+constexpr int kPathHealth = 10;
+constexpr int kPathMetrics = 11;
+constexpr int kPathOther = 12;
+constexpr int kPathLabels = 13;
 
 // Outcomes: the GameApi results first (same order), then the HTTP layer's own.
 enum class HttpOutcome {

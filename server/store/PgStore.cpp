@@ -94,6 +94,10 @@ CREATE UNLOGGED TABLE login_throttle (
 CREATE INDEX login_throttle_key ON login_throttle (kind, key, at_ms);
 CREATE INDEX login_throttle_age ON login_throttle (at_ms);
 )sql",
+    R"sql(
+CREATE TABLE play_taps (taps_key TEXT PRIMARY KEY);
+ALTER TABLE level_scores ADD COLUMN best_replay TEXT NOT NULL DEFAULT '';
+)sql",
 };
 
 enum Stmt {
@@ -122,6 +126,8 @@ enum Stmt {
     kQuizFans,
     kTopOfLevel,
     kTopTotal,
+    kClaimTaps,
+    kLevelReplay,
     kSeedPlayers,
     kSeedBests,
     kThrottleLock,
@@ -178,11 +184,13 @@ const std::array<StmtText, kStmtCount> kStatements = {{
      "UPDATE players SET score = score + $2, fans = fans + $3, cash = cash + $4, "
      "score_seq = CASE WHEN $2::bigint > 0 THEN $5::bigint ELSE score_seq END WHERE id = $1"},
     {"upsert_best",
-     "INSERT INTO level_scores (player_id, level, best, best_seq, plays) "
-     "VALUES ($1, $2, $3, $4, 1) ON CONFLICT (player_id, level) DO UPDATE SET "
+     "INSERT INTO level_scores (player_id, level, best, best_seq, plays, best_replay) "
+     "VALUES ($1, $2, $3, $4, 1, $5) ON CONFLICT (player_id, level) DO UPDATE SET "
      "plays = level_scores.plays + 1, "
      "best_seq = CASE WHEN EXCLUDED.best > level_scores.best THEN EXCLUDED.best_seq "
      "ELSE level_scores.best_seq END, "
+     "best_replay = CASE WHEN EXCLUDED.best > level_scores.best THEN EXCLUDED.best_replay "
+     "ELSE level_scores.best_replay END, "
      "best = GREATEST(level_scores.best, EXCLUDED.best)"},
     {"insert_guest",
      "INSERT INTO guest_plays (name, level, score, fans, cash, played_at) "
@@ -199,6 +207,11 @@ const std::array<StmtText, kStmtCount> kStatements = {{
      "SELECT p.name, s.best FROM level_scores s JOIN players p ON p.id = s.player_id "
      "WHERE s.level = $1 ORDER BY s.best DESC, s.best_seq ASC LIMIT $2"},
     {"top_total", "SELECT name, score FROM players ORDER BY score DESC, score_seq ASC LIMIT $1"},
+    {"claim_taps",
+     "INSERT INTO play_taps (taps_key) VALUES ($1) ON CONFLICT (taps_key) DO NOTHING"},
+    {"level_replay",
+     "SELECT best_replay FROM level_scores WHERE level = $1 "
+     "ORDER BY best DESC, best_seq ASC LIMIT 1 OFFSET $2"},
     {"seed_players",
      "INSERT INTO players (name, name_key, email, email_key, pass_hash, score, score_seq, "
      "created_at) SELECT u.n, u.k, u.k || '@seed.test', u.k || '@seed.test', $4, u.s, "
@@ -401,18 +414,32 @@ class PgStore final : public Store {
 
     Outcome saveScore(const Caller& caller, const Play& p) override {
         return writeAs(caller, [&](Conn& c, int64_t id) {
+            if (!claimTaps(c, p)) return Outcome::Refused;
             std::string seq = c.run(kNextSeq, {}).text(0, 0);
             c.run(kAddGains, {num(id), num(p.score), num(p.fans), num(p.cash), seq});
-            c.run(kUpsertBest, {num(id), num(p.level), num(p.score), seq});
+            c.run(kUpsertBest, {num(id), num(p.level), num(p.score), seq, p.replay});
             return Outcome::Ok;
         });
     }
 
-    void saveGuestPlay(const std::string& name, const Play& p, int64_t now) override {
-        once([&](Conn& c) {
+    // Keeps the play's taps key; false when it was kept before (the play is a copy).
+    static bool claimTaps(Conn& c, const Play& p) {
+        return p.tapsKey.empty() || c.run(kClaimTaps, {p.tapsKey}).affected() == 1;
+    }
+
+    Outcome saveGuestPlay(const std::string& name, const Play& p, int64_t now) override {
+        return tx([&](Conn& c) {
+            if (!claimTaps(c, p)) return Outcome::Refused;
             c.run(kInsertGuest,
                   {name, num(p.level), num(p.score), num(p.fans), num(p.cash), num(now)});
-            return 0;
+            return Outcome::Ok;
+        });
+    }
+
+    std::string levelReplay(int level, int rank) override {
+        return once([&](Conn& c) {
+            auto r = c.run(kLevelReplay, {num(level), num(rank)});
+            return r.rows() == 0 ? std::string() : r.text(0, 0);
         });
     }
 

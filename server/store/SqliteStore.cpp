@@ -159,6 +159,10 @@ CREATE TABLE request_ids (
 ) WITHOUT ROWID;
 CREATE INDEX request_ids_age ON request_ids (created_at);
 )sql",
+    R"sql(
+CREATE TABLE play_taps (taps_key TEXT PRIMARY KEY) WITHOUT ROWID;
+ALTER TABLE level_scores ADD COLUMN best_replay TEXT NOT NULL DEFAULT '';
+)sql",
 };
 
 const char* const kVersionTable =
@@ -203,11 +207,17 @@ const char* const kAddGains =
     "UPDATE players SET score = score + ?2, fans = fans + ?3, cash = cash + ?4, "
     "score_seq = CASE WHEN ?2 > 0 THEN ?5 ELSE score_seq END WHERE id = ?1";
 const char* const kUpsertBest =
-    "INSERT INTO level_scores (player_id, level, best, best_seq, plays) "
-    "VALUES (?1, ?2, ?3, ?4, 1) ON CONFLICT (player_id, level) DO UPDATE SET "
+    "INSERT INTO level_scores (player_id, level, best, best_seq, plays, best_replay) "
+    "VALUES (?1, ?2, ?3, ?4, 1, ?5) ON CONFLICT (player_id, level) DO UPDATE SET "
     "plays = plays + 1, "
     "best_seq = CASE WHEN excluded.best > best THEN excluded.best_seq ELSE best_seq END, "
+    "best_replay = CASE WHEN excluded.best > best THEN excluded.best_replay ELSE best_replay END, "
     "best = max(best, excluded.best)";
+const char* const kClaimTaps =
+    "INSERT INTO play_taps (taps_key) VALUES (?1) ON CONFLICT (taps_key) DO NOTHING";
+const char* const kLevelReplay =
+    "SELECT best_replay FROM level_scores WHERE level = ?1 "
+    "ORDER BY best DESC, best_seq ASC LIMIT 1 OFFSET ?2";
 const char* const kInsertGuest =
     "INSERT INTO guest_plays (name, level, score, fans, cash, played_at) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
@@ -330,6 +340,7 @@ class SqliteStore final : public Store {
 
     Outcome saveScore(const Caller& caller, const Play& p) override {
         return writeAs(caller, [&](Conn& c, int64_t id) {
+            if (!claimTaps(c, p)) return Outcome::Refused;
             int64_t seq = nextSeq++;
             Query(c, kAddGains)
                 .bind(1, id)
@@ -338,13 +349,27 @@ class SqliteStore final : public Store {
                 .bind(4, p.cash)
                 .bind(5, seq)
                 .run();
-            Query(c, kUpsertBest).bind(1, id).bind(2, p.level).bind(3, p.score).bind(4, seq).run();
+            Query(c, kUpsertBest)
+                .bind(1, id)
+                .bind(2, p.level)
+                .bind(3, p.score)
+                .bind(4, seq)
+                .bind(5, p.replay)
+                .run();
             return Outcome::Ok;
         });
     }
 
-    void saveGuestPlay(const std::string& name, const Play& p, int64_t now) override {
-        write([&](Conn& c) {
+    // Keeps the play's taps key; false when it was kept before (the play is a copy).
+    static bool claimTaps(Conn& c, const Play& p) {
+        if (p.tapsKey.empty()) return true;
+        Query(c, kClaimTaps).bind(1, p.tapsKey).run();
+        return sqlite3_changes(c.db) == 1;
+    }
+
+    Outcome saveGuestPlay(const std::string& name, const Play& p, int64_t now) override {
+        return write([&](Conn& c) {
+            if (!claimTaps(c, p)) return Outcome::Refused;
             Query(c, kInsertGuest)
                 .bind(1, name)
                 .bind(2, p.level)
@@ -396,6 +421,14 @@ class SqliteStore final : public Store {
             q.bind(1, level).bind(2, count);
             while (q.step()) rows.push_back({q.text(0), q.integer(1)});
             return rows;
+        });
+    }
+
+    std::string levelReplay(int level, int rank) override {
+        return read([&](Conn& c) {
+            Query q(c, kLevelReplay);
+            q.bind(1, level).bind(2, rank);
+            return q.step() ? q.text(0) : std::string();
         });
     }
 

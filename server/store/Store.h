@@ -76,11 +76,16 @@ inline Outcome storedOutcome(int64_t value) {
 }
 
 // One play as a level's results report it. `level` is the index in level order (0..6).
+// `replay`: the play's replay text, checked by the caller; `tapsKey`: what identifies its taps
+// (the same taps under another name or profile have the same key). Both empty for a play taken
+// unverified.
 struct Play {
     int level = 0;
     int64_t score = 0;
     int64_t fans = 0;
     int64_t cash = 0;
+    std::string replay;
+    std::string tapsKey;
 };
 
 // A player written straight into the store, for benchmarks.
@@ -104,10 +109,12 @@ class Store {
                             int64_t now) = 0;
 
     virtual Outcome loadProfile(const Caller& caller, Profile& out) = 0;
-    // Adds the gains to the totals and updates the level's best and play count.
+    // Adds the gains to the totals and updates the level's best (and the best's replay) and play
+    // count. Refused, changing nothing, when a play with the same taps key was stored before
+    // (by anyone, as an account or a guest).
     virtual Outcome saveScore(const Caller& caller, const Play& play) = 0;
-    // A guest's play: recorded, never touches an account.
-    virtual void saveGuestPlay(const std::string& name, const Play& play, int64_t now) = 0;
+    // A guest's play: recorded, never touches an account; Refused as saveScore is.
+    virtual Outcome saveGuestPlay(const std::string& name, const Play& play, int64_t now) = 0;
     virtual Outcome setLevel(const Caller& caller, int level) = 0;
     virtual Outcome setLogro(const Caller& caller, int logro) = 0;  // 1..9
     // Refused when the guitar is owned or the stored cash is short of the price.
@@ -118,6 +125,9 @@ class Store {
     // Best first; ties go to whoever reached the score first.
     virtual std::vector<RankRow> topOfLevel(int level, int count) = 0;
     virtual std::vector<RankRow> topTotal(int count) = 0;
+    // The replay of the level ranking's row `rank` (0 first, as topOfLevel orders them); empty
+    // when there is no such row or its best play was stored without one.
+    virtual std::string levelReplay(int level, int rank) = 0;
 
     virtual void seed(const std::vector<SeedPlayer>& players) = 0;
 

@@ -63,7 +63,7 @@ void Rooms::feed(LevelStage& stage, Replay replay) {
 }
 
 void Rooms::feedTap(LevelStage& stage, TimeUs origin,
-                    std::shared_ptr<const std::vector<TimedTap>> taps, std::size_t i,
+                    const std::shared_ptr<const std::vector<TimedTap>>& taps, std::size_t i,
                     std::uint64_t generation) {
     if (i >= taps->size()) return;
     // Posted for its moment on the stage's tick grid. A tick due at the same moment may be

@@ -1,4 +1,4 @@
-// The game server's nine request paths and the rows of a ranking: shared by the game's client and
+// The game server's request paths and the rows of a ranking: shared by the game's client and
 // the reference server.
 #pragma once
 
@@ -16,6 +16,8 @@ inline constexpr std::string_view kSaveLevels = "saveLevelsV2.php";
 inline constexpr std::string_view kSaveScore = "saveScoreV2.php";
 inline constexpr std::string_view kSaveQuiz = "saveQuiz.php";
 inline constexpr std::string_view kRanking = "loadGameDB.php";
+// An extension of this game's own: the replay of a ranked play.
+inline constexpr std::string_view kGetReplay = "getReplay.php";
 }  // namespace serverpath
 
 // A ranking reply has at most this many rows (`username0`..`username4`).

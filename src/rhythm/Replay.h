@@ -27,8 +27,9 @@
 namespace gira {
 
 constexpr int kReplayVersion = 1;
-// No replay's text is longer: the busiest level's autoplay takes about 3 KiB.
-constexpr std::size_t kMaxReplayChars = 16 * 1024;
+// No replay's text is longer (so a score report with one fits the server's 8 KiB bodies); the
+// busiest level's autoplay takes under 2 KiB.
+constexpr std::size_t kMaxReplayChars = 7000;
 
 struct Replay {
     std::string level;  // the LevelKey

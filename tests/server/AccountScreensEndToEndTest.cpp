@@ -80,6 +80,31 @@ TEST_P(AccountScreensEndToEnd, RegisterLogInAndOpenARanking) {
     EXPECT_EQ(f.text("Username1"), "");
 }
 
+// A play in the game, reported as an account to a server with the default proof, lands in the
+// ranking with the figures the server computed, and its replay can be fetched.
+TEST_P(AccountScreensEndToEnd, APlayedLevelLandsInTheRankingProvedByItsReplay) {
+    TestServer& srv = start({}, {}, /*verifyScores=*/true);
+    Settings settings;
+    ASSERT_FALSE(settings.apply(
+        "test", "server.base = http://127.0.0.1:" + std::to_string(srv.port()) + "/"));
+    CurlHttpClient http;
+    ShellFixture f(nullptr, &http, &settings);
+    const Player bea = newPlayer(srv, "Bea");
+    f.startToMenu1("EN");
+    f.run("tap bConRegEN\ntype tUser Bea\ntype tPass pw-Bea\ntap bPlay\nnet");
+    ASSERT_EQ(f.screen(), "menu2");
+    ASSERT_EQ(f.run("tap bTour\ntap mLvl1_1.bJugar\nticks 7\ntap mMano.bVolar\nautoplay on\n"
+                    "ticks 2561\nnet"),
+              0);
+    EXPECT_TRUE(f.log.contains("writing score ok"));
+    const auto ranking = srv.post("loadGameDB.php", {{"lvl", "lvl1_1"}});
+    EXPECT_EQ(ranking.var("username0"), "Bea");
+    EXPECT_EQ(ranking.var("score0"), bea.profile().at("score"));
+    EXPECT_NE(ranking.var("score0"), "0");
+    const auto fetched = srv.post("getReplay.php", {{"lvl", "lvl1_1"}, {"rank", "0"}});
+    EXPECT_EQ(fetched.var("replay").rfind("1.lvl1_1.", 0), 0u) << fetched.body;
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, AccountScreensEndToEnd, GIRA_ALL_STORES);
 
 }  // namespace

@@ -179,7 +179,8 @@ TestStore::~TestStore() {
     }
 }
 
-TestServer::TestServer(Store& store, ApiConfig apiConfig, HttpConfig http) {
+TestServer::TestServer(Store& store, ApiConfig apiConfig, HttpConfig http, bool verifyScores) {
+    if (!verifyScores) apiConfig.allowUnverifiedScores = true;
     http.host = "127.0.0.1";
     http.port = 0;
     http.logRequests = false;

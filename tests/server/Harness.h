@@ -80,7 +80,9 @@ class TestStore {
 
 class TestServer {
   public:
-    TestServer(Store& store, ApiConfig api = {}, HttpConfig http = {});
+    // Unless `verifyScores`, score reports without a replay are taken (most tests send made-up
+    // figures); the tests of the proof itself ask for the server's default.
+    TestServer(Store& store, ApiConfig api = {}, HttpConfig http = {}, bool verifyScores = false);
     ~TestServer();
     uint16_t port() const { return server->port(); }
     HttpServer& http() { return *server; }
@@ -123,8 +125,9 @@ class StoreTest : public ::testing::TestWithParam<std::string> {
         server.reset();
         db.reset();
     }
-    TestServer& start(ApiConfig api = {}, HttpConfig http = {}) {
-        server = std::make_unique<TestServer>(db->store(), api, http);
+    TestServer& start(ApiConfig api = {}, HttpConfig http = {}, bool verifyScores = false) {
+        server.reset();
+        server = std::make_unique<TestServer>(db->store(), api, http, verifyScores);
         return *server;
     }
     std::unique_ptr<TestStore> db;

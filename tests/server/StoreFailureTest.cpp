@@ -20,7 +20,8 @@ class BrokenStore final : public Store {
     void addSession(int64_t, const std::string&, int64_t, int64_t) override { fail(); }
     Outcome loadProfile(const Caller&, Profile&) override { fail(); }
     Outcome saveScore(const Caller&, const Play&) override { fail(); }
-    void saveGuestPlay(const std::string&, const Play&, int64_t) override { fail(); }
+    Outcome saveGuestPlay(const std::string&, const Play&, int64_t) override { fail(); }
+    std::string levelReplay(int, int) override { fail(); }
     Outcome setLevel(const Caller&, int) override { fail(); }
     Outcome setLogro(const Caller&, int) override { fail(); }
     Outcome buyGuitar(const Caller&, int, int64_t) override { fail(); }
@@ -33,7 +34,9 @@ class BrokenStore final : public Store {
 TEST(StoreFailure, EachRequestGetsItsFailureAnswer) {
     BrokenStore store;
     PasswordHasher hasher(1);
-    GameApi api(store, hasher, ApiConfig{});
+    ApiConfig config;
+    config.allowUnverifiedScores = true;  // the reports reach the store, which fails
+    GameApi api(store, hasher, config);
     struct Case {
         Route route;
         form::Values fields;
@@ -70,6 +73,7 @@ TEST(StoreFailure, EachRequestGetsItsFailureAnswer) {
         {Route::Quiz, with({{"fans", "40"}}), 200, "writing=Error"},
         {Route::UserData, account, 500, ""},
         {Route::Ranking, {{"lvl", "total"}}, 500, ""},
+        {Route::Replay, {{"lvl", "lvl1_1"}, {"rank", "0"}}, 500, ""},
     };
     for (const Case& c : cases) {
         const ApiReply r = api.handle(c.route, c.fields, "127.0.0.1");

@@ -1,0 +1,58 @@
+// What the server proves of a reported play: its replay, re-played by the game's own rhythm
+// core on the charts this server was built with, gives exactly the reported figures; and a
+// player reports plays no faster than they can be played.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "levels/LevelInfo.h"
+#include "levels/NoteChart.h"
+
+namespace gira::server {
+
+struct CheckedPlay {
+    std::string tapsKey;  // the same taps under any name or profile have the same key
+    int guitar = 1;       // the guitar whose multiplier the play's results applied
+};
+
+class PlayCheck {
+  public:
+    // Throws std::runtime_error when a built-in chart is refused (a broken build).
+    PlayCheck();
+    // Nothing when `text` is not a replay of `level`'s chart or re-plays to other figures.
+    std::optional<CheckedPlay> check(const LevelInfo& level, std::string_view text, int64_t score,
+                                     int64_t fans, int64_t cash) const;
+
+  private:
+    std::array<NoteChart, kLevelCount> charts_;
+};
+
+// How long a level's play lasts, from its stage's creation to its results.
+std::chrono::microseconds playLength(const LevelInfo& level);
+
+// The pace rule: a player's accepted plays at least the played level's length apart. A request
+// repeated under the request id of the player's last admitted play is admitted again (the
+// store answers it with its first outcome).
+class PlayPace {
+  public:
+    using Clock = std::chrono::steady_clock;
+    bool admit(const std::string& player, const std::optional<std::string>& requestId,
+               std::chrono::microseconds length, Clock::time_point now);
+
+  private:
+    struct Last {
+        Clock::time_point at;
+        std::optional<std::string> requestId;
+    };
+    std::mutex mutex_;
+    std::unordered_map<std::string, Last> last_;
+};
+
+}  // namespace gira::server

@@ -1,0 +1,262 @@
+// Scores the server proves: a score report carries its play's replay, which the server re-plays
+// with the game's rhythm core; it stores the figures only when they are the reported ones, keeps
+// each player's best play's replay for `getReplay.php`, refuses copies of accepted plays and
+// plays reported faster than they can be played. Against every store.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Harness.h"
+#include "levels/BuiltInCharts.h"
+#include "rhythm/Lanes.h"
+#include "rhythm/Replay.h"
+#include "rhythm/ReplayCheck.h"
+#include "rhythm/StageRunner.h"
+
+namespace gira::server::test {
+namespace {
+
+using ScoreProof = StoreTest;
+
+const std::array<NoteChart, kLevelCount>& charts() {
+    static const auto all = builtInCharts();
+    return all.charts;
+}
+
+// A play as the game reports it: its replay's text and its results' figures.
+struct MadePlay {
+    std::string replay;
+    PlayFigures figures;
+};
+
+// Plays a level on a profile with guitar 1 and the achievements `open` still to earn (a new
+// account's), autoplayed or with made-up taps from `seed`, and returns what its results report.
+MadePlay play(int levelNumber, bool autoplay, unsigned seed = 1,
+              std::vector<int> open = {1, 2, 3, 4, 5, 6, 7, 8, 9}) {
+    const LevelInfo& l = levelTable()[static_cast<size_t>(levelNumber - 1)];
+    const NoteChart& chart = charts()[static_cast<size_t>(levelNumber - 1)];
+    Replay profile{std::string(l.key), chartDigest(chart), 1, std::move(open), {}};
+    ReplayProfileHost host(profile);
+    LevelStage stage(l, chart, host);
+    StageRunner runner(stage);
+    if (autoplay) {
+        stage.setAutoplay(true);
+    } else {
+        for (const Launch& launch : chart) {
+            seed = seed * 1664525u + 1013904223u;
+            if ((seed >> 20) % 7 == 0) continue;  // a forgotten note
+            const TimeUs off = static_cast<TimeUs>((seed >> 8) % 150001) - 75000;
+            runner.tap(tickTime(targetTickOfLaunch(launch.frame)) + off, launch.lane);
+        }
+    }
+    runner.advanceTo(tickTime(resultsTick(l)));
+    EXPECT_TRUE(stage.results());
+    const Replay r = replayOf(stage, chart, host.getItems());
+    const auto& res = *stage.results();
+    Replay withGrants = r;
+    withGrants.granted = res.granted;
+    return {encodeReplay(withGrants), {res.score, res.fans, res.cash}};
+}
+
+form::Fields report(const std::string& lvl, const PlayFigures& f, const std::string& replay,
+                    const char* modo = "0") {
+    form::Fields fields{{"score", std::to_string(f.score)},
+                        {"fans", std::to_string(f.fans)},
+                        {"cash", std::to_string(f.cash)},
+                        {"modo", modo},
+                        {"lvl", lvl}};
+    if (!replay.empty()) fields.emplace_back("replay", replay);
+    return fields;
+}
+
+std::string key(int levelNumber) {
+    return std::string(levelTable()[static_cast<size_t>(levelNumber - 1)].key);
+}
+
+ApiConfig verifying() {
+    return ApiConfig{};  // the server's default: every report proved, the pace rule on
+}
+
+TEST_P(ScoreProof, EveryLevelsAutoplayedAndHandMadePlaysLandWithTheirFigures) {
+    auto& s = start(verifying(), {}, true);
+    for (int n = 1; n <= kLevelCount; ++n) {
+        for (bool autoplay : {true, false}) {
+            const MadePlay made = play(n, autoplay, 40u + static_cast<unsigned>(n));
+            const Player p = newPlayer(s, "p" + std::to_string(n) + (autoplay ? "a" : "h"));
+            ASSERT_EQ(
+                p.send("saveScoreV2.php", report(key(n), made.figures, made.replay)).var("writing"),
+                "Ok")
+                << key(n) << (autoplay ? " autoplayed" : " by hand");
+            const auto profile = p.profile();
+            EXPECT_EQ(profile.at("score"), std::to_string(made.figures.score));
+            EXPECT_EQ(profile.at("fans"), std::to_string(made.figures.fans));
+            EXPECT_EQ(profile.at("cash"), std::to_string(made.figures.cash));
+        }
+        const auto ranking = s.post("loadGameDB.php", {{"lvl", key(n)}});
+        const int best = std::max(play(n, true).figures.score,
+                                  play(n, false, 40u + static_cast<unsigned>(n)).figures.score);
+        EXPECT_EQ(ranking.var("score0"), std::to_string(best)) << key(n);
+    }
+}
+
+// A report whose figures are not what its replay re-plays to is refused, storing nothing.
+struct Edit {
+    const char* name;
+    int score, fans;
+};
+
+TEST_P(ScoreProof, AnyFigureEditedIsRefusedAndNothingIsStored) {
+    auto& s = start(verifying(), {}, true);
+    const MadePlay made = play(3, false, 9);
+    int i = 0;
+    for (const Edit& e : {Edit{"score+1", 1, 0}, Edit{"score-1", -1, 0}, Edit{"fans+1", 0, 1},
+                          Edit{"fans-1", 0, -1}}) {
+        const Player p = newPlayer(s, "edit" + std::to_string(i++));
+        PlayFigures edited = made.figures;
+        edited.score += e.score;
+        edited.fans += e.fans;
+        EXPECT_EQ(p.send("saveScoreV2.php", report(key(3), edited, made.replay)).var("writing"),
+                  "Error")
+            << e.name;
+        EXPECT_EQ(p.profile().at("score"), "0") << e.name;
+    }
+    EXPECT_EQ(s.post("loadGameDB.php", {{"lvl", key(3)}}).var("username0"), "<none>");
+    // Another level's replay under this level's key, and text that is no replay.
+    const Player p = newPlayer(s, "other");
+    const MadePlay level4 = play(4, true);
+    EXPECT_EQ(
+        p.send("saveScoreV2.php", report(key(3), level4.figures, level4.replay)).var("writing"),
+        "Error");
+    EXPECT_EQ(p.send("saveScoreV2.php", report(key(3), made.figures, "1.lvl3_1.x.")).var("writing"),
+              "Error");
+    EXPECT_EQ(p.send("saveScoreV2.php",
+                     report(key(3), made.figures, made.replay + std::string(kMaxReplayChars, 'A')))
+                  .var("writing"),
+              "Error");
+    EXPECT_EQ(p.profile().at("score"), "0");
+}
+
+TEST_P(ScoreProof, AReportWithoutAReplayIsRefusedUnlessUnverifiedScoresAreAllowed) {
+    const MadePlay made = play(1, true);
+    {
+        auto& s = start(verifying(), {}, true);
+        const Player p = newPlayer(s, "old");
+        EXPECT_EQ(p.send("saveScoreV2.php", report(key(1), made.figures, "")).var("writing"),
+                  "Error");
+        EXPECT_EQ(s.post("saveScoreV2.php", report(key(1), made.figures, "", "1")).var("writing"),
+                  "Error");  // a guest's too
+        EXPECT_EQ(p.profile().at("score"), "0");
+    }
+    ApiConfig unverified;
+    unverified.allowUnverifiedScores = true;
+    auto& s = start(unverified, {}, true);
+    const Player p = newPlayer(s, "older");
+    EXPECT_EQ(p.send("saveScoreV2.php", report(key(1), {999, 1, 100}, "")).var("writing"), "Ok");
+    EXPECT_EQ(p.send("saveScoreV2.php", report(key(1), {500, 1, 100}, "")).var("writing"), "Ok")
+        << "no pace rule";
+    // A replay that is sent is still checked.
+    PlayFigures wrong = made.figures;
+    wrong.score += 5;
+    EXPECT_EQ(p.send("saveScoreV2.php", report(key(1), wrong, made.replay)).var("writing"),
+              "Error");
+    EXPECT_EQ(p.profile().at("score"), "1499");
+}
+
+TEST_P(ScoreProof, ACopyOfAnAcceptedPlayIsRefusedUnderAnyNameOrProfile) {
+    auto& s = start(verifying(), {}, true);
+    const MadePlay made = play(2, false, 5);
+    const Player ana = newPlayer(s, "ana");
+    ASSERT_EQ(ana.send("saveScoreV2.php", report(key(2), made.figures, made.replay)).var("writing"),
+              "Ok");
+    const Player bea = newPlayer(s, "bea");
+    EXPECT_EQ(bea.send("saveScoreV2.php", report(key(2), made.figures, made.replay)).var("writing"),
+              "Error");
+    EXPECT_EQ(
+        s.post("saveScoreV2.php", report(key(2), made.figures, made.replay, "1")).var("writing"),
+        "Error")
+        << "nor as a guest";
+    // The same taps claiming other achievements are still the same play.
+    const MadePlay noAwards = play(2, false, 5, {});
+    EXPECT_NE(noAwards.replay, made.replay);
+    EXPECT_EQ(bea.send("saveScoreV2.php", report(key(2), noAwards.figures, noAwards.replay))
+                  .var("writing"),
+              "Error");
+    EXPECT_EQ(bea.profile().at("score"), "0");
+}
+
+TEST_P(ScoreProof, APlayerReportsPlaysNoFasterThanTheyCanBePlayed) {
+    auto& s = start(verifying(), {}, true);
+    const Player p = newPlayer(s, "quick");
+    const MadePlay first = play(1, false, 1);
+    const MadePlay second = play(1, false, 2);
+    form::Fields once = report(key(1), first.figures, first.replay);
+    once.emplace_back("rid", "0123456789abcdef0123456789abcdef");
+    ASSERT_EQ(p.send("saveScoreV2.php", once).var("writing"), "Ok");
+    EXPECT_EQ(p.send("saveScoreV2.php", once).var("writing"), "Ok")
+        << "a repeat of the same request gets its first answer";
+    EXPECT_EQ(
+        p.send("saveScoreV2.php", report(key(1), second.figures, second.replay)).var("writing"),
+        "Error");
+    EXPECT_EQ(p.profile().at("score"), std::to_string(first.figures.score));
+    // Another player is not held up.
+    const Player q = newPlayer(s, "other");
+    EXPECT_EQ(
+        q.send("saveScoreV2.php", report(key(1), second.figures, second.replay)).var("writing"),
+        "Ok");
+}
+
+TEST_P(ScoreProof, TheMultiplierOfAGuitarTheAccountLacksIsRefused) {
+    auto& s = start(verifying(), {}, true);
+    const LevelInfo& l = levelTable()[0];
+    const NoteChart& chart = charts()[0];
+    Replay claim{std::string(l.key), chartDigest(chart), 5, {}, {}};
+    ReplayProfileHost host(claim);
+    LevelStage stage(l, chart, host);
+    stage.setAutoplay(true);
+    while (!stage.results()) stage.tickTree();
+    const auto& r = *stage.results();
+    const std::string text = encodeReplay(replayOf(stage, chart, host.getItems()));
+    const Player p = newPlayer(s, "garage");
+    EXPECT_EQ(
+        p.send("saveScoreV2.php", report(key(1), {r.score, r.fans, r.cash}, text)).var("writing"),
+        "Error");
+}
+
+TEST_P(ScoreProof, TheBestPlaysReplaysCanBeFetchedByRankingRow) {
+    auto& s = start(verifying(), {}, true);
+    std::vector<MadePlay> plays;
+    for (unsigned seed : {11u, 12u, 13u}) plays.push_back(play(5, false, seed));
+    for (size_t i = 0; i < plays.size(); ++i) {
+        const Player p = newPlayer(s, "r" + std::to_string(i));
+        ASSERT_EQ(p.send("saveScoreV2.php", report(key(5), plays[i].figures, plays[i].replay))
+                      .var("writing"),
+                  "Ok");
+    }
+    const auto ranking = s.post("loadGameDB.php", {{"lvl", key(5)}});
+    for (int row = 0; row < 3; ++row) {
+        const auto reply =
+            s.post("getReplay.php", {{"lvl", key(5)}, {"rank", std::to_string(row)}});
+        ASSERT_EQ(reply.status, 200);
+        const auto replay = decodeReplay(reply.var("replay"), charts());
+        ASSERT_TRUE(replay) << row;
+        const auto figures = replayFigures(*replay, charts()[4]);
+        ASSERT_TRUE(figures);
+        EXPECT_EQ(std::to_string(figures->score), ranking.var("score" + std::to_string(row)));
+    }
+    for (const form::Fields& none :
+         {form::Fields{{"lvl", key(5)}, {"rank", "3"}},
+          form::Fields{{"lvl", key(6)}, {"rank", "0"}},
+          form::Fields{{"lvl", key(5)}, {"rank", "5"}},
+          form::Fields{{"lvl", "total"}, {"rank", "0"}}, form::Fields{{"lvl", key(5)}}}) {
+        const auto reply = s.post("getReplay.php", none);
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(reply.body, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ScoreProof, GIRA_ALL_STORES);
+
+}  // namespace
+}  // namespace gira::server::test
