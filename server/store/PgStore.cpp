@@ -492,6 +492,7 @@ class PgStore final : public Store {
         return once([&](Conn& c) {
             auto r = c.run(s, params);
             std::vector<RankRow> rows;
+            rows.reserve(static_cast<size_t>(r.rows()));
             for (int i = 0; i < r.rows(); ++i) rows.push_back({r.text(i, 0), r.integer(i, 1)});
             return rows;
         });

@@ -106,7 +106,7 @@ std::string problem(const Key& key, std::string_view v) {
         case Kind::Text:
         case Kind::Path:
             for (unsigned char c : v) {
-                if (c < 0x20) return "holds a control character";
+                if (c < 0x20 || c == 0x7F) return "holds a control character";
             }
             return "";
     }
@@ -156,7 +156,9 @@ std::optional<std::string> Settings::apply(std::string_view fileName, std::strin
         const Key* key = findKey(name);
         if (key == nullptr) return where + "unknown setting " + quoted(name);
         if (auto why = problem(*key, value); !why.empty()) {
-            return where + "setting \"" + std::string(name) + "\" " + why;
+            std::string message = where;
+            message += "setting \"" + std::string(name) + "\" ";
+            return message + why;
         }
         std::string v(value);
         if (key->kind == Kind::UrlBase && v.back() != '/') v += '/';
