@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <utility>
 
 #include "app/InputDispatch.h"
 #include "app/ReplayFiles.h"
@@ -67,7 +68,7 @@ TextPlacements placementsOf(const art::ScreenLayout& layout) {
 
 struct Frontend::Impl {
     Impl(const ShellPlatform& p, const Settings& s, FrontendOptions o)
-        : platform(p), settings(s), options(o) {}
+        : platform(p), settings(s), options(std::move(o)) {}
 
     const ShellPlatform& platform;
     const Settings& settings;
@@ -90,7 +91,8 @@ struct Frontend::Impl {
     }
 };
 
-Frontend::Frontend(const ShellPlatform& platform, const Settings& settings, FrontendOptions options)
+Frontend::Frontend(const ShellPlatform& platform, const Settings& settings,
+                   const FrontendOptions& options)
     : impl_(std::make_unique<Impl>(platform, settings, options)) {
     impl_->painter.setNoteBoxAt(noteBoxAt);
 }

@@ -19,7 +19,8 @@ struct FrontendOptions {
 
 class Frontend {
   public:
-    Frontend(const ShellPlatform& platform, const Settings& settings, FrontendOptions options);
+    Frontend(const ShellPlatform& platform, const Settings& settings,
+             const FrontendOptions& options);
     ~Frontend();
 
     // The windowed game until it closes; returns the exit status. With a script, the script

@@ -59,7 +59,7 @@ Rooms::Rooms(GameShell& shell) : shell_(shell), host_(shell) {
 
 void Rooms::feed(LevelStage& stage, Replay replay) {
     auto taps = std::make_shared<const std::vector<TimedTap>>(std::move(replay.taps));
-    feedTap(stage, shell_.scheduler().now(), std::move(taps), 0, shell_.screenGeneration());
+    feedTap(stage, shell_.scheduler().now(), taps, 0, shell_.screenGeneration());
 }
 
 void Rooms::feedTap(LevelStage& stage, TimeUs origin,
