@@ -2,11 +2,14 @@
 // Owns the scheduler, the shell and the SDL display, and moves events between them.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
+#include "platform/Audio.h"
 #include "shell/GameShell.h"
 #include "shell/Settings.h"
 
@@ -14,6 +17,14 @@ namespace gira {
 
 struct FrontendOptions {
     bool autoplay = false;
+    // The sound of a windowed game (songs and effects); empty: the game plays silently.
+    std::function<std::unique_ptr<Audio>(const Settings&)> makeAudio;
+    // The window's first size in pixels.
+    int windowWidth = 450;
+    int windowHeight = 750;
+    // Keeps a loop that has no vsync from spinning by sleeping out short passes. Off where the
+    // host paces the frames itself (a browser calls once per display frame).
+    bool paceLoop = true;
 };
 
 class Frontend {
@@ -28,6 +39,22 @@ class Frontend {
         std::string fileName;
     };
     int runWindow(const std::optional<WindowScript>& script = std::nullopt);
+
+    // A windowed game driven one pass at a time by its host (a browser's frame callback). A
+    // script runs step by step between passes, in real time.
+    class Window {
+      public:
+        virtual ~Window() = default;
+        // One pass of the loop (input, network, everything due, a frame) and the script's next
+        // steps; false once the game has closed or the script has ended.
+        virtual bool step() = 0;
+        // The exit status once step() has returned false.
+        virtual int status() const = 0;
+    };
+    // Nothing, and a reason in `error`, when SDL gives no window. `scriptErrors` receives the
+    // script's failure messages.
+    std::unique_ptr<Window> openWindow(const std::optional<WindowScript>& script,
+                                       std::ostream& scriptErrors, std::string& error);
     // A headless run of a script; returns its exit status.
     int runScript(std::string_view script, std::string_view fileName);
 
