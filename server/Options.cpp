@@ -39,6 +39,7 @@ const char* usageText() {
     return "usage: gira-server [--listen HOST:PORT] [--db PATH|URL] [--threads N]\n"
            "                   [--session-ttl SECONDS] [--allow-legacy-clients] [--base-path "
            "PATH]\n"
+           "                   [--web DIR]\n"
            "       gira-server backup FILE [--db PATH]\n"
            "\n"
            "  --listen HOST:PORT      address to serve on (default 127.0.0.1:8080; port 0 picks a\n"
@@ -50,6 +51,8 @@ const char* usageText() {
            "  --session-ttl SECONDS   lifetime of a login session (default 2592000, 30 days)\n"
            "  --allow-legacy-clients  accept account requests that carry no session\n"
            "  --base-path PATH        path under which the nine requests are served (default /)\n"
+           "  --web DIR               also serve the web game built into DIR (tools/build-web.sh)\n"
+           "                          under the base path, beside the nine requests\n"
            "  backup FILE             copy the SQLite database of --db to FILE (online backup)\n"
            "  --help                  this text\n";
 }
@@ -77,6 +80,9 @@ Options parseOptions(int argc, const char* const* argv) {
             o.allowLegacyClients = true;
         } else if (arg == "--base-path") {
             o.basePath = std::string(value());
+        } else if (arg == "--web") {
+            o.webDir = std::string(value());
+            if (o.webDir.empty()) throw std::invalid_argument("--web needs a folder");
         } else if (arg == "backup" && !o.backupTo) {
             o.backupTo = std::string(value());
         } else {

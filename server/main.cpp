@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
             options.threads > 0 ? options.threads : static_cast<int>(std::min(4u, cores));
         http.hashThreads = static_cast<int>(std::clamp(cores / 4, 1u, 4u));
         http.basePath = options.basePath;
+        http.webDir = options.webDir;
         http.handleSignals = true;
         PasswordHasher hasher(http.hashThreads);
         ApiConfig api;

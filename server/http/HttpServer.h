@@ -1,6 +1,6 @@
 // HTTP/1.1 front of the game server on Boost.Beast: a few I/O threads, the nine POST paths
-// under a base path, GET /healthz and GET /metrics, size limits, time-outs, keep-alive, one
-// log line per request and a graceful stop.
+// under a base path, GET /healthz and GET /metrics, the web game's files when a folder is given,
+// size limits, time-outs, keep-alive, one log line per request and a graceful stop.
 #pragma once
 
 #include <chrono>
@@ -27,6 +27,7 @@ struct HttpConfig {
     std::chrono::seconds drainTimeout{10};  // longest a stop waits for requests in flight
     bool handleSignals = false;             // SIGTERM and SIGINT stop the server
     bool logRequests = true;                // one line per request on stderr
+    std::string webDir;  // non-empty: GET of other paths serves the web game's files from here
 };
 
 class HttpServer {

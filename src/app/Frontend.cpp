@@ -198,6 +198,10 @@ class WindowRun final : public Frontend::Window {
     // frame drawn (waiting for vsync).
     void pass() {
         for (const PlatformEvent& event : input_.drain()) {
+            if (!options_.hardwareKeys && (std::holds_alternative<KeyEvent>(event) ||
+                                           std::holds_alternative<QuitEvent>(event))) {
+                continue;
+            }
             std::visit(
                 [&](const auto& e) {
                     using T = std::decay_t<decltype(e)>;
@@ -247,6 +251,11 @@ class WindowRun final : public Frontend::Window {
         hooks.screenshot = [this](const std::string& path, std::string& error) {
             const TimeUs now = scheduler_.now();
             paint_(*display_, shell_, now, double(now) / 1e6);
+            if (options_.announceShot) {
+                display_->endFrame();
+                options_.announceShot(path);
+                return true;
+            }
             const bool ok = display_->saveScreenshot(path, &error);
             display_->endFrame();
             return ok;

@@ -25,6 +25,12 @@ struct FrontendOptions {
     // Keeps a loop that has no vsync from spinning by sleeping out short passes. Off where the
     // host paces the frames itself (a browser calls once per display frame).
     bool paceLoop = true;
+    // The hardware back key and the window's close button reach the game. Off in a browser,
+    // whose back key is its own: nothing there closes the page.
+    bool hardwareKeys = true;
+    // A script's `shot NAME` with the frame on screen: empty, the frame is saved as a PNG file;
+    // else this is told the name (a browser page announces it to whoever drives it).
+    std::function<void(const std::string& name)> announceShot;
 };
 
 class Frontend {
