@@ -21,16 +21,23 @@ int64_t number(std::string_view flag, std::string_view text, int64_t min, int64_
     return v;
 }
 
-void parseListen(std::string_view text, Options& o) {
+void parseAddress(std::string_view flag, std::string_view text, std::string& hostOut,
+                  uint16_t& portOut) {
+    const std::string needs = std::string(flag) + " needs HOST:PORT";
     size_t colon = text.rfind(':');
-    if (colon == std::string_view::npos) throw std::invalid_argument("--listen needs HOST:PORT");
+    if (colon == std::string_view::npos) throw std::invalid_argument(needs);
     std::string_view host = text.substr(0, colon);
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
         host = host.substr(1, host.size() - 2);
     }
-    if (host.empty()) throw std::invalid_argument("--listen needs HOST:PORT");
-    o.host = std::string(host);
-    o.port = static_cast<uint16_t>(number("--listen", text.substr(colon + 1), 0, 65535));
+    if (host.empty()) throw std::invalid_argument(needs);
+    hostOut = std::string(host);
+    portOut = static_cast<uint16_t>(number(flag, text.substr(colon + 1), 0, 65535));
+}
+
+std::string file(std::string_view flag, std::string_view text) {
+    if (text.empty()) throw std::invalid_argument(std::string(flag) + " needs a file");
+    return std::string(text);
 }
 
 }  // namespace
@@ -39,6 +46,7 @@ const char* usageText() {
     return "usage: gira-server [--listen HOST:PORT] [--db PATH|URL] [--threads N]\n"
            "                   [--session-ttl SECONDS] [--allow-legacy-clients] [--base-path "
            "PATH]\n"
+           "                   [--tls-cert FILE --tls-key FILE [--redirect-http HOST:PORT]]\n"
            "                   [--web DIR]\n"
            "       gira-server backup FILE [--db PATH]\n"
            "\n"
@@ -51,6 +59,10 @@ const char* usageText() {
            "  --session-ttl SECONDS   lifetime of a login session (default 2592000, 30 days)\n"
            "  --allow-legacy-clients  accept account requests that carry no session\n"
            "  --base-path PATH        path under which the nine requests are served (default /)\n"
+           "  --tls-cert FILE         serve HTTPS with this PEM certificate (a chain: server's\n"
+           "                          first); SIGHUP reads it and the key again\n"
+           "  --tls-key FILE          the PEM private key of --tls-cert (unencrypted)\n"
+           "  --redirect-http HOST:PORT  answer plain HTTP there with a redirect to HTTPS\n"
            "  --web DIR               also serve the web game built into DIR (tools/build-web.sh)\n"
            "                          under the base path, beside the nine requests\n"
            "  backup FILE             copy the SQLite database of --db to FILE (online backup)\n"
@@ -68,7 +80,7 @@ Options parseOptions(int argc, const char* const* argv) {
         if (arg == "--help" || arg == "-h") {
             o.help = true;
         } else if (arg == "--listen") {
-            parseListen(value(), o);
+            parseAddress(arg, value(), o.host, o.port);
         } else if (arg == "--db") {
             o.db = std::string(value());
             if (o.db.empty()) throw std::invalid_argument("--db needs a path or URL");
@@ -80,6 +92,12 @@ Options parseOptions(int argc, const char* const* argv) {
             o.allowLegacyClients = true;
         } else if (arg == "--base-path") {
             o.basePath = std::string(value());
+        } else if (arg == "--tls-cert") {
+            o.tlsCert = file(arg, value());
+        } else if (arg == "--tls-key") {
+            o.tlsKey = file(arg, value());
+        } else if (arg == "--redirect-http") {
+            parseAddress(arg, value(), o.redirectHost, o.redirectPort);
         } else if (arg == "--web") {
             o.webDir = std::string(value());
             if (o.webDir.empty()) throw std::invalid_argument("--web needs a folder");
@@ -88,6 +106,12 @@ Options parseOptions(int argc, const char* const* argv) {
         } else {
             throw std::invalid_argument("unknown argument: " + std::string(arg));
         }
+    }
+    if (o.tlsCert.empty() != o.tlsKey.empty()) {
+        throw std::invalid_argument("--tls-cert and --tls-key go together");
+    }
+    if (!o.redirectHost.empty() && o.tlsCert.empty()) {
+        throw std::invalid_argument("--redirect-http needs --tls-cert and --tls-key");
     }
     return o;
 }

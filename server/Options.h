@@ -15,6 +15,10 @@ struct Options {
     int64_t sessionTtl = 30 * 24 * 3600;
     bool allowLegacyClients = false;
     std::string basePath = "/";
+    std::string tlsCert;  // with tlsKey: serve HTTPS
+    std::string tlsKey;
+    std::string redirectHost;  // empty: no plain-HTTP redirect listener
+    uint16_t redirectPort = 0;
     std::string webDir;  // `--web DIR`: also serve the web game's page and files
     bool help = false;
     std::optional<std::string> backupTo;  // `gira-server backup FILE`

@@ -1,5 +1,5 @@
-// gira-server: the game server. Parses the command line, opens the store, serves HTTP until
-// SIGTERM or SIGINT.
+// gira-server: the game server. Parses the command line, opens the store, serves HTTP (or
+// HTTPS) until SIGTERM or SIGINT.
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -51,6 +51,10 @@ int main(int argc, char** argv) {
             options.threads > 0 ? options.threads : static_cast<int>(std::min(4u, cores));
         http.hashThreads = static_cast<int>(std::clamp(cores / 4, 1u, 4u));
         http.basePath = options.basePath;
+        http.tlsCert = options.tlsCert;
+        http.tlsKey = options.tlsKey;
+        http.redirectHost = options.redirectHost;
+        http.redirectPort = options.redirectPort;
         http.webDir = options.webDir;
         http.handleSignals = true;
         PasswordHasher hasher(http.hashThreads);
@@ -60,9 +64,15 @@ int main(int argc, char** argv) {
         GameApi game(*store, hasher, api);
         HttpServer server(game, http);
         // An IPv6 host is written in brackets, so that HOST:PORT stays one address.
-        const bool ipv6 = options.host.find(':') != std::string::npos;
-        std::printf(ipv6 ? "listening on [%s]:%u\n" : "listening on %s:%u\n", options.host.c_str(),
-                    unsigned{server.port()});
+        auto address = [](const std::string& host, uint16_t port) {
+            const bool ipv6 = host.find(':') != std::string::npos;
+            return (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+        };
+        std::printf("listening on %s\n", address(options.host, server.port()).c_str());
+        if (server.redirectPort() != 0) {
+            std::printf("redirecting to https on %s\n",
+                        address(options.redirectHost, server.redirectPort()).c_str());
+        }
         std::fflush(stdout);
         server.run();
         std::fprintf(stderr, "gira-server: stopped\n");

@@ -14,7 +14,9 @@ packages=(
   fonts-bebas-neue fonts-lato
   libcurl4-openssl-dev libsqlite3-dev
   # game server
-  libboost-dev libsodium-dev libpq-dev postgresql
+  libboost-dev libsodium-dev libpq-dev postgresql libssl-dev
+  # HTTPS tests make their certificates with the openssl tool
+  openssl
   # scripted checks, audio inspection, load tests
   xvfb xauth sox wrk curl procps
   # chart generator (tools/chartgen)

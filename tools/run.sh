@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Builds Gira and runs the game in a window, with a local gira-server behind it on loopback.
 # Installs what it needs first. Extra arguments go to the game (e.g. --autoplay).
+# GIRA_DATA=DIR keeps everything of the run under DIR: the server's database and log, and the
+# game's record and settings (its --data-dir). Without it the server's data go to
+# ~/.local/share/gira-local and the game keeps its record in the user's data folder.
+# GIRA_BUILD=DIR builds there instead of build-release.
 # With --web: builds the web game and serves it with gira-server on loopback (port 8080, or
 # GIRA_WEB_LISTEN=HOST:PORT, e.g. 0.0.0.0:8080 for phones on the local network) until Ctrl-C.
-# Usage: bash tools/run.sh [gira options] | bash tools/run.sh --web
+# Usage: [GIRA_DATA=DIR] bash tools/run.sh [gira options] | bash tools/run.sh --web
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -51,5 +55,6 @@ if [ -x "$build/server/gira-server" ]; then
 fi
 
 args=()
+[ -n "${GIRA_DATA:-}" ] && args+=(--data-dir "$data/game")
 [ -f "$settings" ] && args+=(--settings "$settings")
 "$build/src/gira" "${args[@]}" "$@"

@@ -1,12 +1,23 @@
 #!/usr/bin/env bash
 # Renders every screen of the game in Spanish and English to PNG (the review gallery), through
-# the headless runner. Usage: bash tools/screens.sh [BUILD_DIR] [OUT_DIR]
+# the headless runner. Without BUILD_DIR it takes the first build found of build, build-release
+# (tools/run.sh) and build-asan (tools/test.sh).
+# Usage: bash tools/screens.sh [BUILD_DIR] [OUT_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build="${1:-build}"
+if [ $# -ge 1 ]; then
+  build="$1"
+else
+  build=""
+  for dir in build build-release build-asan; do
+    if [ -x "$dir/src/gira" ]; then build="$dir"; break; fi
+  done
+  [ -n "$build" ] || { echo "screens: no build found: run bash tools/run.sh or bash tools/test.sh first, or name a build folder"; exit 1; }
+fi
 out="${2:-$build/screens}"
 gira="$build/src/gira"
 [ -x "$gira" ] || { echo "screens: build $gira first"; exit 1; }
+export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-dummy}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 
 ids=(menu1 loginSinReg loginConReg registro info menu2 info2 menuAmpli infoAmpli creditos logros
      menuRanking ranking moreApps menuClubsArtistas infoClubs menuArtistas infoArtistas menuClubs
@@ -62,6 +73,52 @@ for lang in ES EN; do
     echo "tap bQuiz"
     echo "wait 4000"
     echo "shot $dir/46-quiz-round.png"
+  } >"$script"
+  "$gira" --headless --script "$script" --data-dir "$data/data" 2> >(grep -v "^\[gira\]" >&2)
+  rm -rf "$data"
+
+  # A player with progress: a long accented name, big figures, levels won, guitars and
+  # achievements earned.
+  data=$(mktemp -d)
+  script="$data/lived.script"
+  {
+    echo "wait 10000"
+    echo "tap b$lang"
+    echo "tap bSinReg$([ "$lang" = EN ] && echo EN)"
+    echo "type tUser María José Núñez-Peñalver Ibá"
+    echo "tap bPlayAsGuest"
+    echo "profile score 2147483647"
+    echo "profile fans 99999"
+    echo "profile cash 1440"
+    for l in lvl1_1 lvl1_2 lvl2_1; do echo "profile level $l"; done
+    for k in 2 3; do echo "profile item $k"; done
+    for k in 1 2 5; do echo "profile logro $k"; done
+    n=60
+    for id in menu2 menuItems item2 item4 logros menuAmpli tour lvl2_2 lvl2_3; do
+      echo "goto $id"
+      case "$id" in
+        lvl*) echo "ticks 60" ;;
+        *) echo "ticks 2" ;;
+      esac
+      printf 'shot %s/%02d-lived-%s.png\n' "$dir" "$n" "$id"
+      n=$((n + 1))
+    done
+    echo "goto menu2"
+    echo "tap bQuiz"
+    echo "tap bQuiz"
+    echo "wait 4000"
+    echo "shot $dir/70-lived-quiz-round.png"
+    echo "goto menu2"
+    echo "tap bTour"
+    echo "tap mLvl2_2.bJugar"
+    echo "ticks 10"
+    echo "shot $dir/71-lived-tour-offer.png"
+    echo "tap mMano.bVolar"
+    echo "autoplay on"
+    echo "ticks 1582"
+    echo "shot $dir/72-lived-play.png"
+    echo "ticks 1800"
+    echo "shot $dir/73-lived-results.png"
   } >"$script"
   "$gira" --headless --script "$script" --data-dir "$data/data" 2> >(grep -v "^\[gira\]" >&2)
   rm -rf "$data"

@@ -1,5 +1,5 @@
-// What the server accepts in request fields: user names, e-mail addresses, passwords and
-// numbers, and the case folding that makes names and e-mail addresses unique.
+// What the server accepts in request fields: user names, e-mail addresses, passwords, request
+// ids and numbers (the case folding that makes names unique is the store's: store/FoldCase.h).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@ namespace gira::server {
 
 constexpr size_t kMaxNameChars = 32;
 constexpr size_t kMaxPasswordBytes = 1024;
+constexpr size_t kRequestIdDigits = 32;
 
 // 1 to 32 characters of valid UTF-8, none of them a control character (C0, DEL, C1).
 bool isValidUserName(std::string_view name);
@@ -19,8 +20,8 @@ bool isValidPassword(std::string_view password);
 // most the first 32 characters, control characters (C0, DEL, C1) and bytes that are not UTF-8
 // left out.
 std::string guestLabel(std::string_view name);
-// Letter case folded: ASCII and the Latin-1 letters (Á, Ñ, Ü, ...); other text is kept as is.
-std::string foldCase(std::string_view text);
+// A request id (`rid`): exactly 32 lowercase hex digits.
+bool isValidRequestId(std::string_view id);
 // A plain decimal integer (digits only, at most 18 of them) no greater than `max`.
 std::optional<int64_t> parseAmount(std::string_view text, int64_t max);
 

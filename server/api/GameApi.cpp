@@ -6,12 +6,13 @@
 #include <cstdio>
 #include <exception>
 
-#include "account/EmailPattern.h"
 #include "api/FieldRules.h"
 #include "auth/Tokens.h"
 #include "levels/LevelInfo.h"
 #include "levels/Rewards.h"
+#include "net/EmailPattern.h"
 #include "net/ServerPaths.h"
+#include "store/FoldCase.h"
 
 namespace gira::server {
 namespace {
@@ -77,6 +78,16 @@ int levelIndex(std::string_view key) {
 
 const char* flag(bool on) {
     return on ? "1" : "0";
+}
+
+// An account write's `rid` joins its caller; false when one is sent and it is malformed. A
+// write without one is applied as it comes.
+bool takeRequestId(const form::Values& fields, Caller& who) {
+    auto rid = fields.find("rid");
+    if (rid == fields.end()) return true;
+    if (!isValidRequestId(rid->second)) return false;
+    who.requestId = rid->second;
+    return true;
 }
 
 }  // namespace
@@ -224,33 +235,42 @@ std::optional<Caller> GameApi::caller(const form::Values& fields) const {
 ApiReply GameApi::account(Route route, const form::Values& fields) {
     auto who = caller(fields);
     if (!who) return unauthorized();
+    if (route != Route::UserData && !takeRequestId(fields, *who)) return badFields(*who);
     switch (route) {
         case Route::UserData:
             return userData(*who);
         case Route::Levels: {
             int level = levelIndex(field(fields, "lvl"));
-            if (level < 0) return error();
+            if (level < 0) return badFields(*who);
             return fromOutcome(store.setLevel(*who, level));
         }
         case Route::Logros: {
             auto n = parseAmount(field(fields, "logro"), kLogros);
-            if (!n || *n < 1) return error();
+            if (!n || *n < 1) return badFields(*who);
             return fromOutcome(store.setLogro(*who, static_cast<int>(*n)));
         }
         case Route::Items: {
             const Guitar* g = guitarByKey(field(fields, "itemName"));
             auto price = parseAmount(field(fields, "valuePrice"), kMaxPrice);
-            if (!g || g->number < 2 || !price || *price != g->price) return error();
+            if (!g || g->number < 2 || !price || *price != g->price) return badFields(*who);
             return fromOutcome(store.buyGuitar(*who, g->number, *price));
         }
         case Route::Quiz: {
             auto fans = parseAmount(field(fields, "fans"), kMaxFansTotal);
-            if (!fans) return error();
+            if (!fans) return badFields(*who);
             return fromOutcome(store.saveQuizFans(*who, *fans));
         }
         default:
             return error();
     }
+}
+
+ApiReply GameApi::badFields(const Caller& who) {
+    // The store checks the session inside each write; a request that never reaches a write
+    // still has its session checked, so a forged one learns nothing of which fields pass.
+    Profile unused;
+    if (store.loadProfile(who, unused) == Outcome::Unauthorized) return unauthorized();
+    return error();
 }
 
 ApiReply GameApi::userData(const Caller& who) {
@@ -280,10 +300,10 @@ ApiReply GameApi::userData(const Caller& who) {
 }
 
 ApiReply GameApi::score(const form::Values& fields) {
+    // Only `modo=1` is a guest's play; anything else claims an account and is checked as one.
     std::string_view modo = field(fields, "modo");
-    if (modo != "0" && modo != "1") return error();
     std::optional<Caller> who;
-    if (modo == "0") {
+    if (modo != "1") {
         who = caller(fields);
         if (!who) return unauthorized();
     }
@@ -291,7 +311,10 @@ ApiReply GameApi::score(const form::Values& fields) {
     auto points = parseAmount(field(fields, "score"), kMaxScorePerPlay);
     auto fans = parseAmount(field(fields, "fans"), kMaxFansPerPlay);
     auto cash = parseAmount(field(fields, "cash"), kMaxPrice);
-    if (!level || !points || !fans || !cash || *cash != level->fee) return error();
+    if (!level || !points || !fans || !cash || *cash != level->fee || (who && modo != "0")) {
+        return who ? badFields(*who) : error();
+    }
+    if (who && !takeRequestId(fields, *who)) return badFields(*who);
     Play play{level->number - 1, *points, *fans, *cash};
     if (!who) {
         store.saveGuestPlay(guestLabel(field(fields, "username")), play, nowSeconds());

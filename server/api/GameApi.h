@@ -63,6 +63,8 @@ class GameApi {
     ApiReply score(const form::Values& fields);
     ApiReply ranking(const form::Values& fields);
     ApiReply account(Route route, const form::Values& fields);
+    // The reply to an account request whose fields fail: 401 when its session does, else Error.
+    ApiReply badFields(const Caller& who);
     // The caller named by `username` with its session; nothing when a session is required and
     // none was sent.
     std::optional<Caller> caller(const form::Values& fields) const;

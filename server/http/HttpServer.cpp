@@ -3,12 +3,15 @@
 #include <utility>
 
 #include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -18,13 +21,16 @@
 
 #include "api/GameApi.h"
 #include "http/Metrics.h"
-#include "web/StaticFiles.h"
+#include "http/Redirect.h"
+#include "http/StaticFiles.h"
+#include "http/TlsContext.h"
 
 namespace gira::server {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
+namespace ssl = asio::ssl;
 using tcp = asio::ip::tcp;
 
 // The metrics label the nine routes first and count the API's results as their first outcomes.
@@ -47,7 +53,39 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class Connection;
+// What the server's stop needs of a connection, whatever stream it runs on.
+class LiveConnection : public std::enable_shared_from_this<LiveConnection> {
+  public:
+    virtual ~LiveConnection() = default;
+    // An idle connection closes now, a busy one after its reply.
+    virtual void closeIfIdle() = 0;
+};
+
+// One listening socket and what its connections serve.
+struct Listener {
+    enum class Kind { Plain, Tls, Redirect };
+    Listener(asio::strand<asio::io_context::executor_type>& control, Kind kind)
+        : kind(kind), acceptor(control), pause(control) {}
+    Kind kind;
+    tcp::acceptor acceptor;
+    asio::steady_timer pause;  // after a failed accept (out of file descriptors)
+};
+
+tcp::acceptor& openAcceptor(tcp::acceptor& acceptor, const std::string& host, uint16_t port) {
+    beast::error_code ec;
+    auto address = asio::ip::make_address(host, ec);
+    if (ec) throw std::runtime_error("bad listen address: " + host);
+    tcp::endpoint endpoint(address, port);
+    acceptor.open(endpoint.protocol(), ec);
+    if (!ec) acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) acceptor.bind(endpoint, ec);
+    if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+        throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port) + ": " +
+                                 ec.message());
+    }
+    return acceptor;
+}
 
 }  // namespace
 
@@ -56,30 +94,34 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         : api(api),
           config(std::move(cfg)),
           control(asio::make_strand(ioc)),
-          acceptor(control),
           signals(control),
-          acceptPause(control),
           deadline(ioc),
           workPool(static_cast<size_t>(std::max(1, config.workThreads))),
           hashPool(static_cast<size_t>(std::max(1, config.hashThreads))) {
         config.basePath = normalizeBasePath(config.basePath);
-        beast::error_code ec;
-        auto address = asio::ip::make_address(config.host, ec);
-        if (ec) throw std::runtime_error("bad listen address: " + config.host);
-        tcp::endpoint endpoint(address, config.port);
-        acceptor.open(endpoint.protocol(), ec);
-        if (!ec) acceptor.set_option(asio::socket_base::reuse_address(true), ec);
-        if (!ec) acceptor.bind(endpoint, ec);
-        if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
-        if (ec) {
-            throw std::runtime_error("cannot listen on " + config.host + ":" +
-                                     std::to_string(config.port) + ": " + ec.message());
+        if (config.tlsCert.empty() != config.tlsKey.empty()) {
+            throw std::runtime_error("HTTPS needs both a certificate and a key");
         }
-        boundPort = acceptor.local_endpoint().port();
+        if (!config.tlsCert.empty()) {
+            tls.emplace(config.tlsCert, config.tlsKey);
+        } else if (!config.redirectHost.empty()) {
+            throw std::runtime_error("a redirect to HTTPS needs a certificate and a key");
+        }
+        auto& main =
+            listeners.emplace_back(control, tls ? Listener::Kind::Tls : Listener::Kind::Plain);
+        boundPort = openAcceptor(main.acceptor, config.host, config.port).local_endpoint().port();
+        if (!config.redirectHost.empty()) {
+            auto& redirect = listeners.emplace_back(control, Listener::Kind::Redirect);
+            redirectPort = openAcceptor(redirect.acceptor, config.redirectHost, config.redirectPort)
+                               .local_endpoint()
+                               .port();
+        }
         if (!config.webDir.empty()) web = std::make_unique<StaticFiles>(config.webDir);
     }
 
-    void accept();
+    void accept(Listener& listener);
+    void waitForSignal();
+    std::optional<std::string> reloadTls();
     void beginStop();
     void connectionClosed();
 
@@ -90,18 +132,19 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     // The acceptor, the signals and the stop run on one strand: an acceptor is not safe to
     // close on one thread while another re-arms its accept.
     asio::strand<asio::io_context::executor_type> control;
-    tcp::acceptor acceptor;
+    std::list<Listener> listeners;  // the server's own first, then the redirect's
+    std::optional<TlsCredentials> tls;
     asio::signal_set signals;
-    asio::steady_timer acceptPause;  // after a failed accept (out of file descriptors)
     asio::steady_timer deadline;
     asio::thread_pool workPool;
     asio::thread_pool hashPool;
     std::atomic<size_t> hashQueued{0};
     uint16_t boundPort = 0;
+    uint16_t redirectPort = 0;
     std::unique_ptr<StaticFiles> web;  // the web game's files, when served
 
     std::mutex mutex;
-    std::unordered_set<Connection*> live;
+    std::unordered_set<LiveConnection*> live;
     bool stopping = false;  // under mutex
     std::atomic<bool> stopRequested{false};
 };
@@ -117,16 +160,27 @@ std::string timestamp() {
     return buf;
 }
 
-class Connection : public std::enable_shared_from_this<Connection> {
+// One client's connection on a plain TCP stream or a TLS stream over one: the same requests,
+// limits and time-outs either way; TLS adds the handshake before the first request.
+template <class Stream>
+class Connection final : public LiveConnection {
+    static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
+
   public:
-    Connection(std::shared_ptr<HttpServer::Impl> server, tcp::socket socket)
-        : server(std::move(server)), stream(std::move(socket)) {
+    // `context` is the TLS context for a TLS stream, null otherwise; `redirect` answers every
+    // request with a redirect to the HTTPS address.
+    Connection(std::shared_ptr<HttpServer::Impl> server, tcp::socket socket,
+               std::shared_ptr<ssl::context> context = nullptr, bool redirect = false)
+        : server(std::move(server)),
+          context(std::move(context)),
+          stream(makeStream(std::move(socket), this->context.get())),
+          redirect(redirect) {
         beast::error_code ec;
-        auto remote = stream.socket().remote_endpoint(ec);
+        auto remote = tcp().socket().remote_endpoint(ec);
         address = ec ? "-" : remote.address().to_string();
     }
 
-    ~Connection() {
+    ~Connection() override {
         unregister();
         server->connectionClosed();
     }
@@ -138,7 +192,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
             server->live.insert(this);
             registered = true;
         }
-        readHeader();
+        if constexpr (kTls) {
+            handshake();
+        } else {
+            readHeader();
+        }
     }
 
     void unregister() {
@@ -148,30 +206,77 @@ class Connection : public std::enable_shared_from_this<Connection> {
         registered = false;
     }
 
-    // From the server's stop: an idle connection closes now, a busy one after its reply.
-    void closeIfIdle() {
-        asio::post(stream.get_executor(), [self = shared_from_this()] {
+    void closeIfIdle() override {
+        asio::post(stream.get_executor(), [self = self()] {
             if (self->idle) {
                 beast::error_code ec;
-                self->stream.socket().shutdown(tcp::socket::shutdown_both, ec);
-                self->stream.socket().close(ec);
+                self->tcp().socket().shutdown(tcp::socket::shutdown_both, ec);
+                self->tcp().socket().close(ec);
             }
         });
     }
 
   private:
+    static Stream makeStream(tcp::socket socket, ssl::context* context) {
+        if constexpr (kTls) {
+            return Stream(std::move(socket), *context);
+        } else {
+            return Stream(std::move(socket));
+        }
+    }
+
+    std::shared_ptr<Connection> self() {
+        return std::static_pointer_cast<Connection>(shared_from_this());
+    }
+
+    beast::tcp_stream& tcp() {
+        if constexpr (kTls) {
+            return stream.next_layer();
+        } else {
+            return stream;
+        }
+    }
+
+    // A handshake is held to the time a request has: one that stalls or fails (plain HTTP
+    // sent to the HTTPS port, say) ends the connection without a reply. Until it is done the
+    // connection counts as idle, so a stop closes it at once.
+    void handshake() {
+        idle = true;
+        tcp().expires_after(server->config.readTimeout);
+        stream.async_handshake(ssl::stream_base::server, [self = self()](beast::error_code ec) {
+            if (ec) return self->dropSocket();
+            self->secured = true;
+            self->readHeader();
+        });
+    }
+
     void readHeader() {
         parser.emplace();
         parser->body_limit(server->config.bodyLimit);
         parser->header_limit(static_cast<std::uint32_t>(server->config.headerLimit));
         idle = true;
-        stream.expires_after(server->config.idleTimeout);
-        http::async_read_header(
-            stream, buffer, *parser,
-            beast::bind_front_handler(&Connection::onHeader, shared_from_this()));
+        headerBytes = 0;
+        tcp().expires_after(server->config.idleTimeout);
+        readHeaderPart();
     }
 
-    void onHeader(beast::error_code ec, size_t) {
+    // The parser's own limit bounds only the part of the header it has not yet parsed, and
+    // leaves line ends out: a header sent a few lines at a time would never reach it. The
+    // header is read a part at a time and every byte counted, from the request line to the
+    // empty line.
+    void readHeaderPart() {
+        http::async_read_some(stream, buffer, *parser,
+                              beast::bind_front_handler(&Connection::onHeaderPart, self()));
+    }
+
+    void onHeaderPart(beast::error_code ec, size_t bytes) {
+        headerBytes += bytes;
+        if (!ec && headerBytes > server->config.headerLimit) ec = http::error::header_limit;
+        if (!ec && !parser->is_header_done()) return readHeaderPart();
+        onHeader(ec);
+    }
+
+    void onHeader(beast::error_code ec) {
         idle = false;
         started = Clock::now();
         if (ec) return failRead(ec);
@@ -189,16 +294,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
             return reply(http::status::payload_too_large, "", kPathOther, HttpOutcome::TooLarge,
                          false);
         }
-        stream.expires_after(server->config.readTimeout);
+        tcp().expires_after(server->config.readTimeout);
         auto expect = req[http::field::expect];
         if (beast::iequals(expect, "100-continue") && !parser->is_done()) {
             auto cont =
                 std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
-            http::async_write(stream, *cont,
-                              [self = shared_from_this(), cont](beast::error_code wec, size_t) {
-                                  if (wec) return self->close();
-                                  self->readBody();
-                              });
+            http::async_write(stream, *cont, [self = self(), cont](beast::error_code wec, size_t) {
+                if (wec) return self->close();
+                self->readBody();
+            });
             return;
         }
         readBody();
@@ -206,7 +310,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
     void readBody() {
         http::async_read(stream, buffer, *parser,
-                         beast::bind_front_handler(&Connection::onRead, shared_from_this()));
+                         beast::bind_front_handler(&Connection::onRead, self()));
     }
 
     void failRead(beast::error_code ec) {
@@ -220,7 +324,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
         }
         if (ec == http::error::end_of_stream || ec == beast::error::timeout ||
             ec == asio::error::operation_aborted || ec == asio::error::connection_reset ||
-            ec == asio::error::eof || ec == asio::error::bad_descriptor) {
+            ec == asio::error::eof || ec == asio::error::bad_descriptor ||
+            ec.category() == asio::error::get_ssl_category() ||
+            ec == ssl::error::stream_truncated) {
             return close();
         }
         // Anything else is a request that does not parse as HTTP.
@@ -231,6 +337,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
         if (ec) return failRead(ec);
         auto& req = parser->get();
         keepAlive = req.keep_alive();
+        if (redirect) return replyRedirect(req);
         std::string_view target(req.target().data(), req.target().size());
         target = target.substr(0, target.find('?'));  // a query string is never read
 
@@ -257,8 +364,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
             target.substr(0, base.size()) == base) {
             // The page lives under the base path too, so that its requests go beside it. Files
             // are read (and compressed once per build) off the I/O threads.
-            auto job = [self = shared_from_this(),
-                        file = "/" + std::string(target.substr(base.size())),
+            auto job = [self = self(), file = "/" + std::string(target.substr(base.size())),
                         accept = std::string(req[http::field::accept_encoding]),
                         current = std::string(req[http::field::if_none_match]),
                         work = asio::make_work_guard(server->ioc)]() {
@@ -292,7 +398,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
         }
         // The store and the hasher block; their work runs off the I/O threads, and the reply
         // comes back on this connection's strand.
-        auto job = [self = shared_from_this(), fields, route = *route, path, hashing,
+        auto job = [self = self(), fields, route = *route, path, hashing,
                     work = asio::make_work_guard(server->ioc)]() {
             ApiReply r = self->server->api.handle(route, *fields, self->address);
             if (hashing) self->server->hashQueued.fetch_sub(1);
@@ -330,12 +436,24 @@ class Connection : public std::enable_shared_from_this<Connection> {
         res->keep_alive(keep);
         res->body() = file->body;
         res->prepare_payload();
-        stream.expires_after(server->config.readTimeout);
-        http::async_write(
-            stream, *res,
-            [self = shared_from_this(), res, keep, latency](beast::error_code ec, size_t) {
-                self->finish(ec, *res, kPathOther, HttpOutcome::Ok, keep, latency);
-            });
+        tcp().expires_after(server->config.readTimeout);
+        http::async_write(stream, *res,
+                          [self = self(), res, keep, latency](beast::error_code ec, size_t) {
+                              self->finish(ec, *res, kPathOther, HttpOutcome::Ok, keep, latency);
+                          });
+    }
+
+    // Every request on the redirect listener: the same target on the HTTPS address.
+    void replyRedirect(const http::request<http::string_body>& req) {
+        auto host = req[http::field::host];
+        auto location = httpsLocation(std::string_view(host.data(), host.size()),
+                                      std::string_view(req.target().data(), req.target().size()),
+                                      server->config.host, server->boundPort);
+        if (!location) {
+            return reply(http::status::bad_request, "", kPathOther, HttpOutcome::BadRequest, false);
+        }
+        reply(http::status::permanent_redirect, "", kPathOther, HttpOutcome::Redirect, keepAlive,
+              "text/plain; charset=utf-8", *location);
     }
 
     void replyApi(const ApiReply& r, int path) {
@@ -344,7 +462,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
 
     void reply(http::status status, std::string body, int path, HttpOutcome outcome, bool keep,
-               const char* type = "application/x-www-form-urlencoded; charset=utf-8") {
+               const char* type = "application/x-www-form-urlencoded; charset=utf-8",
+               const std::string& location = {}) {
         {
             std::lock_guard lock(server->mutex);
             if (server->stopping) keep = false;
@@ -356,15 +475,16 @@ class Connection : public std::enable_shared_from_this<Connection> {
         auto res = std::make_shared<http::response<http::string_body>>(status, 11);
         res->set(http::field::server, "gira-server");
         res->set(http::field::content_type, type);
+        if (!location.empty()) res->set(http::field::location, location);
         res->keep_alive(keep);
         res->body() = std::move(body);
         res->prepare_payload();
-        stream.expires_after(server->config.readTimeout);
-        http::async_write(stream, *res,
-                          [self = shared_from_this(), res, path, outcome, keep, latency](
-                              beast::error_code ec, size_t) {
-                              self->finish(ec, *res, path, outcome, keep, latency);
-                          });
+        tcp().expires_after(server->config.readTimeout);
+        http::async_write(
+            stream, *res,
+            [self = self(), res, path, outcome, keep, latency](beast::error_code ec, size_t) {
+                self->finish(ec, *res, path, outcome, keep, latency);
+            });
     }
 
     void finish(beast::error_code ec, const http::response<http::string_body>& res, int path,
@@ -383,18 +503,36 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
 
     void close() {
+        unregister();
+        if constexpr (kTls) {
+            // The peer is told the stream ends (close_notify), but not waited for long.
+            if (secured) {
+                secured = false;
+                tcp().expires_after(std::chrono::seconds(1));
+                stream.async_shutdown([self = self()](beast::error_code) { self->dropSocket(); });
+                return;
+            }
+        }
+        dropSocket();
+    }
+
+    void dropSocket() {
         beast::error_code ec;
-        stream.socket().shutdown(tcp::socket::shutdown_send, ec);
-        stream.socket().close(ec);
+        tcp().socket().shutdown(tcp::socket::shutdown_send, ec);
+        tcp().socket().close(ec);
         unregister();
     }
 
     std::shared_ptr<HttpServer::Impl> server;
-    beast::tcp_stream stream;
+    std::shared_ptr<ssl::context> context;  // outlives the stream that uses it
+    Stream stream;
+    bool redirect = false;
+    bool secured = false;  // the TLS handshake is done and no shutdown has begun
     beast::flat_buffer buffer;
     std::optional<http::request_parser<http::string_body>> parser;
     std::string address;
     Clock::time_point started{};
+    size_t headerBytes = 0;
     bool keepAlive = false;
     bool idle = false;
     bool registered = false;
@@ -402,38 +540,75 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
 }  // namespace
 
-void HttpServer::Impl::accept() {
-    acceptor.async_accept(asio::make_strand(ioc),
-                          [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
-                              if (!self->acceptor.is_open()) return;
-                              if (ec) {
-                                  // Accepting again at once would only fail again (no file
-                                  // descriptors left, say) and spin: wait for connections to end.
-                                  self->acceptPause.expires_after(std::chrono::milliseconds(50));
-                                  self->acceptPause.async_wait([self](beast::error_code) {
-                                      if (self->acceptor.is_open()) self->accept();
-                                  });
-                                  return;
-                              }
-                              socket.set_option(tcp::no_delay(true), ec);
-                              std::make_shared<Connection>(self, std::move(socket))->start();
-                              self->accept();
-                          });
+void HttpServer::Impl::accept(Listener& listener) {
+    listener.acceptor.async_accept(asio::make_strand(ioc), [self = shared_from_this(), &listener](
+                                                               beast::error_code ec,
+                                                               tcp::socket socket) {
+        if (!listener.acceptor.is_open()) return;
+        if (ec) {
+            // Accepting again at once would only fail again (no file descriptors left,
+            // say) and spin: wait for connections to end.
+            listener.pause.expires_after(std::chrono::milliseconds(50));
+            listener.pause.async_wait([self, &listener](beast::error_code) {
+                if (listener.acceptor.is_open()) self->accept(listener);
+            });
+            return;
+        }
+        socket.set_option(tcp::no_delay(true), ec);
+        switch (listener.kind) {
+            case Listener::Kind::Plain:
+                std::make_shared<Connection<beast::tcp_stream>>(self, std::move(socket))->start();
+                break;
+            case Listener::Kind::Tls:
+                std::make_shared<Connection<beast::ssl_stream<beast::tcp_stream>>>(
+                    self, std::move(socket), self->tls->current())
+                    ->start();
+                break;
+            case Listener::Kind::Redirect:
+                std::make_shared<Connection<beast::tcp_stream>>(self, std::move(socket), nullptr,
+                                                                true)
+                    ->start();
+                break;
+        }
+        self->accept(listener);
+    });
+}
+
+void HttpServer::Impl::waitForSignal() {
+    signals.async_wait([self = shared_from_this()](beast::error_code ec, int signal) {
+        if (ec) return;
+        if (signal != SIGHUP) return self->beginStop();
+        if (auto why = self->reloadTls()) {
+            std::fprintf(stderr,
+                         "gira-server: TLS reload failed, the certificate in use stays: %s\n",
+                         why->c_str());
+        } else {
+            std::fprintf(stderr, "gira-server: TLS certificate and key reloaded\n");
+        }
+        self->waitForSignal();
+    });
+}
+
+std::optional<std::string> HttpServer::Impl::reloadTls() {
+    if (!tls) return std::string("the server does not serve HTTPS");
+    return tls->reload();
 }
 
 void HttpServer::Impl::beginStop() {
-    std::vector<std::shared_ptr<Connection>> open;
+    std::vector<std::shared_ptr<LiveConnection>> open;
     {
         std::lock_guard lock(mutex);
         if (stopping) return;
         stopping = true;
-        for (Connection* c : live) {
+        for (LiveConnection* c : live) {
             if (auto p = c->weak_from_this().lock()) open.push_back(std::move(p));
         }
     }
     beast::error_code ec;
-    acceptor.close(ec);
-    acceptPause.cancel();
+    for (auto& listener : listeners) {
+        listener.acceptor.close(ec);
+        listener.pause.cancel();
+    }
     signals.cancel(ec);
     for (auto& c : open) c->closeIfIdle();
     deadline.expires_after(config.drainTimeout);
@@ -465,15 +640,22 @@ uint16_t HttpServer::port() const {
     return impl->boundPort;
 }
 
+uint16_t HttpServer::redirectPort() const {
+    return impl->redirectPort;
+}
+
+std::optional<std::string> HttpServer::reloadTls() {
+    return impl->reloadTls();
+}
+
 void HttpServer::run() {
     if (impl->config.handleSignals) {
         impl->signals.add(SIGINT);
         impl->signals.add(SIGTERM);
-        impl->signals.async_wait([s = impl](beast::error_code ec, int) {
-            if (!ec) s->beginStop();
-        });
+        if (impl->tls) impl->signals.add(SIGHUP);  // a renewed certificate needs no restart
+        impl->waitForSignal();
     }
-    impl->accept();
+    for (auto& listener : impl->listeners) impl->accept(listener);
     if (impl->stopRequested) asio::post(impl->control, [s = impl] { s->beginStop(); });
     std::vector<std::thread> threads;
     for (int i = 1; i < impl->config.ioThreads; ++i) {

@@ -1,11 +1,14 @@
 // HTTP/1.1 front of the game server on Boost.Beast: a few I/O threads, the nine POST paths
 // under a base path, GET /healthz and GET /metrics, the web game's files when a folder is given,
-// size limits, time-outs, keep-alive, one log line per request and a graceful stop.
+// size limits, time-outs, keep-alive, one log line per request and a graceful stop. With a
+// certificate and key it speaks HTTPS only, optionally with a second, plain listener that
+// redirects to it.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace gira::server {
@@ -27,16 +30,28 @@ struct HttpConfig {
     std::chrono::seconds drainTimeout{10};  // longest a stop waits for requests in flight
     bool handleSignals = false;             // SIGTERM and SIGINT stop the server
     bool logRequests = true;                // one line per request on stderr
+    // Both set: the listener speaks HTTPS (PEM files; the certificate file may hold the chain).
+    // SIGHUP (with handleSignals) reads them again.
+    std::string tlsCert;
+    std::string tlsKey;
+    // Set (HTTPS only): plain HTTP here gets a redirect to the HTTPS address.
+    std::string redirectHost;
+    uint16_t redirectPort = 0;  // 0: any free port
     std::string webDir;  // non-empty: GET of other paths serves the web game's files from here
 };
 
 class HttpServer {
   public:
-    // Binds and listens at once; throws std::runtime_error when it cannot.
+    // Binds and listens at once, and loads the certificate and key; throws std::runtime_error
+    // when it cannot.
     HttpServer(GameApi& api, HttpConfig config);
     ~HttpServer();
 
     uint16_t port() const;
+    uint16_t redirectPort() const;  // 0 without a redirect listener
+    // Reads the certificate and key again for the handshakes to come; connections already open
+    // keep theirs. On a failure the old ones stay and the reason is returned. Thread-safe.
+    std::optional<std::string> reloadTls();
     // Serves until stop() or a signal, then finishes the requests in flight and returns.
     void run();
     // Thread-safe; may be called before, during or after run().

@@ -16,7 +16,7 @@ std::string_view pathLabel(int path) {
 std::string_view outcomeLabel(HttpOutcome outcome) {
     static constexpr std::array<std::string_view, kOutcomes> labels = {
         "ok",        "error",      "taken",     "unauthorized", "throttled", "failed",
-        "not_found", "bad_method", "too_large", "bad_request",  "busy"};
+        "not_found", "bad_method", "too_large", "bad_request",  "busy",      "redirect"};
     return labels[static_cast<size_t>(outcome)];
 }
 

@@ -29,9 +29,10 @@ enum class HttpOutcome {
     BadMethod,
     TooLarge,
     BadRequest,
-    Busy
+    Busy,
+    Redirect  // plain HTTP sent on to the HTTPS address
 };
-constexpr int kOutcomes = 11;
+constexpr int kOutcomes = 12;
 
 std::string_view pathLabel(int path);
 std::string_view outcomeLabel(HttpOutcome outcome);

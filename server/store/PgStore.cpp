@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "api/FieldRules.h"
+#include "store/FoldCase.h"
 
 namespace gira::server {
 namespace {
@@ -68,6 +68,16 @@ CREATE TABLE guest_plays (
   played_at BIGINT NOT NULL
 );
 )sql",
+    R"sql(
+CREATE TABLE request_ids (
+  player_id BIGINT NOT NULL REFERENCES players (id),
+  rid TEXT NOT NULL,
+  outcome SMALLINT NOT NULL,
+  created_at BIGINT NOT NULL,
+  PRIMARY KEY (player_id, rid)
+);
+CREATE INDEX request_ids_age ON request_ids (created_at);
+)sql",
 };
 
 enum Stmt {
@@ -78,6 +88,11 @@ enum Stmt {
     kCredentials,
     kInsertSession,
     kDeleteExpired,
+    kDeleteOldRequestIds,
+    kPruneRequestIds,
+    kClaimRequestId,
+    kRequestOutcome,
+    kSetRequestOutcome,
     kSessionPlayer,
     kPlayerByName,
     kProfile,
@@ -112,6 +127,17 @@ const std::array<StmtText, kStmtCount> kStatements = {{
     {"insert_session",
      "INSERT INTO sessions (token_hash, player_id, expires_at) VALUES ($1, $2, $3)"},
     {"delete_expired", "DELETE FROM sessions WHERE expires_at <= $1"},
+    {"delete_old_request_ids", "DELETE FROM request_ids WHERE created_at < $1"},
+    {"prune_request_ids", "DELETE FROM request_ids WHERE player_id = $1 AND created_at < $2"},
+    // A placeholder outcome until the write has run. A second transaction claiming the same id
+    // meanwhile waits here for the first to end, then finds the id taken (or free, when the
+    // first rolled back).
+    {"claim_request_id",
+     "INSERT INTO request_ids (player_id, rid, outcome, created_at) VALUES ($1, $2, -1, $3) "
+     "ON CONFLICT DO NOTHING"},
+    {"request_outcome", "SELECT outcome FROM request_ids WHERE player_id = $1 AND rid = $2"},
+    {"set_request_outcome",
+     "UPDATE request_ids SET outcome = $3 WHERE player_id = $1 AND rid = $2"},
     {"session_player",
      "SELECT p.id FROM players p JOIN sessions s ON s.player_id = p.id "
      "WHERE p.name_key = $1 AND s.token_hash = $2 AND s.expires_at > $3"},
@@ -286,6 +312,7 @@ class PgStore final : public Store {
                     int64_t now) override {
         tx([&](Conn& c) {
             c.run(kDeleteExpired, {num(now)});
+            c.run(kDeleteOldRequestIds, {num(now - kRequestIdKeepSeconds)});
             c.run(kInsertSession, {tokenHash, num(playerId), num(expiresAt)});
             return 0;
         });
@@ -306,7 +333,7 @@ class PgStore final : public Store {
     }
 
     Outcome saveScore(const Caller& caller, const Play& p) override {
-        return asCaller(caller, [&](Conn& c, int64_t id) {
+        return writeAs(caller, [&](Conn& c, int64_t id) {
             std::string seq = c.run(kNextSeq, {}).text(0, 0);
             c.run(kAddGains, {num(id), num(p.score), num(p.fans), num(p.cash), seq});
             c.run(kUpsertBest, {num(id), num(p.level), num(p.score), seq});
@@ -323,28 +350,28 @@ class PgStore final : public Store {
     }
 
     Outcome setLevel(const Caller& caller, int level) override {
-        return asCaller(caller, [&](Conn& c, int64_t id) {
+        return writeAs(caller, [&](Conn& c, int64_t id) {
             c.run(kSetLevel, {num(id), num(int64_t{1} << level)});
             return Outcome::Ok;
         });
     }
 
     Outcome setLogro(const Caller& caller, int logro) override {
-        return asCaller(caller, [&](Conn& c, int64_t id) {
+        return writeAs(caller, [&](Conn& c, int64_t id) {
             c.run(kSetLogro, {num(id), num(int64_t{1} << (logro - 1))});
             return Outcome::Ok;
         });
     }
 
     Outcome buyGuitar(const Caller& caller, int guitar, int64_t price) override {
-        return asCaller(caller, [&](Conn& c, int64_t id) {
+        return writeAs(caller, [&](Conn& c, int64_t id) {
             auto r = c.run(kBuyGuitar, {num(id), num(price), num(int64_t{1} << (guitar - 1))});
             return r.affected() == 1 ? Outcome::Ok : Outcome::Refused;
         });
     }
 
     Outcome saveQuizFans(const Caller& caller, int64_t fans) override {
-        return asCaller(caller, [&](Conn& c, int64_t id) {
+        return writeAs(caller, [&](Conn& c, int64_t id) {
             c.run(kQuizFans, {num(id), num(fans), num(kQuizFansStep)});
             return Outcome::Ok;
         });
@@ -416,6 +443,25 @@ class PgStore final : public Store {
                 id = r.integer(0, 0);
             }
             return body(c, id);
+        });
+    }
+
+    // An account write: under the caller's request id, when it has one, in the same
+    // transaction.
+    template <class F>
+    Outcome writeAs(const Caller& caller, F&& body) {
+        return asCaller(caller, [&](Conn& c, int64_t id) {
+            if (!caller.requestId) return body(c, id);
+            const std::string& rid = *caller.requestId;
+            c.run(kPruneRequestIds, {num(id), num(caller.now - kRequestIdKeepSeconds)});
+            if (c.run(kClaimRequestId, {num(id), rid, num(caller.now)}).affected() == 0) {
+                auto r = c.run(kRequestOutcome, {num(id), rid});
+                if (r.rows() == 0) throw PgError("", "request id vanished");
+                return storedOutcome(r.integer(0, 0));
+            }
+            Outcome o = body(c, id);
+            c.run(kSetRequestOutcome, {num(id), rid, num(static_cast<int64_t>(o))});
+            return o;
         });
     }
 

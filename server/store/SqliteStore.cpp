@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "api/FieldRules.h"
+#include "store/FoldCase.h"
 
 namespace gira::server {
 namespace {
@@ -149,6 +149,16 @@ CREATE TABLE guest_plays (
   played_at INTEGER NOT NULL
 );
 )sql",
+    R"sql(
+CREATE TABLE request_ids (
+  player_id INTEGER NOT NULL REFERENCES players (id),
+  rid TEXT NOT NULL,
+  outcome INTEGER NOT NULL,
+  created_at INTEGER NOT NULL,
+  PRIMARY KEY (player_id, rid)
+) WITHOUT ROWID;
+CREATE INDEX request_ids_age ON request_ids (created_at);
+)sql",
 };
 
 const char* const kVersionTable =
@@ -172,6 +182,17 @@ const char* const kCredentials = "SELECT id, pass_hash FROM players WHERE name_k
 const char* const kInsertSession =
     "INSERT INTO sessions (token_hash, player_id, expires_at) VALUES (?1, ?2, ?3)";
 const char* const kDeleteExpired = "DELETE FROM sessions WHERE expires_at <= ?1";
+const char* const kDeleteOldRequestIds = "DELETE FROM request_ids WHERE created_at < ?1";
+const char* const kPruneRequestIds =
+    "DELETE FROM request_ids WHERE player_id = ?1 AND created_at < ?2";
+// A placeholder outcome until the write has run; nothing but the write's own job sees it.
+const char* const kClaimRequestId =
+    "INSERT INTO request_ids (player_id, rid, outcome, created_at) VALUES (?1, ?2, -1, ?3) "
+    "ON CONFLICT DO NOTHING";
+const char* const kRequestOutcome =
+    "SELECT outcome FROM request_ids WHERE player_id = ?1 AND rid = ?2";
+const char* const kSetRequestOutcome =
+    "UPDATE request_ids SET outcome = ?3 WHERE player_id = ?1 AND rid = ?2";
 const char* const kSessionPlayer =
     "SELECT p.id FROM players p JOIN sessions s ON s.player_id = p.id "
     "WHERE p.name_key = ?1 AND s.token_hash = ?2 AND s.expires_at > ?3";
@@ -283,6 +304,7 @@ class SqliteStore final : public Store {
                     int64_t now) override {
         write([&](Conn& c) {
             Query(c, kDeleteExpired).bind(1, now).run();
+            Query(c, kDeleteOldRequestIds).bind(1, now - kRequestIdKeepSeconds).run();
             Query(c, kInsertSession).bind(1, tokenHash).bind(2, playerId).bind(3, expiresAt).run();
             return Outcome::Ok;
         });
@@ -448,7 +470,26 @@ class SqliteStore final : public Store {
             int64_t id = 0;
             Outcome who = resolve(c, caller, id);
             if (who != Outcome::Ok) return who;
-            return body(c, id);
+            if (!caller.requestId) return body(c, id);
+            const std::string& rid = *caller.requestId;
+            Query(c, kPruneRequestIds)
+                .bind(1, id)
+                .bind(2, caller.now - kRequestIdKeepSeconds)
+                .run();
+            Query(c, kClaimRequestId).bind(1, id).bind(2, rid).bind(3, caller.now).run();
+            if (sqlite3_changes(c.db) == 0) {
+                Query q(c, kRequestOutcome);
+                q.bind(1, id).bind(2, rid);
+                if (!q.step()) throw std::runtime_error("request id vanished");
+                return storedOutcome(q.integer(0));
+            }
+            Outcome o = body(c, id);
+            Query(c, kSetRequestOutcome)
+                .bind(1, id)
+                .bind(2, rid)
+                .bind(3, static_cast<int64_t>(o))
+                .run();
+            return o;
         });
     }
 

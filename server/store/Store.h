@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,8 @@ struct RankRow {
 };
 
 // How a store operation ended. `Unauthorized`: the session does not belong to the named player
-// (or has expired); nothing was changed.
-enum class Outcome { Ok, Refused, Taken, Unauthorized };
+// (or has expired); nothing was changed. The values are kept with request ids: never renumber.
+enum class Outcome { Ok = 0, Refused = 1, Taken = 2, Unauthorized = 3 };
 
 struct NewAccount {
     std::string name;     // as typed
@@ -50,11 +51,27 @@ struct Credentials {
 // Who an account request claims to be: the player's folded name and the hash of the session
 // token sent with it. No token hash means the request is accepted without a session (legacy
 // clients, when the server allows them).
+//
+// `requestId`: the id an account write carries. The store keeps it with the write's outcome, in
+// the write's own transaction, for the player the request resolved to; a write whose id that
+// player already used gets the first outcome again and changes nothing. Ids are kept at least
+// kRequestIdKeepSeconds.
 struct Caller {
     std::string nameKey;
     std::optional<std::string> tokenHash;
-    int64_t now = 0;  // seconds since the epoch, for session expiry
+    int64_t now = 0;  // seconds since the epoch, for session expiry and request ids
+    std::optional<std::string> requestId;
 };
+
+constexpr int64_t kRequestIdKeepSeconds = 24 * 3600;
+
+// The outcome kept with a request id, read back; a value no outcome has is a damaged store.
+inline Outcome storedOutcome(int64_t value) {
+    if (value < 0 || value > static_cast<int64_t>(Outcome::Unauthorized)) {
+        throw std::runtime_error("request id kept without an outcome");
+    }
+    return static_cast<Outcome>(value);
+}
 
 // One play as a level's results report it. `level` is the index in level order (0..6).
 struct Play {
@@ -79,7 +96,8 @@ class Store {
     // Ok or Taken (name or e-mail in use, letter case ignored).
     virtual Outcome createAccount(const NewAccount& account) = 0;
     virtual std::optional<Credentials> credentials(const std::string& nameKey) = 0;
-    // Also forgets sessions that expired before `now`.
+    // Also forgets sessions that expired before `now`, and every player's request ids older
+    // than kRequestIdKeepSeconds.
     virtual void addSession(int64_t playerId, const std::string& tokenHash, int64_t expiresAt,
                             int64_t now) = 0;
 

@@ -1,6 +1,6 @@
 #include "account/Registration.h"
 
-#include "account/EmailPattern.h"
+#include "net/EmailPattern.h"
 #include "shell/GameShell.h"
 #include "shell/Texts.h"
 

@@ -2,8 +2,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <iostream>
 
+#include "app/InputDispatch.h"
+#include "app/Rooms.h"
+#include "art/LayoutProbe.h"
 #include "art/Scenes.h"
 #include "art/ScreenPainter.h"
 #include "engine/Clock.h"
@@ -16,7 +20,6 @@
 #include "platform/sdl/SdlInput.h"
 #include "rhythm/LevelStage.h"
 #include "rhythm/PlayfieldGeometry.h"
-#include "shell/Rooms.h"
 #include "shell/ScriptRunner.h"
 
 namespace gira {
@@ -37,6 +40,27 @@ class StageSounds final : public StageEvents {
     Audio& audio_;
 };
 
+// The dump's layout fields: each control's texts as drawn, measured with the display's fonts.
+TextPlacements placementsOf(const art::ScreenLayout& layout) {
+    TextPlacements out;
+    for (const auto& t : layout.texts) {
+        TextPlacement& p = out[t.control];
+        const bool first = p.lines == 0 && p.box.w == 0 && p.box.h == 0;
+        p.lines += static_cast<int>(t.lines.size());
+        if (first) {
+            p.box = t.box;
+        } else {
+            const float x0 = std::min(p.box.x, t.box.x), y0 = std::min(p.box.y, t.box.y);
+            const float x1 = std::max(p.box.right(), t.box.right());
+            const float y1 = std::max(p.box.bottom(), t.box.bottom());
+            p.box = Box{x0, y0, x1 - x0, y1 - y0};
+        }
+        if (t.designedPx > 0) p.scale = std::min(p.scale, t.sizePx / t.designedPx);
+        p.clipped = p.clipped || t.clipped;
+    }
+    return out;
+}
+
 }  // namespace
 
 struct Frontend::Impl {
@@ -47,6 +71,14 @@ struct Frontend::Impl {
     const Settings& settings;
     FrontendOptions options;
     art::ScreenPainter painter;
+
+    TextPlacements layout(SdlDisplay& display, GameShell& shell, TimeUs now, double seconds) {
+        const auto fraction = static_cast<float>(shell.tickPhaseAt(now));
+        art::PaintState state{shell.getIdioma(), seconds, fraction, &platform.banner};
+        // Only measured: the frame is not presented (the next pass clears and draws it anew).
+        SdlCanvas& canvas = display.beginFrame();
+        return placementsOf(art::probeLayout(painter, canvas, shell.screen(), state));
+    }
 
     void paint(SdlDisplay& display, GameShell& shell, TimeUs now, double seconds) {
         const auto fraction = static_cast<float>(shell.tickPhaseAt(now));
@@ -77,15 +109,23 @@ int Frontend::runScript(std::string_view script, std::string_view fileName) {
     hooks.stageJson = [&rooms] { return rooms.stageJson(); };
     hooks.pollNet = [this] { impl_->platform.http.poll(); };
     hooks.netInFlight = [this] { return impl_->platform.http.inFlight(); };
-    hooks.screenshot = [&](const std::string& path, std::string& error) {
+    auto ensureDisplay = [&](std::string& error) {
         if (!display) {
             SdlDisplayOptions o;
             o.headless = true;
             o.width = 480;
             o.height = 800;
             display = SdlDisplay::create(o, error);
-            if (!display) return false;
         }
+        return display != nullptr;
+    };
+    hooks.textLayout = [&] {
+        std::string error;
+        if (!ensureDisplay(error)) return TextPlacements();
+        return impl_->layout(*display, shell, clock.now(), double(clock.now()) / 1e6);
+    };
+    hooks.screenshot = [&](const std::string& path, std::string& error) {
+        if (!ensureDisplay(error)) return false;
         impl_->paint(*display, shell, clock.now(), double(clock.now()) / 1e6);
         const bool ok = display->saveScreenshot(path, &error);
         display->endFrame();
@@ -104,11 +144,13 @@ class WindowRun final : public Frontend::Window {
   public:
     WindowRun(const ShellPlatform& platform, const Settings& settings, FrontendOptions options,
               std::unique_ptr<SdlDisplay> display,
-              std::function<void(SdlDisplay&, GameShell&, TimeUs, double)> paint)
+              std::function<void(SdlDisplay&, GameShell&, TimeUs, double)> paint,
+              std::function<TextPlacements(SdlDisplay&, GameShell&, TimeUs, double)> layout)
         : platform_(platform),
           options_(std::move(options)),
           display_(std::move(display)),
           paint_(std::move(paint)),
+          layout_(std::move(layout)),
           sdlOrigin_(SDL_GetTicks64()),
           input_(display_->window(),
                  [origin = sdlOrigin_](std::uint32_t ms) {
@@ -202,22 +244,8 @@ class WindowRun final : public Frontend::Window {
                                            std::holds_alternative<QuitEvent>(event))) {
                 continue;
             }
-            std::visit(
-                [&](const auto& e) {
-                    using T = std::decay_t<decltype(e)>;
-                    scheduler_.runUntil(gameTime(e.time));
-                    if constexpr (std::is_same_v<T, PointerEvent>)
-                        shell_.pointer(e);
-                    else if constexpr (std::is_same_v<T, KeyEvent>)
-                        shell_.key(e.key);
-                    else if constexpr (std::is_same_v<T, LaneKeyEvent>)
-                        shell_.laneKey(e.lane);
-                    else if constexpr (std::is_same_v<T, TextEvent>)
-                        shell_.text(e);
-                    else if constexpr (std::is_same_v<T, QuitEvent>)
-                        shell_.close();
-                },
-                event);
+            const TimeUs at = std::visit([&](const auto& e) { return gameTime(e.time); }, event);
+            dispatchInput(scheduler_, shell_, rooms_, event, at);
             if (shell_.closed()) return;
         }
         platform_.http.poll();  // completed exchanges become events now
@@ -248,6 +276,10 @@ class WindowRun final : public Frontend::Window {
         hooks.netInFlight = [this] { return platform_.http.inFlight(); };
         hooks.autoplay = [this](bool on) { rooms_.setAutoplay(on); };
         hooks.stageJson = [this] { return rooms_.stageJson(); };
+        hooks.textLayout = [this] {
+            const TimeUs now = scheduler_.now();
+            return layout_(*display_, shell_, now, double(now) / 1e6);
+        };
         hooks.screenshot = [this](const std::string& path, std::string& error) {
             const TimeUs now = scheduler_.now();
             paint_(*display_, shell_, now, double(now) / 1e6);
@@ -277,6 +309,7 @@ class WindowRun final : public Frontend::Window {
     FrontendOptions options_;
     std::unique_ptr<SdlDisplay> display_;
     std::function<void(SdlDisplay&, GameShell&, TimeUs, double)> paint_;
+    std::function<TextPlacements(SdlDisplay&, GameShell&, TimeUs, double)> layout_;
     MonotonicClock clock_;
     Uint64 sdlOrigin_;
     SdlInput input_;
@@ -318,6 +351,9 @@ std::unique_ptr<Frontend::Window> Frontend::openWindow(const std::optional<Windo
         impl_->platform, impl_->settings, impl_->options, std::move(display),
         [this](SdlDisplay& d, GameShell& shell, TimeUs now, double seconds) {
             impl_->paint(d, shell, now, seconds);
+        },
+        [this](SdlDisplay& d, GameShell& shell, TimeUs now, double seconds) {
+            return impl_->layout(d, shell, now, seconds);
         });
     if (script) run->startScript(*script, scriptErrors);
     return run;

@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
     assets.mount("", assetsDir);
     SeededRandom random(options->headless ? 1 : std::random_device{}());
     SqliteRecord record((fs::path(dataDir) / "scoreData.db").string(), log);
-    CurlHttpClient http;
+    CurlHttpClient http(HttpLimits{}, settings.get("server.caFile"));
     const ShellPlatform platform{log, browser, banner, assets, random, record, http};
 
     FrontendOptions frontendOptions;

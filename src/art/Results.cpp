@@ -104,9 +104,12 @@ void resultsStarFans(Canvas& c, const Box& b, std::string_view caption, float p,
     line(c, {ax - 8, b.y + 57}, {ax + 8, b.y + 57}, 4, withAlpha(pal::goldPale, pour));
     polygon(c, {{ax + 8, b.y + 49}, {ax + 18, b.y + 57}, {ax + 8, b.y + 65}}, {ax + 11, b.y + 57},
             withAlpha(pal::goldPale, pour));
-    iconFans(c, ax + 46, b.y + 44, 46 * (0.6f + 0.4f * pour), withAlpha(pal::cream, pour));
-    shadowedText(c, counted(n[1], pour), Font::BodyBold, 30, withAlpha(pal::cream, pour),
-                 Box{ax + 20, b.y + 66, 100, 34});
+    iconFans(c, ax + 46, b.y + 48, 40 * (0.6f + 0.4f * pour), withAlpha(pal::cream, pour));
+    c.text(es ? "FANS DE LA BARRA" : "FANS FROM THE BAR", Font::Display, 14,
+           withAlpha(pal::creamDim, pour), Box{ax - 10, b.y + 8, b.right() - ax - 2, 18},
+           TextAlign::Center, 0.5f);
+    shadowedText(c, "+" + counted(n[1], pour), Font::BodyBold, 30, withAlpha(pal::cream, pour),
+                 Box{ax + 10, b.y + 66, b.right() - ax - 18, 34});
 }
 
 void resultsFigure(Canvas& c, FigureIcon icon, const Box& b, std::string_view value, float p,
@@ -177,18 +180,29 @@ void resultsLane(Canvas& c, Lane lane, const Box& b, std::string_view caption, f
         }
         c.popClip();
     }
-    // The figures: hits of launches, then the misses.
-    (void)language;  // the figures read the same in both languages
+    // The figures: notes hit of the notes launched, then the taps on no note (a tick when none).
     const float fs = std::min(20.0f, b.h * 0.55f);
     const std::string hits = std::to_string(f->hits) + "/" + std::to_string(f->launches);
     const Box hitsBox{bar.right() + 8, b.y, 66, b.h};
-    c.text(hits, Font::BodyBold, fitSize(c, hits, Font::BodyBold, fs, hitsBox.w, 0.3f), pal::cream,
-           hitsBox, TextAlign::Right, 0.5f);
-    const int bad = f->misses + f->wrongTaps;
-    const std::string miss = (bad == 0 ? std::string("\u2713") : "\u2212" + std::to_string(bad));
-    const Box missBox{bar.right() + 76, b.y, 46, b.h};
-    c.text(miss, Font::BodyBold, fitSize(c, miss, Font::BodyBold, fs, missBox.w, 0.3f),
-           bad == 0 ? pal::good : pal::bad, missBox, TextAlign::Right, 0.5f);
+    const Box wrongBox{bar.right() + 78, b.y, 44, b.h};
+    c.text(hits, Font::BodyBold, fitSize(c, hits, Font::BodyBold, fs, hitsBox.w, 0.3f),
+           f->hits == f->launches ? pal::good : pal::cream, hitsBox, TextAlign::Right, 0.5f);
+    const std::string wrong =
+        f->wrongTaps == 0 ? std::string("\u2713") : std::to_string(f->wrongTaps);
+    c.text(wrong, Font::BodyBold, fitSize(c, wrong, Font::BodyBold, fs, wrongBox.w, 0.3f),
+           f->wrongTaps == 0 ? pal::good : pal::bad, wrongBox, TextAlign::Right, 0.5f);
+    // The first row heads the columns, in the band left above it.
+    if (row == 0) {
+        const bool es = language != "EN";        // Spanish until a language is chosen
+        const Box head{b.x, b.y - 15, b.w, 14};  // the rows leave a heading band above them
+        const Color hc = withAlpha(pal::creamDim, in);
+        // Notes hit over the bar and its figure, taps on no note over theirs.
+        c.text(es ? "NOTAS ACERTADAS" : "NOTES HIT", Font::Display, 15, hc,
+               Box{bar.x, head.y, bar.w, head.h}, TextAlign::Left, 0.5f);
+        c.text(es ? "TOQUES EN FALSO" : "WRONG TAPS", Font::Display, 15, hc,
+               Box{bar.right() + 8, head.y, wrongBox.right() - bar.right() - 8, head.h},
+               TextAlign::Right, 0.5f);
+    }
 }
 
 void resultText(Canvas& c, const Box& b, std::string_view text) {

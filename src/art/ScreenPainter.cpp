@@ -22,6 +22,20 @@ float clipProgress(const Clip& clip, float frac) {
     return std::clamp(f / static_cast<float>(clip.frameCount() - 2), 0.0f, 1.0f);
 }
 
+// An information board is only as tall as the page it holds (its shown "text.page" children),
+// with room for its signature; never taller than its box.
+Box fittedInfoBoard(Canvas& c, const Control& panel) {
+    float bottom = 0;
+    for (const auto& child : panel.children()) {
+        if (child->look != "text.page" || !child->presentInParent()) continue;
+        bottom = std::max(bottom, child->box.y + pageTextHeight(c, child->box, shownText(*child)));
+    }
+    const Box& b = panel.box;
+    if (bottom <= 0) return b;
+    constexpr float kSignature = 56, kLeast = 220;
+    return Box{b.x, b.y, b.w, std::clamp(bottom + kSignature - b.y, std::min(kLeast, b.h), b.h)};
+}
+
 void infoPanel(Canvas& c, const Box& b, std::string_view text) {
     panelBoard(c, b);
     // A quiet signature at the foot of the board: a pick between two stars.
@@ -69,6 +83,7 @@ void ScreenPainter::paint(Canvas& c, const Control& root, const PaintState& s) c
     if (!root.shown()) return;
     if (!paintBackground(c, root.look, s)) {
         backgroundClub(c, s.timeSec);
+        if (s.beforeControl != nullptr) (*s.beforeControl)(root);
         paintControl(c, root, s);
     }
     paintTracks(c, root, s);
@@ -91,11 +106,13 @@ void ScreenPainter::paintTree(Canvas& c, const Control& control, const PaintStat
         if (dy >= kStageHeight - clip.box.y) return;
         const float shown = 1 - dy / (kStageHeight - clip.box.y + 20);
         fillRect(c, Box{0, 0, kStageWidth, kStageHeight}, withAlpha(pal::ink, 0.55f * shown));
+        if (s.beforeControl != nullptr) (*s.beforeControl)(control);
         OffsetCanvas moved(c, 0, dy);
         offerCard(moved, clip.box);
         for (const auto& child : control.children()) paintTree(moved, *child, s);
         return;
     }
+    if (s.beforeControl != nullptr) (*s.beforeControl)(control);
     paintControl(c, control, s);
     for (const auto& child : control.children()) paintTree(c, *child, s);
 }
@@ -166,7 +183,7 @@ bool ScreenPainter::paintLook(Canvas& c, const Control& ctl, const PaintState& s
     // Panels
     if (look == "panel.board") return panelBoard(c, b), true;
     if (look == "panel.card") return panelCard(c, b), true;
-    if (look == "panel.info") return infoPanel(c, b, text), true;
+    if (look == "panel.info") return infoPanel(c, fittedInfoBoard(c, ctl), text), true;
     // Text
     if (look == "text.title") return titleText(c, text, b), true;
     if (look == "text.heading") return captionText(c, text, b, type::heading, pal::goldPale), true;
@@ -178,7 +195,10 @@ bool ScreenPainter::paintLook(Canvas& c, const Control& ctl, const PaintState& s
         return true;
     }
     if (look == "text.figure.fans") return figure(c, FigureIcon::Fans, text, b), true;
-    if (look == "text.figure.cash") return figure(c, FigureIcon::Cash, text, b), true;
+    if (look == "text.figure.cash") {
+        // The coin wears the player's currency: dollars in English, euros otherwise.
+        return figure(c, FigureIcon::Cash, text, b, {}, s.language == "EN" ? "$" : "\u20ac"), true;
+    }
     if (look == "text.figure.cash.usd") return figure(c, FigureIcon::Cash, text, b, {}, "$"), true;
     if (look == "text.figure.score") return figure(c, FigureIcon::Score, text, b), true;
     if (look == "text.figure.star") return figure(c, FigureIcon::Star, text, b), true;

@@ -18,7 +18,8 @@
 //     <icon>: fans cash score star guitar shop pick back close info lock play tour quiz amp clubs
 //     trophy ranking apps web bands credits clock check facebook twitter bio flag.es flag.en.
 //   Panels: "panel.board" (a dark lit board), "panel.card" (a lighter inset card),
-//     "panel.info" (a board with `caption` as multi-line body text, scrolled to the top),
+//     "panel.info" (a board with `caption` as multi-line body text, scrolled to the top; only
+//     as tall as its shown "text.page" children need),
 //     "panel.guitar.<1..5>" (a board with the guitar at its top), "panel.buy", "panel.owned",
 //     "answer.mark" (a quiz answer's face by frame: 1 plain, 2 right, 3 wrong), "offer" (the
 //     contract card: a clip that slides with its children, in from below over frames 2..8 and
@@ -30,7 +31,8 @@
 //     notice), "text.band" (a band's or club's name), "text.offer", "text.question",
 //     "text.answer", "text.row.achievement" ("name\t+fans", with an empty tick slot), "tick"
 //     (the earned mark), "text.row", "text.row.score",
-//     "text.figure" (no icon), "text.figure.fans", "text.figure.cash", "text.figure.cash.usd",
+//     "text.figure" (no icon), "text.figure.fans", "text.figure.cash" (the coin in the
+//     language's currency: $ in English, € otherwise), "text.figure.cash.usd",
 //     "text.figure.score", "text.figure.star", "text.figure.timer" (a hero figure with its icon),
 //     "field.input" (an editable text box; a text field's `caption` is its placeholder).
 //   Pictures: "logo", "preload.bar" (a progress bar filled to `value`, 0..1), "lang.flag.es",
@@ -67,6 +69,8 @@ struct PaintState {
     double timeSec = 0;         // for idle animation (lights, pulses)
     float tickFraction = 0;     // 0..1: how far the display is between the last tick and the next
     const BannerAds* banner = nullptr;  // a shown placeholder banner is drawn on top
+    // Told of each control just before it is drawn (layout probes).
+    const std::function<void(const Control&)>* beforeControl = nullptr;
 };
 
 class ScreenPainter {

@@ -9,6 +9,7 @@
 #include "art/Scenes.h"
 #include "art/Type.h"
 #include "art/Widgets.h"
+#include "platform/TextLayout.h"
 
 namespace gira::art {
 
@@ -26,26 +27,57 @@ float easeOutCubic(float p) {
 }
 }  // namespace
 
+namespace {
+// Where a page's heading and body go in its box.
+struct PageParts {
+    std::string_view head;
+    std::string body;  // paragraphs with a blank line's worth of air between them
+    Box inner;
+    float headSize;
+    float lineY;  // the rule under the heading
+    Box bodyBox;
+};
+
+PageParts pageParts(Canvas& c, const Box& box, std::string_view text) {
+    PageParts p;
+    auto [head, rest] = splitAt(text, '\r');
+    p.head = head;
+    p.body.reserve(rest.size() + 16);
+    for (char ch : rest) {
+        p.body += ch;
+        if (ch == '\r') p.body += '\r';
+    }
+    p.inner = Box{box.x + 26, box.y + 22, box.w - 52, box.h - 44};
+    p.headSize = fitSize(c, head, Font::Display, type::heading, p.inner.w);
+    p.lineY = p.inner.y + p.headSize + 12;
+    p.bodyBox = Box{p.inner.x, p.lineY + 16, p.inner.w, p.inner.bottom() - p.lineY - 16};
+    return p;
+}
+}  // namespace
+
 void pageText(Canvas& c, const Box& box, std::string_view text) {
     if (text.empty()) return;
-    auto [head, rest] = splitAt(text, '\r');
-    const Box inner{box.x + 26, box.y + 22, box.w - 52, box.h - 44};
-    const float hs = fitSize(c, head, Font::Display, type::heading, inner.w);
-    shadowedText(c, head, Font::Display, hs, pal::goldPale, Box{inner.x, inner.y, inner.w, hs + 6},
-                 TextAlign::Left, 0.0f);
-    const float lineY = inner.y + hs + 12;
-    hGradientRect(c, Box{inner.x, lineY, inner.w * 0.6f, 2}, withAlpha(pal::stageLight, 0.8f),
+    const PageParts p = pageParts(c, box, text);
+    shadowedText(c, p.head, Font::Display, p.headSize, pal::goldPale,
+                 Box{p.inner.x, p.inner.y, p.inner.w, p.headSize + 6}, TextAlign::Left, 0.0f);
+    hGradientRect(c, Box{p.inner.x, p.lineY, p.inner.w * 0.6f, 2}, withAlpha(pal::stageLight, 0.8f),
                   withAlpha(pal::stageLight, 0));
-    if (rest.empty()) return;
-    // Paragraphs: a blank line's worth of air between them.
-    std::string body;
-    body.reserve(rest.size() + 16);
-    for (char ch : rest) {
-        body += ch;
-        if (ch == '\r') body += '\r';
+    if (p.body.empty()) return;
+    bodyText(c, p.body, p.bodyBox, type::body, TextAlign::Left, 0.0f);
+}
+
+float pageTextHeight(Canvas& c, const Box& box, std::string_view text) {
+    if (text.empty()) return 0;
+    const PageParts p = pageParts(c, box, text);
+    float bottom = p.lineY + 2;
+    if (!p.body.empty()) {
+        const auto lines = layoutLines(p.body, p.bodyBox.w, [&](std::string_view line) {
+            return c.textWidth(line, Font::Body, type::body);
+        });
+        bottom =
+            p.bodyBox.y + static_cast<float>(lines.size()) * c.lineHeight(Font::Body, type::body);
     }
-    bodyText(c, body, Box{inner.x, lineY + 16, inner.w, inner.bottom() - lineY - 16}, type::body,
-             TextAlign::Left, 0.0f);
+    return bottom + 22 - box.y;
 }
 
 void achievementRow(Canvas& c, const Box& b, std::string_view text) {

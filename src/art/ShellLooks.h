@@ -13,6 +13,8 @@ namespace gira::art {
 
 // A page of text: the first line (up to character 13) as a heading, the rest as paragraphs.
 void pageText(Canvas& c, const Box& box, std::string_view text);
+// How much of its box's height a page of text takes, from the box's top, padding included.
+float pageTextHeight(Canvas& c, const Box& box, std::string_view text);
 // One achievement: "name\t+fans" on a row that ends in an empty tick slot.
 void achievementRow(Canvas& c, const Box& box, std::string_view text);
 // The earned mark laid over an achievement's tick slot.
@@ -66,6 +68,10 @@ class OffsetCanvas final : public Canvas {
               TextAlign align, float vAlign) override;
     float textWidth(std::string_view utf8, Font font, float sizePx) override {
         return inner_.textWidth(utf8, font, sizePx);
+    }
+    float lineHeight(Font font, float sizePx) override { return inner_.lineHeight(font, sizePx); }
+    void noteFitted(std::string_view utf8, float designedPx, float drawnPx) override {
+        inner_.noteFitted(utf8, designedPx, drawnPx);
     }
     void pushClip(const Box& box) override { inner_.pushClip(box.translated(dx_, dy_)); }
     void popClip() override { inner_.popClip(); }

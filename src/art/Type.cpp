@@ -7,8 +7,45 @@
 
 namespace gira::art {
 
+namespace {
+bool multiLine(std::string_view utf8) {
+    return utf8.find('\r') != std::string_view::npos || utf8.find('\n') != std::string_view::npos;
+}
+
+// The widest run between spaces and line breaks.
+float widestWord(Canvas& c, std::string_view utf8, Font font, float size) {
+    float widest = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= utf8.size(); ++i) {
+        if (i == utf8.size() || utf8[i] == ' ' || utf8[i] == '\r' || utf8[i] == '\n') {
+            if (i > start)
+                widest = std::max(widest, c.textWidth(utf8.substr(start, i - start), font, size));
+            start = i + 1;
+        }
+    }
+    return widest;
+}
+
+constexpr float kWordFloor = 0.6f;  // how small a text may get before a word is cut
+}  // namespace
+
 void shadowedText(Canvas& c, std::string_view utf8, Font font, float size, Color color,
                   const Box& box, TextAlign align, float vAlign) {
+    // A single word or figure is never broken between characters while a smaller size fits it:
+    // it shrinks, then ends in an ellipsis. Text with spaces wraps between words, made smaller
+    // first when one of its words alone is wider than the box.
+    std::string cut;
+    if (!multiLine(utf8) && utf8.find(' ') == std::string_view::npos) {
+        FittedLine line = fitLine(c, utf8, font, size, box.w, kWordFloor);
+        if (line.text != utf8) cut = std::move(line.text);
+        size = line.size;
+        if (!cut.empty()) utf8 = cut;
+    } else if (widestWord(c, utf8, font, size) > box.w) {
+        const float fitted =
+            std::max(size * kWordFloor, size * box.w / widestWord(c, utf8, font, size));
+        c.noteFitted(utf8, size, fitted);
+        size = fitted;
+    }
     const float d = std::max(1.0f, size / 18);
     c.text(utf8, font, size, withAlpha(pal::textShadow, color.a / 255.0f * 0.66f),
            box.translated(0, d), align, vAlign);
@@ -33,18 +70,21 @@ void bodyText(Canvas& c, std::string_view utf8, const Box& box, float size, Text
     shadowedText(c, utf8, Font::Body, size, pal::cream, box, align, vAlign);
 }
 
-namespace {
-bool multiLine(std::string_view utf8) {
-    return utf8.find('\r') != std::string_view::npos || utf8.find('\n') != std::string_view::npos;
-}
-}  // namespace
-
 float fitSize(Canvas& c, std::string_view utf8, Font font, float size, float maxWidth,
               float minShare) {
     if (multiLine(utf8)) return size;
     const float w = c.textWidth(utf8, font, size);
     if (w <= maxWidth || w <= 0) return size;
-    return std::max(size * minShare, size * maxWidth / w);
+    const float floor = size * minShare;
+    float fitted = std::max(floor, size * maxWidth / w);
+    // Glyph widths round to whole pixels, so a size scaled to the width may measure a hair
+    // wider: step down until it really fits (or the floor is reached).
+    for (int step = 0; step < 12 && fitted > floor && c.textWidth(utf8, font, fitted) > maxWidth;
+         ++step) {
+        fitted = std::max(floor, fitted * 0.97f);
+    }
+    c.noteFitted(utf8, size, fitted);
+    return fitted;
 }
 
 std::string cutToFit(Canvas& c, std::string_view utf8, Font font, float size, float maxWidth,
@@ -75,21 +115,24 @@ FittedLine fitLine(Canvas& c, std::string_view utf8, Font font, float size, floa
                    float minShare) {
     if (multiLine(utf8)) return {std::string(utf8), size};
     const float fitted = fitSize(c, utf8, font, size, maxWidth, minShare);
-    if (fitted == size) return {std::string(utf8), size};  // it fits as it is
-    // Glyph widths round to whole pixels, so a line shrunk to the width may come out a hair
-    // wider: only a real overflow is cut.
-    if (c.textWidth(utf8, font, fitted) <= maxWidth * 1.03f + 1) return {std::string(utf8), fitted};
-    return {cutToFit(c, utf8, font, fitted, maxWidth), fitted};
+    if (c.textWidth(utf8, font, fitted) <= maxWidth) return {std::string(utf8), fitted};
+    std::string cut = cutToFit(c, utf8, font, fitted, maxWidth);
+    c.noteFitted(cut, size, fitted);
+    return {std::move(cut), fitted};
 }
 
 float fitBlock(Canvas& c, std::string_view utf8, Font font, float size, const Box& box) {
     // About the fonts' line spacing; a little air is better than a clipped last line.
     constexpr float kLineSpacing = 1.25f;
+    const float designed = size;
     for (int step = 0; step < 8; ++step, size *= 0.88f) {
         const auto lines = layoutLines(
             utf8, box.w, [&](std::string_view line) { return c.textWidth(line, font, size); });
-        if (static_cast<float>(lines.size()) * size * kLineSpacing <= box.h) break;
+        if (static_cast<float>(lines.size()) * size * kLineSpacing <= box.h &&
+            widestWord(c, utf8, font, size) <= box.w)
+            break;
     }
+    if (size != designed) c.noteFitted(utf8, designed, size);
     return size;
 }
 

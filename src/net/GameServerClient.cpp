@@ -29,10 +29,11 @@ std::string decimalText(double value) {
 }
 
 GameServerClient::GameServerClient(HttpClient& http, std::string baseAddress, ModeSource modo,
-                                   Scheduler* scheduler, DebugLog* log)
+                                   Scheduler* scheduler, DebugLog* log, RequestIdSource requestIds)
     : http_(http),
       base_(std::move(baseAddress)),
       modo_(std::move(modo)),
+      requestIds_(std::move(requestIds)),
       shared_(std::make_shared<Shared>()) {
     shared_->scheduler = scheduler;
     shared_->log = log;
@@ -125,6 +126,13 @@ void GameServerClient::sendForAccount(std::string_view path, const std::string& 
     send(path, std::move(fields), std::move(handler));
 }
 
+void GameServerClient::sendWrite(std::string_view path, const std::string& username,
+                                 form::Fields fields, ReplyHandler handler) {
+    if (guest()) return;
+    fields.emplace_back("rid", requestIds_());
+    sendForAccount(path, username, std::move(fields), std::move(handler));
+}
+
 void GameServerClient::loadUserData(const std::string& username, ReplyHandler handler) {
     sendForAccount(serverpath::kUserData, username, {{"username", username}}, std::move(handler));
 }
@@ -137,21 +145,21 @@ void GameServerClient::reg(const std::string& username, const std::string& pass,
 
 void GameServerClient::uploadItem(const std::string& username, const std::string& itemName,
                                   double valuePrice, ReplyHandler handler) {
-    sendForAccount(
+    sendWrite(
         serverpath::kSaveItems, username,
         {{"username", username}, {"itemName", itemName}, {"valuePrice", decimalText(valuePrice)}},
         std::move(handler));
 }
 
 void GameServerClient::uploadLogros(const std::string& username, int logro, ReplyHandler handler) {
-    sendForAccount(serverpath::kSaveLogros, username,
-                   {{"username", username}, {"logro", std::to_string(logro)}}, std::move(handler));
+    sendWrite(serverpath::kSaveLogros, username,
+              {{"username", username}, {"logro", std::to_string(logro)}}, std::move(handler));
 }
 
 void GameServerClient::uploadLevel(const std::string& username, const std::string& lvl,
                                    ReplyHandler handler) {
-    sendForAccount(serverpath::kSaveLevels, username, {{"username", username}, {"lvl", lvl}},
-                   std::move(handler));
+    sendWrite(serverpath::kSaveLevels, username, {{"username", username}, {"lvl", lvl}},
+              std::move(handler));
 }
 
 void GameServerClient::uploadScore(const std::string& username, double score, double fans,
@@ -160,13 +168,16 @@ void GameServerClient::uploadScore(const std::string& username, double score, do
     form::Fields fields{{"username", username},         {"score", decimalText(score)},
                         {"fans", decimalText(fans)},    {"cash", decimalText(cash)},
                         {"modo", std::to_string(modo)}, {"lvl", lvl}};
-    if (modo != kGuestMode) addSession(fields, username);
+    if (modo != kGuestMode) {
+        addSession(fields, username);
+        fields.emplace_back("rid", requestIds_());
+    }
     send(serverpath::kSaveScore, std::move(fields), std::move(handler));
 }
 
 void GameServerClient::uploadQuiz(const std::string& username, double fans, ReplyHandler handler) {
-    sendForAccount(serverpath::kSaveQuiz, username,
-                   {{"username", username}, {"fans", decimalText(fans)}}, std::move(handler));
+    sendWrite(serverpath::kSaveQuiz, username,
+              {{"username", username}, {"fans", decimalText(fans)}}, std::move(handler));
 }
 
 void GameServerClient::loadRanking(const std::string& lvl, ReplyHandler handler) {

@@ -11,6 +11,11 @@
 // user name that was validated and sent as the extra field `session` with every later request of
 // that account. It is never logged, stored or sent with a ranking, registration, validation or a
 // guest's score report.
+//
+// Request ids: each account write (`saveItems.php`, `saveLogros.php`, `saveLevelsV2.php`,
+// `saveScoreV2.php` with modo 0, `saveQuiz.php`) carries the extra field `rid`, new for each
+// request, so that a server that receives one write twice (a proxy or a transport that re-sends
+// it) applies it once. The transport itself sends every request at most once.
 #pragma once
 
 #include <functional>
@@ -19,6 +24,7 @@
 #include <string_view>
 
 #include "net/FormCodec.h"
+#include "net/RequestId.h"
 #include "net/ServerPaths.h"
 #include "platform/DebugLog.h"
 #include "platform/HttpClient.h"
@@ -32,13 +38,17 @@ class GameServerClient {
     using ReplyHandler = std::function<void(const form::Values&)>;
     // The profile's mode: 0 account, 1 guest.
     using ModeSource = std::function<int()>;
+    // A new request id for each account write.
+    using RequestIdSource = std::function<std::string()>;
 
     // `baseAddress` is the server setting (scheme, host, any leading path; a trailing "/" is
     // optional). With a scheduler, each reply handler is posted to it as one event at the current
     // time; without one, it runs straight from the HTTP client's poll(). `log` gets one developer
-    // line per failed exchange (the path and the reason, never a field value).
+    // line per failed exchange (the path and the reason, never a field value). `requestIds`
+    // gives each account write its `rid`.
     GameServerClient(HttpClient& http, std::string baseAddress, ModeSource modo,
-                     Scheduler* scheduler = nullptr, DebugLog* log = nullptr);
+                     Scheduler* scheduler = nullptr, DebugLog* log = nullptr,
+                     RequestIdSource requestIds = newRequestId);
     ~GameServerClient();
     GameServerClient(const GameServerClient&) = delete;
     GameServerClient& operator=(const GameServerClient&) = delete;
@@ -71,11 +81,15 @@ class GameServerClient {
     // An account-only request: nothing for a guest; the account's session joins the fields.
     void sendForAccount(std::string_view path, const std::string& username, form::Fields fields,
                         ReplyHandler handler);
+    // An account write: as sendForAccount, with a new `rid`.
+    void sendWrite(std::string_view path, const std::string& username, form::Fields fields,
+                   ReplyHandler handler);
     void addSession(form::Fields& fields, const std::string& username) const;
 
     HttpClient& http_;
     std::string base_;
     ModeSource modo_;
+    RequestIdSource requestIds_;
     // What completions still in flight may touch after this client is gone: nothing, they see
     // the weak reference expire.
     std::shared_ptr<Shared> shared_;

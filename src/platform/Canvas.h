@@ -34,6 +34,16 @@ class Canvas {
                       TextAlign align = TextAlign::Center, float vAlign = 0.5f) = 0;
     // Width of one line of text in stage pixels.
     virtual float textWidth(std::string_view utf8, Font font, float sizePx) = 0;
+    // Height of one laid-out line (what `text` advances by) in stage pixels.
+    virtual float lineHeight(Font font, float sizePx) {
+        (void)font;
+        return sizePx * 1.2f;
+    }
+    // Told by the text helpers before they draw `utf8` at `drawnPx`, having asked for
+    // `designedPx` (a text made smaller to fit). Layout probes keep it; drawing ignores it.
+    virtual void noteFitted(std::string_view utf8, float designedPx, float drawnPx) {
+        (void)utf8, (void)designedPx, (void)drawnPx;
+    }
     // Restricts drawing to a box until the matching pop.
     virtual void pushClip(const Box& box) = 0;
     virtual void popClip() = 0;

@@ -1,4 +1,5 @@
-// A persistent local key-value record. Each put is durable before it returns.
+// A persistent local key-value record. Each put outside a batch is durable before it returns;
+// the puts inside a batch become durable together, when the batch commits, or not at all.
 #pragma once
 
 #include <optional>
@@ -11,11 +12,42 @@ namespace gira {
 class KeyValueRecord {
   public:
     virtual ~KeyValueRecord() = default;
-    // Nothing when the record holds no value under the key.
+    // Nothing when the record holds no value under the key. Inside a batch, the batch's own
+    // puts read back at once.
     virtual std::optional<Value> get(const std::string& key) const = 0;
-    // Stores and, where the record keeps a file, persists; false when the value could not be
-    // stored at all.
+    // Stores and, where the record keeps a file, persists (inside a batch: at its commit); false
+    // when the value could not be stored at all.
     virtual bool put(const std::string& key, const Value& value) = 0;
+
+    // A batch gathers the puts of one player action. begin() opens one, or joins the batch
+    // already open; the outermost commit() stores every put since its begin() as one durable
+    // transaction and says whether they were stored; rollback() drops them all, and the commits
+    // of the batches it was nested in then store nothing. A record without batches keeps each
+    // put on its own.
+    virtual void begin() {}
+    virtual bool commit() { return true; }
+    virtual void rollback() {}
+};
+
+// One batch as a scope: commit() ends it; a scope left without commit() (an exception on the
+// way out) rolls it back.
+class RecordBatch {
+  public:
+    explicit RecordBatch(KeyValueRecord& record) : record_(record) { record_.begin(); }
+    ~RecordBatch() {
+        if (open_) record_.rollback();
+    }
+    RecordBatch(const RecordBatch&) = delete;
+    RecordBatch& operator=(const RecordBatch&) = delete;
+
+    bool commit() {
+        open_ = false;
+        return record_.commit();
+    }
+
+  private:
+    KeyValueRecord& record_;
+    bool open_ = true;
 };
 
 }  // namespace gira

@@ -27,7 +27,34 @@ void PlayerProfile::reset() {
     modo = kAccount;
 }
 
+void PlayerProfile::asOneAction(const std::function<void()>& steps) {
+    const PlayerProfile before = *this;
+    RecordBatch batch(store_.record());
+    try {
+        steps();
+    } catch (...) {
+        restoreFields(before);
+        throw;  // the batch rolls back on the way out
+    }
+    if (!batch.commit() && log_ != nullptr) log_->line("record: could not save this action");
+}
+
+void PlayerProfile::restoreFields(const PlayerProfile& from) {
+    usuario = from.usuario;
+    modo = from.modo;
+    score_total = from.score_total;
+    fans = from.fans;
+    cash = from.cash;
+    items = from.items;
+    levels = from.levels;
+    logros = from.logros;
+}
+
 void PlayerProfile::seedRecord() {
+    asOneAction([this] { seedMissing(); });
+}
+
+void PlayerProfile::seedMissing() {
     for (const char* key : {"score", "fans", "cash"}) {
         if (std::isnan(cargarDatosGuest(key))) write(key, Value(0.0));
     }

@@ -27,6 +27,13 @@ class PlayerProfile {
     // What `putLogro` asks of the server for an account (the achievement request).
     std::function<void(int)> uploadLogros;
 
+    // Runs one player action (a purchase, a level's results, a quiz's end, a login, the
+    // seeding): every record write made inside it, nested actions' included, is committed as
+    // one durable transaction when the outermost action ends, so the record never holds half an
+    // action. If `steps` throws, the record's writes are dropped, the profile's fields are put
+    // back as they stood before the action, and the exception goes on.
+    void asOneAction(const std::function<void()>& steps);
+
     // Reset on every entry to "menu1".
     void reset();
     // Seeds missing record values (figures read as not-a-number become 0; missing lists become
@@ -78,6 +85,8 @@ class PlayerProfile {
 
   private:
     void write(const std::string& key, const Value& value);
+    void seedMissing();
+    void restoreFields(const PlayerProfile& from);
     GuestStore& store_;
     DebugLog* log_;
 };

@@ -10,11 +10,17 @@ std::string_view quizFileName(std::string_view idioma) {
     return {};
 }
 
+std::size_t quizLineCount(const std::vector<std::string>& wordList) {
+    // The piece after a final line feed (or the whole of an empty text) is no line of its own.
+    if (wordList.empty()) return 0;
+    return wordList.back().empty() ? wordList.size() - 1 : wordList.size();
+}
+
 std::string quizFileProblem(std::string_view text, const std::vector<std::string>& wordList) {
     if (!form::isUtf8(text)) return "is not UTF-8 text";
     constexpr std::size_t kLines = kQuizCant * kQuizRecordLines;
-    if (wordList.size() < kLines) {
-        return "has only " + std::to_string(wordList.size()) + " of the " + std::to_string(kLines) +
+    if (const std::size_t lines = quizLineCount(wordList); lines < kLines) {
+        return "has only " + std::to_string(lines) + " of the " + std::to_string(kLines) +
                " lines of its " + std::to_string(kQuizCant) + " questions";
     }
     return {};

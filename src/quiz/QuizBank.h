@@ -23,6 +23,10 @@ std::string_view quizFileName(std::string_view idioma);
 // gives an empty last piece. The empty text is one empty piece.
 std::vector<std::string> cutQuizText(std::string_view text);
 
+// Lines as a reader counts them: a final line feed ends the last line and starts no other, so
+// "a\n" and "a" are one line each and the empty text none.
+std::size_t quizLineCount(const std::vector<std::string>& wordList);
+
 // Why a file's text cannot make the bank ("" when it can): it must be UTF-8 and hold at least
 // the 940 lines of its 188 records, or the round would ask blank questions that still pay fans.
 std::string quizFileProblem(std::string_view text, const std::vector<std::string>& wordList);

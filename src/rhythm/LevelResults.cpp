@@ -4,7 +4,7 @@
 
 #include "levels/LevelInfo.h"
 #include "levels/Rewards.h"
-#include "profile/Flags.h"
+#include "platform/Flags.h"
 
 namespace gira {
 
@@ -40,7 +40,10 @@ int multipliedScore(int score, const Value::List& items, std::string* line) {
     return score;
 }
 
-LevelResult runResults(const LevelInfo& level, const PlayOutcome& play, ResultsHost& host) {
+namespace {
+
+// Steps 2 to 9 but the level's upload: what the play earns, handed to the profile.
+LevelResult settle(const LevelInfo& level, const PlayOutcome& play, ResultsHost& host) {
     LevelResult r;
     // 2. The fee, empty messages, the plain guitar's line.
     r.cash = level.fee;
@@ -101,6 +104,15 @@ LevelResult runResults(const LevelInfo& level, const PlayOutcome& play, ResultsH
     host.putFans(r.fans);
     host.putCash(r.cash);
     host.levelCompleted(level.key);
+    return r;
+}
+
+}  // namespace
+
+LevelResult runResults(const LevelInfo& level, const PlayOutcome& play, ResultsHost& host) {
+    LevelResult r;
+    // The hand-over to the profile is one player action: the record keeps all of it or none.
+    host.asOneAction([&] { r = settle(level, play, host); });
     host.uploadLevel(level.key);
     // 10. The score report, for every player.
     // The user before the mode, as the shell is asked (arguments have no order of their own).

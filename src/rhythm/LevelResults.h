@@ -3,6 +3,7 @@
 // and the server in their fixed order.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,9 @@ class ResultsHost {
     virtual void putCash(int n) = 0;
     virtual void levelCompleted(std::string_view key) = 0;
     virtual void uploadLevel(std::string_view key) = 0;
+    // Runs the results' hand-over to the profile as one player action: the player's record
+    // holds all of it or none of it.
+    virtual void asOneAction(const std::function<void()>& steps) { steps(); }
     // The score report: this play's gains.
     virtual void uploadScore(const std::string& username, int score, int fans, int cash, int modo,
                              std::string_view lvl) = 0;

@@ -187,6 +187,10 @@ void LevelStage::tickTree() {
     for (FeedbackClip* clip : feedback_) clip->advance();  // (c)
     if (autoplay_) autoplayTaps();
     onDisplayTick.emit();  // (d)
+    if (resultsDue_) {     // (e)
+        resultsDue_ = false;
+        onResults();
+    }
     updateDrawing();
 }
 
@@ -203,7 +207,12 @@ void LevelStage::runFrame(int frame) {
         gotoAndPlay("fin");
         return;
     }
-    if (frame == level_.resultsFrame) onResults();
+    if (frame == level_.resultsFrame) {
+        // The stage stops here; the results run once the tick's own steps are done (e), so they
+        // pay what a bonus or penalty due on this tick leaves, and the stage shows what was paid.
+        stop();
+        resultsDue_ = true;
+    }
 }
 
 void LevelStage::startJudgement() {
@@ -311,12 +320,12 @@ StageSnapshot LevelStage::snapshot() const {
 }
 
 void LevelStage::onResults() {
-    stop();
     const PlayOutcome play{static_cast<int>(values_.puntuacion), values_.porcentaje,
                            values_.cuentaFallos};
     results_ = runResults(level_, play, host_);
-    // From here on the score field shows the score after the guitar multiplier.
+    // From here on the score field shows the score after the guitar multiplier, from this tick.
     values_.puntuacion = results_->score;
+    score_->text = std::to_string(values_.puntuacion);
     tResultado_->text = results_->text;
     tResultado_->visible = true;
     // The play field stays in the tree but out of sight: hidden buttons take no taps, so the

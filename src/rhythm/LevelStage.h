@@ -9,7 +9,10 @@
 //       results);
 //   (c) the feedback clips advance;
 //   (*) with autoplay on, the autoplay taps (see setAutoplay);
-//   (d) the display-tick handlers: `fControl` once bound at frame 99.
+//   (d) the display-tick handlers: `fControl` once bound at frame 99;
+//   (e) on the tick that entered the results frame (the stage stopped there at (b)), the results
+//       and rewards, reading the figures as (d) left them: a combo bonus or penalty due on that
+//       tick is in what the results pay, the profile keeps and the result text says.
 // A note launched at tick T is therefore at frame 2 + k at tick T + k.
 #pragma once
 
@@ -114,7 +117,7 @@ class LevelStage final : public Clip {
     void flashLane(Lane lane, const char* kind, const Box& at);
     // Per-tick drawing state: the intro's progress, the results' entrance.
     void updateDrawing();
-    // The results frame: stops, runs the results and rewards, shows the result text, the
+    // Step (e) of the results tick: runs the results and rewards, shows the result text, the
     // pictures of the play and the return button.
     void onResults();
     void fillResultsPictures();
@@ -143,6 +146,7 @@ class LevelStage final : public Clip {
     Graphic* resultsPanel_ = nullptr;
     std::vector<Control*> resultsPictures_;
     std::int64_t resultsTick_ = -1;
+    bool resultsDue_ = false;  // the results frame was entered in this tick's step (b)
 
     JudgementValues values_;
     LaneTally tally_{};

@@ -46,10 +46,13 @@ Box resultsFigureBox(int i) {
 }
 
 Box resultsLaneBox(int i, int laneCount) {
-    const float pitch = kResultsLanes.h / static_cast<float>(laneCount < 1 ? 1 : laneCount);
+    // The top of the area holds the rows' column headings.
+    const float top = kResultsLanes.y + kResultsLaneHeadings;
+    const float pitch = (kResultsLanes.h - kResultsLaneHeadings) /
+                        static_cast<float>(laneCount < 1 ? 1 : laneCount);
     const float h = pitch < 40.0f ? pitch - 4.0f : 36.0f;
-    return {kResultsLanes.x, kResultsLanes.y + static_cast<float>(i) * pitch + (pitch - h) / 2,
-            kResultsLanes.w, h};
+    return {kResultsLanes.x, top + static_cast<float>(i) * pitch + (pitch - h) / 2, kResultsLanes.w,
+            h};
 }
 
 }  // namespace gira::playfield

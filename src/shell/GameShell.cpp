@@ -4,8 +4,7 @@
 #include <cstdio>
 
 #include "levels/LevelInfo.h"
-#include "profile/Flags.h"
-#include "rhythm/Lanes.h"
+#include "platform/Flags.h"
 #include "shell/Layouts.h"
 #include "shell/ScreenTable.h"
 
@@ -504,11 +503,6 @@ void GameShell::text(const TextEvent& event) {
         while (cut > 0 && (static_cast<unsigned char>(field->text[cut]) & 0xC0) == 0x80) --cut;
         field->text.erase(cut);
     }
-}
-
-void GameShell::laneKey(int lane) {
-    if (lane < 1 || lane > kLaneCount) return;
-    tap(laneNames(laneAt(lane - 1)).button);
 }
 
 }  // namespace gira

@@ -58,7 +58,6 @@ class GameShell {
     void pointer(const PointerEvent& event);
     void key(HardwareKey key);  // handleKeyDown
     void text(const TextEvent& event);
-    void laneKey(int lane);  // 1..5: a tap on that lane's button, when it is on screen
     // A tap on a named control of the current screen (the script's `tap`): false when there is
     // no such button or it is not shown.
     bool tap(std::string_view path);

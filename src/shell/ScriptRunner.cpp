@@ -1,9 +1,11 @@
 #include "shell/ScriptRunner.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
+#include "levels/LevelInfo.h"
 #include "platform/ValueJson.h"
 #include "shell/ScreenTable.h"
 
@@ -27,7 +29,48 @@ bool parseCount(std::string_view s, long long& n) {
     return true;
 }
 
-void dumpControls(const Control& node, std::string& out, bool& first) {
+// The test-only `profile` command: a lived-in player without playing the levels. Figures are
+// set (not added), flags raised; a guest's record is written as play would.
+bool setProfile(PlayerProfile& p, std::string_view args) {
+    const auto space = args.find(' ');
+    if (space == std::string_view::npos) return false;
+    const std::string_view what = args.substr(0, space);
+    const std::string_view arg = trim(args.substr(space + 1));
+    long long n = 0;
+    if (what == "level") {
+        if (levelByKey(arg) == nullptr) return false;
+        p.levelCompleted(arg);
+        return true;
+    }
+    if (!parseCount(arg, n)) return false;
+    const auto value = static_cast<double>(n);
+    if (what == "score")
+        p.putScore(value - p.score_total);
+    else if (what == "fans")
+        p.putFans(value - p.fans);
+    else if (what == "cash")
+        p.putCash(value - p.cash);
+    else if (what == "item" && n >= 2 && n <= 5)
+        p.compraItem(static_cast<int>(n));
+    else if (what == "logro" && n >= 1 && n <= 9)
+        p.putLogro(static_cast<int>(n));
+    else
+        return false;
+    return true;
+}
+
+std::string jsonNumber(float v) {
+    // Stage pixels and scales to two decimals are plenty, and keep the line short.
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(v));
+    std::string s(buf);
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    return s == "-0" ? "0" : s;
+}
+
+void dumpControls(const Control& node, std::string& out, bool& first,
+                  const TextPlacements* placements) {
     for (const auto& child : node.children()) {
         out += first ? "" : ",";
         first = false;
@@ -40,13 +83,24 @@ void dumpControls(const Control& node, std::string& out, bool& first) {
             out += ",\"frame\":" + std::to_string(clip.currentFrame()) +
                    ",\"label\":" + jsonString(clip.currentLabel());
         }
+        if (placements != nullptr && child->shown()) {
+            const auto it = placements->find(child.get());
+            if (it != placements->end()) {
+                const TextPlacement& p = it->second;
+                out += ",\"lines\":" + std::to_string(p.lines) + ",\"textBox\":[" +
+                       jsonNumber(p.box.x) + "," + jsonNumber(p.box.y) + "," + jsonNumber(p.box.w) +
+                       "," + jsonNumber(p.box.h) + "],\"scale\":" + jsonNumber(p.scale) +
+                       ",\"clipped\":" + (p.clipped ? "true" : "false");
+            }
+        }
         out += "}";
-        dumpControls(*child, out, first);
+        dumpControls(*child, out, first, placements);
     }
 }
 }  // namespace
 
-std::string dumpJson(const GameShell& shell, const std::string& stageJson) {
+std::string dumpJson(const GameShell& shell, const std::string& stageJson,
+                     const TextPlacements* placements) {
     const PlayerProfile& p = shell.profile();
     std::string out = "{\"screen\":";
     out += shell.screenId().empty() ? std::to_string(shell.frame()) : jsonString(shell.screenId());
@@ -59,7 +113,7 @@ std::string dumpJson(const GameShell& shell, const std::string& stageJson) {
            ",\"logros\":" + toJson(Value(p.logros)) + "}";
     out += ",\"controls\":{";
     bool first = true;
-    dumpControls(shell.screen(), out, first);
+    dumpControls(shell.screen(), out, first, placements);
     out += "}";
     if (!stageJson.empty()) out += ",\"stage\":" + stageJson;
     out += "}";
@@ -203,8 +257,16 @@ std::optional<int> ScriptRunner::execute(bool stepwise) {
         } else if (cmd == "goto") {
             if (frameOf(rest) == 0) return fail("no screen \"" + std::string(rest) + "\"");
             shell_.gotoScreen(rest);
+        } else if (cmd == "profile") {
+            if (!setProfile(shell_.profile(), rest)) {
+                return fail("profile takes score|fans|cash N, level KEY, item K or logro N");
+            }
         } else if (cmd == "dump") {
-            out_ << dumpJson(shell_, hooks_.stageJson ? hooks_.stageJson() : std::string()) << "\n";
+            const TextPlacements placements =
+                hooks_.textLayout ? hooks_.textLayout() : TextPlacements();
+            out_ << dumpJson(shell_, hooks_.stageJson ? hooks_.stageJson() : std::string(),
+                             hooks_.textLayout ? &placements : nullptr)
+                 << "\n";
             out_.flush();
         } else if (cmd == "shot") {
             if (rest.empty()) return fail("shot takes a file name");

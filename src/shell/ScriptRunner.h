@@ -9,12 +9,22 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "engine/Clock.h"
 #include "engine/Scheduler.h"
 #include "shell/GameShell.h"
 
 namespace gira {
+
+// Where a control's text was drawn (the `dump` command's layout fields).
+struct TextPlacement {
+    int lines = 0;
+    Box box;               // the drawn lines' extent, stage pixels
+    float scale = 1;       // drawn size over designed size (the smallest of the control's texts)
+    bool clipped = false;  // an ellipsis stands for what did not fit
+};
+using TextPlacements = std::unordered_map<const Control*, TextPlacement>;
 
 struct ScriptHooks {
     // Saves the current screen as PNG; false with a reason when it cannot.
@@ -26,6 +36,8 @@ struct ScriptHooks {
     std::function<void(bool)> autoplay;
     // The "stage" object of the dump on a level screen (JSON text), empty elsewhere.
     std::function<std::string()> stageJson;
+    // Where the current screen's texts are drawn; without it `dump` has no layout fields.
+    std::function<TextPlacements()> textLayout;
     // Runs the game until the scheduler's time reaches `until` (or the app closes). Empty: the
     // headless way, advancing the virtual clock event by event. A window run pumps its real
     // loop instead, so the script drives the game in real time.
@@ -77,6 +89,7 @@ class ScriptRunner {
 };
 
 // The state of the game as one line of JSON (the `dump` command).
-std::string dumpJson(const GameShell& shell, const std::string& stageJson);
+std::string dumpJson(const GameShell& shell, const std::string& stageJson,
+                     const TextPlacements* placements = nullptr);
 
 }  // namespace gira

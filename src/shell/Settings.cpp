@@ -17,6 +17,7 @@ struct Key {
 const std::vector<Key>& keys() {
     static const std::vector<Key> table = {
         {"server.base", Kind::UrlBase, "http://127.0.0.1:8080/"},
+        {"server.caFile", Kind::Path, ""},
         {"web.site", Kind::UrlBase, "https://gira.example/"},
         {"moreapps.app1", Kind::Url, "https://apps.example/gira/app1"},
         {"moreapps.app2", Kind::Url, "https://apps.example/gira/app2"},

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "levels/Rewards.h"
-#include "profile/Flags.h"
+#include "platform/Flags.h"
 #include "shell/GameShell.h"
 #include "shell/Texts.h"
 
@@ -20,8 +20,11 @@ void buy(GameShell& shell, Clip& root, const Guitar& guitar) {
     // Guitar 1 is owned from the start: its purchase only swaps the panels.
     if (guitar.number == 1) return;
     PlayerProfile& profile = shell.profile();
-    profile.compraItem(guitar.number);  // the flag, and for a guest the record's "items"
-    profile.putCash(-guitar.price);     // for a guest the record's "cash"
+    // One action: for a guest the record's "items" and "cash" are saved together or not at all.
+    profile.asOneAction([&profile, &guitar] {
+        profile.compraItem(guitar.number);  // the flag, and for a guest the record's "items"
+        profile.putCash(-guitar.price);     // for a guest the record's "cash"
+    });
     shell.server().uploadItem(
         profile.getUser(), std::string(guitar.key), guitar.price,
         [&shell](const form::Values& v) { shell.replies().dataOnSaveItem(v); });

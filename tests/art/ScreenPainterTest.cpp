@@ -211,16 +211,32 @@ TEST_F(ScreenPainterTest, ResultTextDrawsEveryLineAndKeepsEmptyLinesInPlace) {
     EXPECT_GT(afterEmpty, yOf("Later line") + 5);
 }
 
-TEST_F(ScreenPainterTest, ResultsLaneRowShowsHitsOfLaunchesAndTheMisses) {
+TEST_F(ScreenPainterTest, ResultsLaneRowShowsHitsOfLaunchesAndTheWrongTaps) {
     auto& row = add<Graphic>("laneStatsRoja", Box{20, 300, 440, 36}, "results.lane.Roja");
     row.caption = "20 3 2 24";
     row.value = 1;
     paint();
-    EXPECT_NE(canvas.allText().find("20/24"), std::string::npos) << canvas.allText();
-    EXPECT_NE(canvas.allText().find("\u22125"), std::string::npos) << canvas.allText();
+    EXPECT_EQ(canvas.allText(), "20/24\n2") << "hits of launches, then the wrong taps";
+    row.caption = "24 0 0 24";
+    paint();
+    EXPECT_EQ(canvas.allText(), "24/24\n\u2713") << "no wrong tap: a tick";
     row.caption = "not numbers";
     paint();
     EXPECT_EQ(canvas.allText(), "");
+}
+
+// The first lane's row heads the columns, in the player's language.
+TEST_F(ScreenPainterTest, FirstResultsLaneRowHeadsItsColumns) {
+    auto& row = add<Graphic>("laneStatsVerde", Box{20, 320, 440, 36}, "results.lane.Verde");
+    row.caption = "20 3 2 24";
+    row.value = 1;
+    PaintState state;
+    state.language = "EN";
+    paint(state);
+    EXPECT_EQ(canvas.allText(), "20/24\n2\nNOTES HIT\nWRONG TAPS");
+    state.language = "ES";
+    paint(state);
+    EXPECT_EQ(canvas.allText(), "20/24\n2\nNOTAS ACERTADAS\nTOQUES EN FALSO");
 }
 
 }  // namespace

@@ -32,8 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     const std::string problem = gira::quizFileProblem(text, pieces);
+    // Lines as a reader counts them: a final line feed ends a line and starts none.
+    const std::size_t lines = feeds + (!text.empty() && text.back() != '\n' ? 1 : 0);
+    if (gira::quizLineCount(pieces) != lines) std::abort();
     const bool shortBank =
-        pieces.size() < static_cast<std::size_t>(gira::kQuizCant * gira::kQuizRecordLines);
+        lines < static_cast<std::size_t>(gira::kQuizCant * gira::kQuizRecordLines);
     if (shortBank && problem.empty()) std::abort();
+    if (!shortBank && problem.starts_with("has only")) std::abort();
     return 0;
 }

@@ -2,6 +2,8 @@
 // order; a client that is gone takes its pending replies with it.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "NetFixture.h"
 #include "support/ProfileReply.h"
 
@@ -144,6 +146,66 @@ TEST_F(ShortTimeout, AClientThatIsGoneRunsNoHandler) {
     EXPECT_EQ(handled, 0);
     EXPECT_EQ(server.count(), 1u);
 }
+
+// A request the server read and then dropped without a reply: the transport must not send it
+// again, not even when the connection it went out on was kept from an earlier exchange (the
+// case where libcurl would take the drop for a stale connection and quietly re-send).
+struct DropCase {
+    const char* path;
+    std::function<void(GameServerClient&, GameServerClient::ReplyHandler)> send;
+};
+
+void PrintTo(const DropCase& c, std::ostream* os) {
+    *os << c.path;
+}
+
+class DroppedExchange : public NetFixture, public ::testing::WithParamInterface<DropCase> {};
+
+TEST_P(DroppedExchange, GoesOutOnceAndRunsNoHandler) {
+    const DropCase& c = GetParam();
+    ScriptedReply before{200, "x=1"};
+    before.keepAlive = true;
+    server.script("before", before);
+    ScriptedReply dropped;
+    dropped.drop = true;
+    server.script(c.path, dropped);
+
+    // An earlier exchange whose server keeps the connection open for more.
+    std::optional<HttpResult> first;
+    http.post(server.base() + "before", "x=1", [&](const HttpResult& r) { first = r; });
+    ASSERT_TRUE(pumpUntil([&] { return first.has_value(); }));
+    ASSERT_TRUE(first->ok);
+
+    int handled = 0;
+    c.send(client, [&](const form::Values&) { ++handled; });
+    ASSERT_TRUE(settle());
+    // A re-send comes within milliseconds; give it time to show before counting.
+    for (int i = 0; i < 20; ++i) http.wait(10);
+
+    EXPECT_EQ(server.requestsTo(c.path).size(), 1u);
+    EXPECT_EQ(handled, 0);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].rfind(std::string("server: ") + c.path + " failed: ", 0), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nine, DroppedExchange,
+    ::testing::Values(
+        DropCase{"saveItems.php", [](auto& c, auto h) { c.uploadItem("u", "guitarra2", 500, h); }},
+        DropCase{"validateUserDBmd5.php", [](auto& c, auto h) { c.validateUser("u", "p", h); }},
+        DropCase{"getUserData.php", [](auto& c, auto h) { c.loadUserData("u", h); }},
+        DropCase{"registerUser_email3.php",
+                 [](auto& c, auto h) { c.reg("u", "p", "u@example.com", h); }},
+        DropCase{"saveLogros.php", [](auto& c, auto h) { c.uploadLogros("u", 3, h); }},
+        DropCase{"saveLevelsV2.php", [](auto& c, auto h) { c.uploadLevel("u", "lvl1_2", h); }},
+        DropCase{"saveScoreV2.php",
+                 [](auto& c, auto h) { c.uploadScore("u", 900, 12, 100, 0, "lvl1_1", h); }},
+        DropCase{"saveQuiz.php", [](auto& c, auto h) { c.uploadQuiz("u", 40, h); }},
+        DropCase{"loadGameDB.php", [](auto& c, auto h) { c.loadRanking("total", h); }}),
+    [](const auto& info) {
+        std::string name = info.param.path;
+        return name.substr(0, name.find('.'));
+    });
 
 TEST(CurlHttpClient, DroppingExchangesInFlightRunsNoCompletion) {
     TestHttpServer server;

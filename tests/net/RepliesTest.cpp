@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "NetFixture.h"
-#include "profile/Flags.h"
+#include "platform/Flags.h"
 
 namespace gira::test {
 namespace {

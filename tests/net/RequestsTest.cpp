@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "NetFixture.h"
 
@@ -15,8 +16,14 @@ struct RequestCase {
     const char* name;
     Send send;
     const char* path;
-    form::Values fields;
+    form::Values fields;  // besides `rid`
+    bool write = false;   // an account write: carries a new `rid` besides
 };
+
+bool isRequestIdShape(const std::string& id) {
+    return id.size() == kRequestIdDigits &&
+           id.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
 
 class Requests : public NetFixture, public ::testing::WithParamInterface<RequestCase> {};
 
@@ -35,7 +42,13 @@ TEST_P(Requests, ReachTheServerWithExactlyTheirFields) {
     EXPECT_EQ(served[0].method, "POST");
     EXPECT_EQ(served[0].path, c.path);
     EXPECT_EQ(served[0].headers.at("content-type"), "application/x-www-form-urlencoded");
-    EXPECT_EQ(served[0].fields, c.fields);
+    form::Values fields = served[0].fields;
+    if (c.write) {
+        ASSERT_EQ(fields.count("rid"), 1u);
+        EXPECT_TRUE(isRequestIdShape(fields.at("rid"))) << fields.at("rid");
+        fields.erase("rid");
+    }
+    EXPECT_EQ(fields, c.fields);
     EXPECT_EQ(got[0].at("writing"), "Ok");
 }
 
@@ -63,15 +76,18 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"uploadItem",
                     [](auto& c, auto h) { c.uploadItem("u", "guitarra5", 5000, h); },
                     "saveItems.php",
-                    {{"username", "u"}, {"itemName", "guitarra5"}, {"valuePrice", "5000"}}},
+                    {{"username", "u"}, {"itemName", "guitarra5"}, {"valuePrice", "5000"}},
+                    true},
         RequestCase{"uploadLogros",
                     [](auto& c, auto h) { c.uploadLogros("ñu", 9, h); },
                     "saveLogros.php",
-                    {{"username", "ñu"}, {"logro", "9"}}},
+                    {{"username", "ñu"}, {"logro", "9"}},
+                    true},
         RequestCase{"uploadLevel",
                     [](auto& c, auto h) { c.uploadLevel("u", "lvl2_3", h); },
                     "saveLevelsV2.php",
-                    {{"username", "u"}, {"lvl", "lvl2_3"}}},
+                    {{"username", "u"}, {"lvl", "lvl2_3"}},
+                    true},
         RequestCase{"uploadScoreAccount",
                     [](auto& c, auto h) { c.uploadScore("u", 0, 75, 120, 0, "lvl1_1", h); },
                     "saveScoreV2.php",
@@ -80,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {"fans", "75"},
                      {"cash", "120"},
                      {"modo", "0"},
-                     {"lvl", "lvl1_1"}}},
+                     {"lvl", "lvl1_1"}},
+                    true},
         RequestCase{"uploadScoreGuestNoName",
                     [](auto& c, auto h) { c.uploadScore("", 123456, 0, 100, 1, "lvl3_2", h); },
                     "saveScoreV2.php",
@@ -93,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"uploadQuiz",
                     [](auto& c, auto h) { c.uploadQuiz("u", 340 + 12 * 2, h); },
                     "saveQuiz.php",
-                    {{"username", "u"}, {"fans", "364"}}},
+                    {{"username", "u"}, {"fans", "364"}},
+                    true},
         RequestCase{"loadRanking",
                     [](auto& c, auto h) { c.loadRanking("total", h); },
                     "loadGameDB.php",
@@ -101,6 +119,38 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 class RequestBody : public NetFixture {};
+
+TEST_F(RequestBody, EveryWriteCarriesAnIdOfItsOwn) {
+    for (const char* path :
+         {"saveItems.php", "saveLogros.php", "saveLevelsV2.php", "saveScoreV2.php", "saveQuiz.php"})
+        server.script(path, {200, "writing=Ok"});
+    std::vector<form::Values> got;
+    for (int round = 0; round < 2; ++round) {  // the very same writes again
+        client.uploadItem("u", "guitarra2", 500, keep(got));
+        client.uploadLogros("u", 2, keep(got));
+        client.uploadLevel("u", "lvl1_2", keep(got));
+        client.uploadScore("u", 10, 2, 100, 0, "lvl1_1", keep(got));
+        client.uploadQuiz("u", 40, keep(got));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return got.size() == 10; }));
+    std::set<std::string> ids;
+    for (const auto& r : server.requests()) ids.insert(r.fields.at("rid"));
+    EXPECT_EQ(ids.size(), 10u);
+}
+
+TEST(RequestId, Is128RandomBitsInLowercaseHex) {
+    std::set<std::string> ids;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string id = newRequestId();
+        ASSERT_TRUE(isRequestIdShape(id)) << id;
+        ids.insert(id);
+    }
+    EXPECT_EQ(ids.size(), 1000u);
+    // Every digit value shows up somewhere in the first place: not a counter, not a constant.
+    std::set<char> first;
+    for (const auto& id : ids) first.insert(id[0]);
+    EXPECT_EQ(first.size(), 16u);
+}
 
 TEST_F(RequestBody, IsPercentEncodedUtf8) {
     server.script("validateUserDBmd5.php", {200, "resultado=no"});

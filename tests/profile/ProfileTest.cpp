@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 
+#include "platform/Flags.h"
 #include "platform/headless/MemoryRecord.h"
-#include "profile/Flags.h"
 #include "profile/PlayerProfile.h"
 #include "support/ShellFixture.h"
 
@@ -80,6 +81,46 @@ TEST_F(ProfileFixture, GuestWritesThroughAndAccountWritesNothing) {
     EXPECT_EQ(uploaded, std::vector<int>{9});
     EXPECT_EQ(other.writes, 0);
     EXPECT_EQ(account.getLogros()[8], Value(1.0));
+}
+
+// A player action is kept whole: its writes commit once, nested actions join it, and an action
+// that throws leaves the profile and the record as they stood before it.
+TEST_F(ProfileFixture, AnActionCommitsOnceAndOneThatThrowsChangesNothing) {
+    profile.seedRecord();
+    profile.setModo(PlayerProfile::kGuest);
+    const int commits = record.commits;
+    profile.asOneAction([&] {
+        profile.compraItem(3);
+        profile.asOneAction([&] { profile.putCash(-700); });
+        EXPECT_TRUE(record.inBatch());
+    });
+    EXPECT_EQ(record.commits - commits, 1);
+    EXPECT_FALSE(record.inBatch());
+    EXPECT_EQ(*record.get("cash"), Value(-700.0));
+    EXPECT_EQ(record.get("items")->list()[2], Value(1.0));
+
+    EXPECT_THROW(profile.asOneAction([&] {
+        profile.putFans(75);
+        profile.putLogro(1);
+        throw std::runtime_error("half way");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(record.commits - commits, 1);
+    EXPECT_FALSE(record.inBatch());
+    EXPECT_EQ(profile.fans, 0);
+    EXPECT_EQ(profile.logros[0], Value("0"));
+    EXPECT_EQ(*record.get("fans"), Value(0.0));
+    EXPECT_EQ(record.get("logros")->list()[0], Value("0"));
+    EXPECT_EQ(profile.cash, -700);
+}
+
+// The seeding of a first launch is one action.
+TEST_F(ProfileFixture, FirstLaunchSeedingIsOneCommit) {
+    profile.seedRecord();
+    EXPECT_EQ(record.commits, 1);
+    EXPECT_EQ(record.writes, 6);
+    profile.seedRecord();
+    EXPECT_EQ(record.commits, 1);  // nothing missing: nothing written
 }
 
 TEST_F(ProfileFixture, LoadCopiesTheRecordsListsAndMissingFiguresReadAsNotANumber) {

@@ -15,6 +15,7 @@ struct CutCase {
     const char* name;
     std::string text;
     Lines pieces;
+    std::size_t lines;  // as a reader counts them
 };
 
 class CutTest : public ::testing::TestWithParam<CutCase> {};
@@ -23,15 +24,19 @@ TEST_P(CutTest, CutsAtEveryLineFeedAndKeepsEverythingElse) {
     EXPECT_EQ(cutQuizText(GetParam().text), GetParam().pieces);
 }
 
+TEST_P(CutTest, ALastLineFeedEndsALineAndStartsNone) {
+    EXPECT_EQ(quizLineCount(cutQuizText(GetParam().text)), GetParam().lines);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Texts, CutTest,
-    ::testing::Values(CutCase{"empty", "", {""}}, CutCase{"noFeed", "abc", {"abc"}},
-                      CutCase{"trailingFeed", "a\n", {"a", ""}},
-                      CutCase{"emptyLinesAreLines", "\n\n", {"", "", ""}},
-                      CutCase{"carriageReturnStays", "a\r\nb\r\n", {"a\r", "b\r", ""}},
-                      CutCase{"loneCarriageReturnIsNoCut", "a\rb", {"a\rb"}},
-                      CutCase{"spacesNotTrimmed", " a \n\tb", {" a ", "\tb"}},
-                      CutCase{"utf8Untouched", "¿Qué?\nÉdith", {"¿Qué?", "Édith"}}),
+    ::testing::Values(CutCase{"empty", "", {""}, 0}, CutCase{"noFeed", "abc", {"abc"}, 1},
+                      CutCase{"trailingFeed", "a\n", {"a", ""}, 1},
+                      CutCase{"emptyLinesAreLines", "\n\n", {"", "", ""}, 2},
+                      CutCase{"carriageReturnStays", "a\r\nb\r\n", {"a\r", "b\r", ""}, 2},
+                      CutCase{"loneCarriageReturnIsNoCut", "a\rb", {"a\rb"}, 1},
+                      CutCase{"spacesNotTrimmed", " a \n\tb", {" a ", "\tb"}, 2},
+                      CutCase{"utf8Untouched", "¿Qué?\nÉdith", {"¿Qué?", "Édith"}, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(QuizBank, BankSizeIsFixedAndFileNamesFollowTheLanguage) {

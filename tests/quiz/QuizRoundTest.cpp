@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <array>
+#include <tuple>
 
 #include "net/FormCodec.h"
 #include "quiz/QuizBank.h"
@@ -281,39 +282,58 @@ void PrintTo(const DamagedFile& c, std::ostream* os) {
     *os << c.name;
 }
 
-class DamagedQuizFile : public QuizTest, public ::testing::WithParamInterface<DamagedFile> {};
+class DamagedQuizFile : public QuizTest,
+                        public ::testing::WithParamInterface<std::tuple<DamagedFile, const char*>> {
+};
 
 // A question file that cannot make the bank would start a round of blank questions that still
 // pay fans: like an unreadable one it changes nothing, and the log says why.
 TEST_P(DamagedQuizFile, DoesNotStartARoundAndIsLogged) {
-    f.assets.overrides["QuizESP.txt"] = GetParam().text;
-    guestOnMenu();
+    const auto& [file, idioma] = GetParam();
+    const std::string name(quizFileName(idioma));
+    f.assets.overrides[name] = file.text;
+    guestOnMenu(idioma);
     ASSERT_EQ(f.run("tap bQuiz"), 0);
     f.waitMs(3000);
     EXPECT_EQ(f.screen(), "menuQuiz");
     EXPECT_FALSE(f.rooms.quiz().timerCargaTXT()->running());
-    const std::string logged = std::string("quiz: QuizESP.txt ") + GetParam().logged;
+    const std::string logged = "quiz: " + name + " " + file.logged;
     EXPECT_TRUE(std::any_of(f.log.lines().begin(), f.log.lines().end(), [&](const std::string& l) {
         return l.starts_with(logged);
     })) << (f.log.lines().empty() ? "" : f.log.lines().back());
-    f.assets.overrides["QuizESP.txt"] = syntheticBank();
+    f.assets.overrides[name] = syntheticBank();
     drawAlways(1, 1);
     open();
     EXPECT_EQ(f.text("pregunta"), "Q1");
 }
 
+// The last line of the last record lost: with or without a line feed after what is left.
+std::string lastLineMissing(bool endsInFeed) {
+    std::string text = firstLines(syntheticBank(), kQuizCant * kQuizRecordLines - 1);
+    if (!endsInFeed) text.pop_back();
+    return text;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, DamagedQuizFile,
-    ::testing::Values(
-        DamagedFile{"empty", "", "has only 1 of the 940 lines of its 188 questions"},
-        DamagedFile{"two_records", syntheticBank("\n", 2), "has only 11 of the 940 lines"},
-        DamagedFile{"one_line_short", firstLines(syntheticBank(), 938),
-                    "has only 939 of the 940 lines"},
-        DamagedFile{"carriage_returns_only", syntheticBank("\r"), "has only 1 of"},
-        DamagedFile{"latin1", "Qu\xe9 cantante\n" + syntheticBank(), "is not UTF-8 text"},
-        DamagedFile{"utf16", std::string("\xff\xfeQ\0\n\0", 6) + syntheticBank(),
-                    "is not UTF-8 text"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(
+            DamagedFile{"empty", "", "has only 0 of the 940 lines of its 188 questions"},
+            DamagedFile{"two_records", syntheticBank("\n", 2), "has only 10 of the 940 lines"},
+            DamagedFile{"two_lines_short", firstLines(syntheticBank(), 938),
+                        "has only 938 of the 940 lines"},
+            DamagedFile{"last_line_missing", lastLineMissing(true),
+                        "has only 939 of the 940 lines"},
+            DamagedFile{"last_line_missing_no_feed", lastLineMissing(false),
+                        "has only 939 of the 940 lines"},
+            DamagedFile{"carriage_returns_only", syntheticBank("\r"), "has only 1 of"},
+            DamagedFile{"latin1", "Qu\xe9 cantante\n" + syntheticBank(), "is not UTF-8 text"},
+            DamagedFile{"utf16", std::string("\xff\xfeQ\0\n\0", 6) + syntheticBank(),
+                        "is not UTF-8 text"}),
+        ::testing::Values("ES", "EN")),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param);
+    });
 
 TEST_F(QuizTest, AFullBankWithoutItsLastLineFeedStillStarts) {
     std::string text = syntheticBank();

@@ -204,5 +204,76 @@ TEST(LevelStage, TellsItsObserverWhatHappens) {
     EXPECT_EQ(stage.tally()[0].launches, 1);
 }
 
+// A host that keeps what the results hand to the profile.
+class PaidHost final : public QuietLevelHost {
+  public:
+    void putScore(int n) override { scores.push_back(n); }
+    std::vector<int> scores;
+};
+
+struct ResultsTickCase {
+    const char* name;
+    int earlyNotes;  // green notes hit once each, long before the end
+    int lateHits;    // taps on a green note over its target in the last tick before the results
+    int wrongTaps;   // red taps (no red note runs) in that same last tick
+    int paid;        // the score the results pay, the profile keeps and the stage shows
+};
+
+void PrintTo(const ResultsTickCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ResultsTick : public ::testing::TestWithParam<ResultsTickCase> {};
+
+// A combo bonus or penalty that falls due on the tick that enters the results frame belongs to
+// the play: the results pay the figure as that tick leaves it, and the stage shows the same.
+TEST_P(ResultsTick, ResultsPayWhatTheStageShows) {
+    const auto& c = GetParam();
+    const LevelInfo& l = level(1);
+    const int last = l.resultsFrame - 1;  // the frame shown while the last taps come in
+    NoteChart chart;
+    for (int i = 0; i < c.earlyNotes; ++i) chart.push_back({100 + 30 * i, Lane::Verde});
+    // Launched at tick `last` - 14, on its note frame 14 (over the target) at tick `last` - 1.
+    if (c.lateHits > 0) chart.push_back({last - 13, Lane::Verde});
+    PaidHost host;
+    LevelStage stage(l, chart, host);
+    stage.setAutoplay(true);
+    while (stage.currentFrame() < last - 20) stage.tickTree();
+    stage.setAutoplay(false);
+    while (stage.currentFrame() < last) stage.tickTree();
+    ASSERT_EQ(stage.tally()[0].hits, c.earlyNotes);
+    for (int i = 0; i < c.lateHits; ++i) stage.button(Lane::Verde).onTap.emit();
+    for (int i = 0; i < c.wrongTaps; ++i) stage.button(Lane::Roja).onTap.emit();
+    ASSERT_EQ(stage.tally()[0].hits, c.earlyNotes + c.lateHits);
+    ASSERT_FALSE(stage.results());
+
+    stage.tickTree();
+    ASSERT_EQ(stage.currentFrame(), l.resultsFrame);
+    ASSERT_TRUE(stage.results());
+    EXPECT_EQ(stage.results()->score, c.paid);
+    EXPECT_EQ(host.scores, std::vector<int>{c.paid});
+    EXPECT_NE(stage.tResultado().text.find("earned " + std::to_string(c.paid) + " points"),
+              std::string::npos)
+        << stage.tResultado().text;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(stage.values().puntuacion, c.paid) << "tick " << i << " after the results";
+        EXPECT_EQ(stage.score().text, std::to_string(c.paid)) << "tick " << i;
+        stage.tickTree();
+    }
+    EXPECT_EQ(host.scores.size(), 1u);
+}
+
+// 15 early hits are 75 points and a bonus of 50; 25 are 125 and one bonus (the last ten wait).
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResultsTick,
+    ::testing::Values(ResultsTickCase{"penaltyTakesTwenty", 15, 0, 10, 125 - 50 - 20},
+                      ResultsTickCase{"nineWrongTapsNoPenalty", 15, 0, 9, 125 - 45},
+                      ResultsTickCase{"penaltyFromFiveToZero", 11, 0, 10, 0},
+                      ResultsTickCase{"twentyWrongTapsOnePenalty", 25, 0, 20, 175 - 100 - 20},
+                      ResultsTickCase{"bonusAddsFifty", 0, 15, 0, 75 + 50},
+                      ResultsTickCase{"fourteenHitsNoBonus", 0, 14, 0, 70},
+                      ResultsTickCase{"nothingDue", 15, 0, 0, 125}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace gira::testing

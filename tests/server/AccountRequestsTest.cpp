@@ -171,6 +171,46 @@ TEST_P(AccountGuard, RequestsWithoutTheirOwnSessionAreRefused) {
     EXPECT_NE(victim.profile(), before);
 }
 
+TEST_P(AccountGuard, TheSessionIsCheckedBeforeAnyField) {
+    auto& s = start();
+    Player victim = newPlayer(s, "victim");
+    auto before = victim.profile();
+    struct Malformed {
+        const char* file;
+        form::Fields fields;
+    };
+    const std::vector<Malformed> requests = {
+        {"saveQuiz.php", {{"fans", "abc"}}},
+        {"saveQuiz.php", {}},
+        {"saveLogros.php", {{"logro", "0"}}},
+        {"saveLevelsV2.php", {{"lvl", "lvl9_9"}}},
+        {"saveItems.php", {{"itemName", "guitarra2"}, {"valuePrice", "1"}}},
+        {"saveItems.php", {{"itemName", "guitarra1"}, {"valuePrice", "0"}}},
+        {"saveScoreV2.php",
+         {{"score", "x"}, {"fans", "1"}, {"cash", "100"}, {"modo", "0"}, {"lvl", "lvl1_1"}}},
+        {"saveScoreV2.php", {{"score", "1"}, {"fans", "1"}, {"cash", "1"}, {"modo", "0"}}},
+        {"saveScoreV2.php",
+         {{"score", "1"}, {"fans", "1"}, {"cash", "100"}, {"modo", "7"}, {"lvl", "lvl1_1"}}},
+        {"saveScoreV2.php", {{"score", "1"}, {"fans", "1"}, {"cash", "100"}, {"lvl", "lvl1_1"}}},
+    };
+    const std::vector<std::optional<std::string>> forged = {std::nullopt, std::string(64, 'a'),
+                                                            std::string("not-hex")};
+    for (const auto& r : requests) {
+        for (const auto& session : forged) {
+            form::Fields sent = r.fields;
+            sent.emplace_back("username", "victim");
+            if (session) sent.emplace_back("session", *session);
+            auto reply = s.post(r.file, sent);
+            EXPECT_EQ(reply.status, 401) << r.file << " " << form::encode(r.fields);
+        }
+        // With its own session the same request is an ordinary refusal.
+        auto own = victim.send(r.file, r.fields);
+        EXPECT_EQ(own.status, 200) << r.file << " " << form::encode(r.fields);
+        EXPECT_EQ(own.var("writing"), "Error") << r.file << " " << form::encode(r.fields);
+    }
+    EXPECT_EQ(victim.profile(), before);
+}
+
 TEST_P(AccountGuard, LegacyClientsMayOmitTheSession) {
     ApiConfig legacy;
     legacy.allowLegacyClients = true;

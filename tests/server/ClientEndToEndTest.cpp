@@ -140,6 +140,29 @@ TEST_P(ClientEndToEnd, AccountRequestsWithoutASessionRunNoHandler) {
     EXPECT_EQ(handled, 0);  // 401: a failed exchange
 }
 
+TEST_P(ClientEndToEnd, AWriteThatArrivesTwiceCountsOnce) {
+    // What a transport or a proxy that re-sends would cause: the client gives two sends of one
+    // report the same id, and the server keeps the first alone.
+    client = std::make_unique<GameServerClient>(
+        http, "http://127.0.0.1:" + std::to_string(server->port()), [this] { return profile.modo; },
+        nullptr, &log, [] { return std::string("0123456789abcdef0123456789abcdef"); });
+    newPlayer(*server, "cai");
+    login("cai", "pw-cai");
+    ASSERT_EQ(loaded, 1);
+    std::vector<std::string> answers;
+    for (int i = 0; i < 2; ++i) {
+        client->uploadScore("cai", 560, 197, 100, 0, "lvl1_1",
+                            [&](const form::Values& v) { answers.push_back(v.at("writing")); });
+    }
+    settle();
+    EXPECT_EQ(answers, (std::vector<std::string>{"Ok", "Ok"}));
+    client->loadUserData("cai", [this](const form::Values& v) { replies.dataOnLoader(v); });
+    settle();
+    EXPECT_EQ(profile.score_total, 560);
+    EXPECT_EQ(profile.fans, 197);
+    EXPECT_EQ(profile.cash, 100);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, ClientEndToEnd, GIRA_ALL_STORES);
 
 }  // namespace

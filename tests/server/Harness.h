@@ -59,6 +59,7 @@ class TestServer {
     TestServer(Store& store, ApiConfig api = {}, HttpConfig http = {});
     ~TestServer();
     uint16_t port() const { return server->port(); }
+    HttpServer& http() { return *server; }
 
     Response post(const std::string& file, const form::Fields& fields) const;
     // Registration and login through HTTP; login returns the session ("" when refused).

@@ -1,7 +1,13 @@
 // The HTTP front: paths, methods, limits, refused bodies, keep-alive, health, metrics and
 // login throttling.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <ostream>
 #include <string>
 
 #include "Harness.h"
@@ -112,6 +118,78 @@ TEST_F(HttpFront, OversizedChunkedAndGarbageBodiesAreRefusedWithoutHarm) {
     }
     EXPECT_EQ(p.profile(), before);
     EXPECT_EQ(request(s.port(), "/healthz", "", "GET").status, 200);
+}
+
+// A GET /healthz whose header block (request line to the empty line, every CR LF counted) is
+// `total` bytes, padded with header lines of about `lineBytes` bytes each.
+std::string headerBlockOf(size_t total, size_t lineBytes) {
+    std::string head = "GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n";
+    const std::string end = "\r\n";
+    auto line = [](size_t bytes) { return "x:" + std::string(bytes - 4, 'p') + "\r\n"; };
+    while (head.size() + end.size() + 2 * lineBytes <= total) head += line(lineBytes);
+    head += line(total - head.size() - end.size());
+    return head + end;
+}
+
+struct HeaderCase {
+    const char* what;
+    size_t total;
+    size_t lineBytes;
+    const char* status;
+};
+void PrintTo(const HeaderCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class HeaderLimit : public HttpFront, public ::testing::WithParamInterface<HeaderCase> {};
+
+TEST_P(HeaderLimit, CountsEveryByteOfTheHeaderBlock) {
+    const auto& c = GetParam();
+    auto& s = start();
+    const std::string block = headerBlockOf(c.total, c.lineBytes);
+    ASSERT_EQ(block.size(), c.total);
+    EXPECT_EQ(statusLine(rawExchange(s.port(), block)), c.status) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, HeaderLimit,
+    ::testing::Values(HeaderCase{"one long line at the limit", 8192, 8000, "HTTP/1.1 200 OK"},
+                      HeaderCase{"one long line a byte over", 8193, 8000,
+                                 "HTTP/1.1 431 Request Header Fields Too Large"},
+                      HeaderCase{"short lines at the limit", 8192, 10, "HTTP/1.1 200 OK"},
+                      HeaderCase{"short lines a byte over", 8193, 10,
+                                 "HTTP/1.1 431 Request Header Fields Too Large"},
+                      HeaderCase{"866 short lines", 8694, 10,
+                                 "HTTP/1.1 431 Request Header Fields Too Large"},
+                      HeaderCase{"shortest lines, far over", 12000, 4,
+                                 "HTTP/1.1 431 Request Header Fields Too Large"}));
+
+TEST_F(HttpFront, AHeaderThatNeverEndsIsCutAtTheLimit) {
+    auto& s = start();
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(s.port());
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    // A few lines at a time, so that the server reads it in small parts, and never the empty
+    // line that would end it.
+    std::string part = "GET /healthz HTTP/1.1\r\n";
+    size_t sent = 0;
+    pollfd answer{fd, POLLIN, 0};
+    while (sent < 64 * 1024 && poll(&answer, 1, 1) == 0) {
+        if (send(fd, part.data(), part.size(), MSG_NOSIGNAL) <= 0) break;
+        sent += part.size();
+        part = "x-line: " + std::string(190, 'p') + "\r\n";
+    }
+    answer.revents = 0;
+    ASSERT_EQ(poll(&answer, 1, 5000), 1) << "no answer after " << sent << " bytes";
+    char buf[256] = {};
+    ASSERT_GT(recv(fd, buf, sizeof buf - 1, 0), 0);
+    close(fd);
+    EXPECT_EQ(statusLine(buf), "HTTP/1.1 431 Request Header Fields Too Large");
+    EXPECT_LT(sent, 16u * 1024);
 }
 
 TEST_F(HttpFront, KeepAliveServesSeveralRequestsOnOneConnection) {

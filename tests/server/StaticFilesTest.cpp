@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "Harness.h"
-#include "web/StaticFiles.h"
+#include "http/StaticFiles.h"
 
 namespace gira::server::test {
 namespace {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "net/RequestId.h"
 #include "support/ShellFixture.h"
 
 namespace gira {
@@ -72,8 +73,11 @@ TEST_F(ShopFixture, AccountPurchaseSendsOneRequestWithKeyAndPrice) {
     f.run("tap mCompra.bBuy");
     ASSERT_EQ(f.scriptedHttp.requests.size(), 1u);
     EXPECT_NE(f.scriptedHttp.requests[0].url.find("saveItems.php"), std::string::npos);
+    form::Values sent = form::decode(f.scriptedHttp.requests[0].body);
+    EXPECT_EQ(sent["rid"].size(), kRequestIdDigits);  // the write's own id, beside its fields
+    sent.erase("rid");
     EXPECT_EQ(
-        form::decode(f.scriptedHttp.requests[0].body),
+        sent,
         (form::Values{{"username", "cuenta"}, {"itemName", "guitarra5"}, {"valuePrice", "5000"}}));
     EXPECT_EQ(f.shell.profile().cash, 0);
     f.scriptedHttp.answer(0, "writing=Error");

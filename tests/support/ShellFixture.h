@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Rooms.h"
 #include "engine/Clock.h"
 #include "engine/Scheduler.h"
 #include "platform/AssetFiles.h"
@@ -20,7 +21,6 @@
 #include "platform/headless/MemoryRecord.h"
 #include "platform/headless/RecordingBrowser.h"
 #include "shell/GameShell.h"
-#include "shell/Rooms.h"
 #include "shell/ScriptRunner.h"
 #include "shell/Settings.h"
 #include "support/SourceChartFiles.h"

@@ -148,7 +148,8 @@ void TestHttpServer::acceptLoop() {
         const int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         std::lock_guard lock(mutex_);
-        connections_.emplace_back([this, fd] { serve(fd); });
+        const int connection = ++accepted_;
+        connections_.emplace_back([this, fd, connection] { serve(fd, connection); });
     }
 }
 
@@ -168,23 +169,20 @@ ScriptedReply TestHttpServer::replyFor(const ServedRequest& request) {
     return responder(request);
 }
 
-void TestHttpServer::serve(int fd) {
-    // Read the head, then as much body as Content-Length says; give up on a silent peer.
+void TestHttpServer::serve(int fd, int connection) {
+    // Requests one after another on this connection, until a reply closes it.
     std::string data;
+    while (serveOne(fd, connection, data)) {
+    }
+    ::close(fd);
+}
+
+bool TestHttpServer::serveOne(int fd, int connection, std::string& data) {
+    // Read the head, then as much body as Content-Length says; give up on a silent peer.
     std::size_t headEnd = std::string::npos;
     std::size_t wanted = 0;
     char buffer[8192];
     while (!stop_) {
-        if (headEnd != std::string::npos && data.size() >= headEnd + 4 + wanted) break;
-        pollfd p{fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, 20);
-        if (ready == 0) continue;
-        const ssize_t n = ready < 0 ? -1 : ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) {
-            ::close(fd);
-            return;
-        }
-        data.append(buffer, static_cast<std::size_t>(n));
         if (headEnd == std::string::npos) {
             headEnd = data.find("\r\n\r\n");
             if (headEnd != std::string::npos) {
@@ -195,11 +193,15 @@ void TestHttpServer::serve(int fd) {
                 }
             }
         }
+        if (headEnd != std::string::npos && data.size() >= headEnd + 4 + wanted) break;
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, 20);
+        if (ready == 0) continue;
+        const ssize_t n = ready < 0 ? -1 : ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) return false;
+        data.append(buffer, static_cast<std::size_t>(n));
     }
-    if (stop_) {
-        ::close(fd);
-        return;
-    }
+    if (stop_) return false;
 
     ServedRequest request;
     std::size_t lineEnd = data.find("\r\n");
@@ -221,20 +223,21 @@ void TestHttpServer::serve(int fd) {
     }
     request.body = data.substr(headEnd + 4, wanted);
     request.fields = form::decode(request.body);
+    request.connection = connection;
+    data.erase(0, headEnd + 4 + wanted);
     {
         std::lock_guard lock(mutex_);
         requests_.push_back(request);
     }
 
     ScriptedReply reply = replyFor(request);
-    if (reply.delayMs > 0 && !sleepUnlessStopped(reply.delayMs)) {
-        ::close(fd);
-        return;
-    }
+    if (reply.delayMs > 0 && !sleepUnlessStopped(reply.delayMs)) return false;
+    if (reply.drop) return false;
     std::string body = reply.body;
     if (body.size() < reply.padTo) body.append(reply.padTo - body.size(), 'x');
     std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) +
-                      "\r\nContent-Type: " + reply.contentType + "\r\nConnection: close\r\n";
+                      "\r\nContent-Type: " + reply.contentType + "\r\n";
+    if (!reply.keepAlive) out += "Connection: close\r\n";
     if (reply.status == 302) out += "Location: /elsewhere\r\n";
     if (reply.chunked) {
         out += "Transfer-Encoding: chunked\r\n\r\n";
@@ -248,12 +251,13 @@ void TestHttpServer::serve(int fd) {
     } else {
         out += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     }
-    writeAll(fd, out);
+    if (!writeAll(fd, out)) return false;
+    if (reply.keepAlive) return true;
     ::shutdown(fd, SHUT_WR);
     // Let the client read everything before the socket goes away.
     pollfd p{fd, POLLIN, 0};
     ::poll(&p, 1, 200);
-    ::close(fd);
+    return false;
 }
 
 }  // namespace gira::test

@@ -1,5 +1,6 @@
 // A small HTTP/1.1 server for tests: listens on 127.0.0.1 at an ephemeral port, answers each
-// path with a scripted reply (status, body, delay, size) and records every request it received.
+// path with a scripted reply (status, body, delay, size, kept alive or dropped unanswered) and
+// records every request it received.
 // One thread accepts; each connection gets its own thread, so a delayed reply holds up nothing
 // else. Stops (and joins its threads) when destroyed, cutting any delay short.
 #pragma once
@@ -25,6 +26,7 @@ struct ServedRequest {
     std::map<std::string, std::string> headers;  // names in lower case
     std::string body;
     form::Values fields;  // the body decoded
+    int connection = 0;   // which accepted connection it came on: 1, 2, ...
 };
 
 struct ScriptedReply {
@@ -34,6 +36,10 @@ struct ScriptedReply {
     std::size_t padTo = 0;  // pad the body with 'x' to this many bytes (oversize replies)
     std::string contentType = "application/x-www-form-urlencoded";
     bool chunked = false;  // send the body chunked, with no Content-Length
+    // Answer without "Connection: close" and wait for the next request on the connection.
+    bool keepAlive = false;
+    // Read the request, then close the connection without a byte of reply.
+    bool drop = false;
 };
 
 class TestHttpServer {
@@ -59,7 +65,10 @@ class TestHttpServer {
 
   private:
     void acceptLoop();
-    void serve(int fd);
+    void serve(int fd, int connection);
+    // Reads and answers one request (`data` holds bytes read ahead); false once the connection
+    // is done with.
+    bool serveOne(int fd, int connection, std::string& data);
     ScriptedReply replyFor(const ServedRequest& request);
     bool sleepUnlessStopped(int ms);
 
@@ -71,6 +80,7 @@ class TestHttpServer {
     std::map<std::string, Responder> responders_;
     std::vector<ServedRequest> requests_;
     std::vector<std::thread> connections_;
+    int accepted_ = 0;
     std::thread acceptor_;
 };
 

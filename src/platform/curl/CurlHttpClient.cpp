@@ -46,15 +46,18 @@ void globalInit() {
 
 struct CurlHttpClient::State {
     HttpLimits limits;
+    std::string caFile;
     CURLM* multi = nullptr;
     std::map<CURL*, std::unique_ptr<Transfer>> transfers;
     // Exchanges libcurl would not take; reported from the next poll, never from inside post().
     std::vector<std::pair<HttpClient::Completion, HttpResult>> refused;
 };
 
-CurlHttpClient::CurlHttpClient(HttpLimits limits) : state_(std::make_unique<State>()) {
+CurlHttpClient::CurlHttpClient(HttpLimits limits, std::string caFile)
+    : state_(std::make_unique<State>()) {
     globalInit();
     state_->limits = limits;
+    state_->caFile = std::move(caFile);
     state_->multi = curl_multi_init();
 }
 
@@ -86,8 +89,24 @@ void CurlHttpClient::post(const std::string& url, const std::string& body, Compl
     curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->request.size()));
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    // Each request goes out at most once. libcurl sends a request again, unasked, when it went
+    // out on a kept connection and the connection ended before any reply byte: it takes that
+    // for a connection the server had already closed, yet the server may have read the request
+    // and acted on it. It does so only for kept connections (and for HTTP/2 streams the server
+    // refuses), so every exchange opens a connection of its own, closes it when done, and
+    // speaks HTTP/1.1. The cost is a TCP (and TLS) handshake per request; the game sends a few
+    // requests a minute at most.
+    curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!state_->caFile.empty()) {
+        // The given CAs only: a private deployment's certificate verifies, and nothing the
+        // system would trust stands in for it.
+        curl_easy_setopt(e, CURLOPT_CAINFO, state_->caFile.c_str());
+        curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+    }
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, state_->limits.timeoutMs);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     // A declared length over the cap fails before the body is read.

@@ -4,7 +4,12 @@
 // An exchange fails (HttpResult::ok false) on no connection, a time-out (HttpLimits::timeoutMs
 // for the whole exchange), a reply body over HttpLimits::maxReplyBytes (the transfer is aborted
 // as soon as it grows past the cap), a TLS certificate or host name that does not verify, or any
-// status outside 200..299. Redirects are not followed: a 3xx is a failed exchange.
+// status outside 200..299. Redirects are not followed: a 3xx is a failed exchange. Certificates
+// are checked against the system's CA store, or against `caFile` alone when one is given.
+//
+// Every request is sent at most once: each exchange has a connection of its own (HTTP/1.1,
+// closed after the reply), so a connection that drops after the request went out ends the
+// exchange as failed instead of letting libcurl send the request again on a new one.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +22,7 @@ namespace gira {
 
 class CurlHttpClient final : public HttpClient {
   public:
-    explicit CurlHttpClient(HttpLimits limits = {});
+    explicit CurlHttpClient(HttpLimits limits = {}, std::string caFile = {});
     ~CurlHttpClient() override;  // drops the exchanges in flight without running completions
     CurlHttpClient(const CurlHttpClient&) = delete;
     CurlHttpClient& operator=(const CurlHttpClient&) = delete;

@@ -127,6 +127,12 @@ float SdlCanvas::textWidth(std::string_view utf8, Font font, float sizePx) {
     return linePixelWidth(utf8, font, px) / scale_.sy();
 }
 
+float SdlCanvas::lineHeight(Font font, float sizePx) {
+    const int px = pixelSize(sizePx);
+    TTF_Font* f = fonts_.fontFor(font, px, {});
+    return (f != nullptr ? static_cast<float>(TTF_FontLineSkip(f)) : px * 1.2f) / scale_.sy();
+}
+
 void SdlCanvas::text(std::string_view utf8, Font font, float sizePx, Color color, const Box& box,
                      TextAlign align, float vAlign) {
     if (utf8.empty() || color.a == 0) return;

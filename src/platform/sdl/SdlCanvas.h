@@ -33,6 +33,7 @@ class SdlCanvas final : public Canvas {
     void text(std::string_view utf8, Font font, float sizePx, Color color, const Box& box,
               TextAlign align, float vAlign) override;
     float textWidth(std::string_view utf8, Font font, float sizePx) override;
+    float lineHeight(Font font, float sizePx) override;
     void pushClip(const Box& box) override;
     void popClip() override;
 

@@ -138,6 +138,7 @@ void SqliteRecord::moveAside(const std::string& why) {
 
 std::optional<Value> SqliteRecord::get(const std::string& key) const {
     if (db_ == nullptr) return std::nullopt;
+    if (const Value* pending = batch_.find(key)) return *pending;
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db_, "SELECT value FROM record WHERE key = ?1", -1, &stmt, nullptr) !=
         SQLITE_OK) {
@@ -157,15 +158,51 @@ std::optional<Value> SqliteRecord::get(const std::string& key) const {
 
 bool SqliteRecord::put(const std::string& key, const Value& value) {
     if (db_ == nullptr) return false;
-    if (store(key, value)) return true;
+    if (batch_.open()) {
+        batch_.put(key, value);
+        return true;
+    }
+    return storeAll({{key, value}});
+}
+
+bool SqliteRecord::commit() {
+    BatchedPuts::Puts puts;
+    switch (batch_.commit(puts)) {
+        case BatchedPuts::End::Joined:
+            return true;
+        case BatchedPuts::End::Dropped:
+            return false;
+        case BatchedPuts::End::Store:
+            break;
+    }
+    if (puts.empty()) return true;
+    return db_ != nullptr && storeAll(puts);
+}
+
+bool SqliteRecord::storeAll(const BatchedPuts::Puts& puts) {
+    const std::string problem = transaction(puts);
+    if (problem.empty()) return true;
     // The file stopped taking writes (full disk, write protection, another program holding
-    // it): the run goes on in memory so that what the player earns still shows.
-    const std::string problem = sqlite3_errmsg(db_);
+    // it): the transaction left it as it was, and the run goes on in memory from there, this
+    // action included, so that what the player earns still shows.
     if (inMemory_ || !continueInMemory("cannot be written (" + problem + ")")) {
-        log_.line("record: write of \"" + key + "\" failed: " + problem);
+        log_.line("record: write of \"" + puts.begin()->first + "\"" +
+                  (puts.size() > 1 ? " and " + std::to_string(puts.size() - 1) + " more" : "") +
+                  " failed: " + problem);
         return false;
     }
-    return store(key, value);
+    return transaction(puts).empty();
+}
+
+std::string SqliteRecord::transaction(const BatchedPuts::Puts& puts) {
+    // IMMEDIATE takes the write lock first, so a busy file fails before anything is written.
+    bool ok = exec(db_, "BEGIN IMMEDIATE");
+    for (auto it = puts.begin(); ok && it != puts.end(); ++it) ok = store(it->first, it->second);
+    // Synced before COMMIT returns (synchronous=FULL).
+    if (ok && exec(db_, "COMMIT")) return {};
+    std::string problem = sqlite3_errmsg(db_);
+    if (sqlite3_get_autocommit(db_) == 0) exec(db_, "ROLLBACK");
+    return problem;
 }
 
 bool SqliteRecord::store(const std::string& key, const Value& value) {
@@ -179,7 +216,6 @@ bool SqliteRecord::store(const std::string& key, const Value& value) {
     const std::string json = toJson(value);
     sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(stmt, 2, json.data(), static_cast<int>(json.size()), SQLITE_TRANSIENT);
-    // Autocommit: the statement is its own transaction, synced before step() returns.
     const bool ok = sqlite3_step(stmt) == SQLITE_DONE;
     sqlite3_finalize(stmt);
     return ok;

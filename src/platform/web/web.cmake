@@ -1,16 +1,11 @@
-# The game for a browser: the game's own libraries as on the desktop, the SDL display and input,
-# and platform/web for what differs (fetch, the record's storage, pre-rendered sound, links, the
+# The game for a browser: the game's own rooms as on the desktop, the SDL display and input, and
+# platform/web for what differs (fetch, the record's storage, pre-rendered sound, links, the
 # frame loop). Included from src/CMakeLists.txt when building with emscripten.
-add_library(gira_platform_sdl STATIC platform/sdl/SdlCanvas.cpp platform/sdl/SdlDisplay.cpp
-  platform/sdl/SdlFonts.cpp platform/sdl/SdlInput.cpp)
-target_include_directories(gira_platform_sdl PUBLIC "${CMAKE_SOURCE_DIR}/src")
-target_link_libraries(gira_platform_sdl PUBLIC gira_platform SDL2::SDL2 SDL2_ttf::SDL2_ttf-static)
-
 file(GLOB web_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/platform/web/*.cpp")
-add_library(gira_platform_web STATIC ${web_sources} platform/sqlite/SqliteRecord.cpp
-  platform/audio/PlaybackClock.cpp)
+# Of platform/audio only the playback clock: the rest is FluidSynth's.
+add_library(gira_platform_web STATIC ${web_sources} platform/audio/PlaybackClock.cpp)
 target_include_directories(gira_platform_web PUBLIC "${CMAKE_SOURCE_DIR}/src")
-target_link_libraries(gira_platform_web PUBLIC gira_platform SDL2::SDL2 SQLite::SQLite3)
+target_link_libraries(gira_platform_web PUBLIC gira_platform gira_platform_sqlite SDL2::SDL2)
 
 # The page's files: settings and questions under /assets, the fonts at their Debian paths, the
 # effects under /assets/sounds (rendered beforehand into GIRA_WEB_SOUNDS).

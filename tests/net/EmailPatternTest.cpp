@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "account/EmailPattern.h"
+#include "net/EmailPattern.h"
 
 namespace gira {
 namespace {

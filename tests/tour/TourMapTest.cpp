@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "levels/LevelInfo.h"
-#include "rhythm/TourMap.h"
 #include "support/ShellFixture.h"
+#include "tour/TourMap.h"
 
 namespace gira {
 namespace {

@@ -22,6 +22,9 @@ class ShellLevelHost final : public LevelHost {
     void putCash(int n) override { shell_.profile().putCash(n); }
     void levelCompleted(std::string_view key) override { shell_.profile().levelCompleted(key); }
     void uploadLevel(std::string_view key) override { shell_.uploadLevel(key); }
+    void asOneAction(const std::function<void()>& steps) override {
+        shell_.profile().asOneAction(steps);
+    }
     void uploadScore(const std::string& user, int score, int fans, int cash, int modo,
                      std::string_view lvl) override {
         shell_.uploadScore(user, score, fans, cash, modo, lvl);

@@ -1,10 +1,10 @@
-#include "rhythm/TourMap.h"
+#include "tour/TourMap.h"
 
 #include <array>
 #include <string>
 
 #include "levels/LevelInfo.h"
-#include "profile/Flags.h"
+#include "platform/Flags.h"
 #include "shell/GameShell.h"
 #include "shell/Texts.h"
 

@@ -1,4 +1,4 @@
-#include "account/EmailPattern.h"
+#include "net/EmailPattern.h"
 
 namespace gira {
 

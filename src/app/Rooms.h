@@ -8,11 +8,11 @@
 #include <optional>
 #include <string>
 
+#include "app/ShellLevelHost.h"
 #include "levels/LevelInfo.h"
 #include "levels/NoteChart.h"
 #include "quiz/QuizRound.h"
 #include "rhythm/StageEvents.h"
-#include "shell/ShellLevelHost.h"
 
 namespace gira {
 
@@ -35,6 +35,9 @@ class Rooms {
     bool autoplay() const { return autoplay_; }
     // Sounds and music follow the stages through these events (may be null).
     void setStageEvents(StageEvents* events) { events_ = events; }
+
+    // A lane's key (1..5): a tap on that lane's button, when it is on screen.
+    void laneKey(int lane);
 
     // The level stage on screen, if a level screen is shown.
     LevelStage* currentStage() const;

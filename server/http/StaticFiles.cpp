@@ -1,4 +1,4 @@
-#include "web/StaticFiles.h"
+#include "http/StaticFiles.h"
 
 #include <zlib.h>
 

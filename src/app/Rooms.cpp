@@ -1,14 +1,15 @@
-#include "shell/Rooms.h"
+#include "app/Rooms.h"
 
 #include <cstdio>
 
 #include "account/Account.h"
 #include "extras/Ranking.h"
 #include "levels/ChartFile.h"
+#include "rhythm/Lanes.h"
 #include "rhythm/LevelStage.h"
-#include "rhythm/TourMap.h"
 #include "shell/GameShell.h"
 #include "shop/GuitarShop.h"
+#include "tour/TourMap.h"
 
 namespace gira {
 
@@ -49,6 +50,11 @@ void Rooms::preloadCharts() {
 void Rooms::setAutoplay(bool on) {
     autoplay_ = on;
     if (LevelStage* stage = currentStage()) stage->setAutoplay(on);
+}
+
+void Rooms::laneKey(int lane) {
+    if (lane < 1 || lane > kLaneCount) return;
+    shell_.tap(laneNames(laneAt(lane - 1)).button);
 }
 
 LevelStage* Rooms::currentStage() const {

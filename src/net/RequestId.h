@@ -1,0 +1,15 @@
+// The id an account write carries as `rid`, so that a server which sees the same write twice can
+// apply it once: 128 random bits as 32 lowercase hex digits, from the system's random source.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace gira {
+
+constexpr std::size_t kRequestIdDigits = 32;
+
+// A new id, unrelated to every earlier one.
+std::string newRequestId();
+
+}  // namespace gira

@@ -1,0 +1,194 @@
+// The whole game plays a level the same way whatever its loop does: the same fingers on the lane
+// buttons (pointer events at fixed moments, handed over through the window loop's own dispatch)
+// give the same figures at any pass rate, with passes jittered and stalled, for every level; and a
+// replay of those taps on a stage alone comes to the same figures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/InputDispatch.h"
+#include "levels/LevelInfo.h"
+#include "levels/NoteChart.h"
+#include "rhythm/Lanes.h"
+#include "rhythm/LevelHost.h"
+#include "rhythm/LevelStage.h"
+#include "rhythm/StageRunner.h"
+#include "shell/ScriptRunner.h"
+#include "support/ShellFixture.h"
+
+namespace gira::testing {
+namespace {
+
+struct Finger {
+    TimeUs at;  // the release: the moment the tap is judged, from the stage's creation
+    Lane lane;
+};
+
+// A made-up player: most notes tapped up to 100 ms off their target, some forgotten, some tapped
+// twice, stray taps on other lanes between them.
+std::vector<Finger> humanPlay(const NoteChart& chart, const LevelInfo& l) {
+    std::uint32_t seed = 777u + static_cast<std::uint32_t>(l.number);
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    std::vector<Finger> fingers;
+    for (const Launch& launch : chart) {
+        const TimeUs target = tickTime(targetTickOfLaunch(launch.frame));
+        const TimeUs off = static_cast<TimeUs>(next() % 200001) - 100000;
+        const unsigned roll = next() % 10;
+        if (roll == 0) continue;
+        fingers.push_back({target + off, launch.lane});
+        if (roll == 1) fingers.push_back({target + off + 60000, launch.lane});
+        if (roll == 2)
+            fingers.push_back({target + off - 250000,
+                               laneAt(static_cast<int>(next() % static_cast<unsigned>(l.lanes)))});
+    }
+    std::stable_sort(fingers.begin(), fingers.end(),
+                     [](const Finger& a, const Finger& b) { return a.at < b.at; });
+    return fingers;
+}
+
+// How the loop wakes: every `period`, each pass late by up to `jitter`, and every `stallEvery`
+// passes one pass held up for `stall` (a busy machine).
+struct Loop {
+    const char* name;
+    TimeUs period;
+    TimeUs jitter;
+    int stallEvery;  // 0: never
+    TimeUs stall;
+};
+
+const Loop kLoops[] = {
+    {"24Hz", kMicrosPerSecond / 24, 0, 0, 0},
+    {"30Hz", kMicrosPerSecond / 30, 0, 0, 0},
+    {"60Hz", kMicrosPerSecond / 60, 0, 0, 0},
+    {"144Hz", kMicrosPerSecond / 144, 0, 0, 0},
+    {"1000Hz", 1000, 0, 0, 0},
+    {"7Hz", kMicrosPerSecond / 7, 0, 0, 0},
+    {"60Hz-jittered", kMicrosPerSecond / 60, millis(12), 0, 0},
+    {"125Hz-jittered-stalls", millis(8), millis(5), 97, millis(400)},
+    {"45Hz-long-stalls", kMicrosPerSecond / 45, millis(20), 31, millis(1500)},
+};
+
+struct Play {
+    std::string dump;  // the whole game's state at the end: screen, profile, controls, stage
+    int hits = 0;
+    int misses = 0;
+    int wrongTaps = 0;
+    std::string stage;             // the stage's figures
+    std::vector<TimedTap> judged;  // the taps as the game judged them, from the stage's creation
+};
+
+std::string figures(const LevelStage& stage) {
+    const StageSnapshot s = stage.snapshot();
+    std::string out = std::to_string(s.frame) + " " + std::to_string(s.puntuacion) + " " +
+                      std::to_string(s.porcentaje) + " " + std::to_string(s.cuentaFallos) + " " +
+                      std::to_string(s.combo) + " " + std::to_string(s.comboNeg);
+    for (const auto& lane : stage.tally())
+        out += " " + std::to_string(lane.hits) + "/" + std::to_string(lane.misses) + "/" +
+               std::to_string(lane.wrongTaps);
+    return out;
+}
+
+Play playLevel(const LevelInfo& l, const Loop& loop) {
+    ShellFixture f;
+    f.startAsGuest("Ana");
+    EXPECT_EQ(f.run(std::string("goto ") + std::string(l.key)), 0);
+    const TimeUs origin = f.shell.levelStartTime();
+    const NoteChart& chart = f.rooms.chart(l);
+
+    // Each finger comes down 40 ms before it lifts, in the middle of its lane's button.
+    std::vector<PlatformEvent> events;
+    std::vector<TimedTap> judged;
+    std::int64_t pointer = 0;
+    for (const Finger& finger : humanPlay(chart, l)) {
+        const Control* button = f.shell.screen().find(laneNames(finger.lane).button);
+        if (button == nullptr) {
+            ADD_FAILURE() << "no button for lane " << static_cast<int>(finger.lane);
+            return {};
+        }
+        const float x = button->box.x + button->box.w / 2;
+        const float y = button->box.y + button->box.h / 2;
+        const TimeUs up = std::max<TimeUs>(origin + finger.at, origin + millis(50));
+        events.emplace_back(
+            PointerEvent{PointerEvent::Phase::Down, pointer, x, y, up - millis(40)});
+        events.emplace_back(PointerEvent{PointerEvent::Phase::Up, pointer, x, y, up});
+        judged.push_back({up - origin, finger.lane});
+        ++pointer;
+    }
+    std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) {
+        return std::visit([](const auto& e) { return e.time; }, a) <
+               std::visit([](const auto& e) { return e.time; }, b);
+    });
+
+    const TimeUs end = origin + tickTime(l.resultsFrame + 24);
+    std::uint32_t seed = 99u;
+    std::size_t nextEvent = 0;
+    TimeUs wake = origin;
+    for (int pass = 1; wake < end; ++pass) {
+        seed = seed * 1664525u + 1013904223u;
+        wake = std::min(end,
+                        origin + pass * loop.period +
+                            (loop.jitter > 0 ? TimeUs(seed >> 8) % loop.jitter : 0) +
+                            (loop.stallEvery > 0 && pass % loop.stallEvery == 0 ? loop.stall : 0));
+        wake = std::max(wake, f.scheduler.now());
+        while (nextEvent < events.size()) {
+            const TimeUs at = std::visit([](const auto& e) { return e.time; }, events[nextEvent]);
+            if (at > wake) break;
+            dispatchInput(f.scheduler, f.shell, f.rooms, events[nextEvent], at);
+            ++nextEvent;
+        }
+        f.scheduler.runUntil(wake);
+    }
+    f.scheduler.runUntil(end);
+
+    Play play;
+    play.dump = dumpJson(f.shell, f.rooms.stageJson());
+    play.judged = std::move(judged);
+    if (const LevelStage* stage = f.rooms.currentStage()) {
+        play.stage = figures(*stage);
+        for (const auto& lane : stage->tally()) {
+            play.hits += lane.hits;
+            play.misses += lane.misses;
+            play.wrongTaps += lane.wrongTaps;
+        }
+    }
+    return play;
+}
+
+class GameDeterminism : public ::testing::TestWithParam<int> {};
+
+TEST_P(GameDeterminism, SameFingersGiveSameFiguresAtEveryLoopRate) {
+    const LevelInfo& l = levelTable()[static_cast<std::size_t>(GetParam() - 1)];
+    Play reference = playLevel(l, kLoops[0]);
+    // The play is a real one: notes hit, notes missed, stray taps, and the results shown.
+    EXPECT_GT(reference.hits, 0);
+    EXPECT_GT(reference.misses, 0);
+    EXPECT_GT(reference.wrongTaps, 0);
+    ASSERT_FALSE(reference.stage.empty());
+    EXPECT_NE(reference.dump.find("\"frame\":" + std::to_string(l.resultsFrame)), std::string::npos)
+        << reference.dump;
+    for (const Loop& loop : kLoops) {
+        const Play play = playLevel(l, loop);
+        EXPECT_EQ(play.dump, reference.dump) << loop.name;
+    }
+    // A replay of the same taps with no game around the stage (what a server re-simulating the
+    // play runs) comes to the figures the game showed.
+    QuietLevelHost host;
+    ShellFixture charts;
+    LevelStage alone(l, charts.rooms.chart(l), host);
+    std::stable_sort(reference.judged.begin(), reference.judged.end(),
+                     [](const TimedTap& a, const TimedTap& b) { return a.at < b.at; });
+    replay(alone, reference.judged, l.resultsFrame + 24);
+    EXPECT_EQ(figures(alone), reference.stage);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, GameDeterminism, ::testing::Range(1, kLevelCount + 1),
+                         [](const auto& info) { return "Level" + std::to_string(info.param); });
+
+}  // namespace
+}  // namespace gira::testing

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The layers check itself: quiet on a tree that keeps its rooms, loud on each kind of fault (an
+# include of a room not used, a declared room never used, rooms or headers in a cycle, a file in
+# no room). Usage: layers-check.sh LAYERS_PY
+set -euo pipefail
+layers="$1"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+tree() {  # a fresh tree: engine <- levels <- rhythm, server/api using levels
+  rm -rf "$tmp/t" && mkdir -p "$tmp/t/src/engine" "$tmp/t/src/levels" "$tmp/t/src/rhythm" "$tmp/t/server/api"
+  echo '#pragma once' > "$tmp/t/src/engine/Time.h"
+  printf '#pragma once\n#include "engine/Time.h"\n' > "$tmp/t/src/levels/Level.h"
+  printf '#include "levels/Level.h"\n#include "engine/Time.h"\n#include <vector>\n' > "$tmp/t/src/rhythm/Stage.cpp"
+  printf '#include "levels/Level.h"\n#include "api/Api.h"\n' > "$tmp/t/server/api/Api.cpp"
+  echo '#pragma once' > "$tmp/t/server/api/Api.h"
+  printf 'engine:\nlevels: engine\nrhythm: levels\nserver/api: levels\n' > "$tmp/rooms.txt"
+}
+
+expect() {  # expect NAME STATUS PATTERN: the check exits with STATUS and says PATTERN
+  local name="$1" want="$2" pattern="$3" got=0
+  python3 "$layers" "$tmp/rooms.txt" "$tmp/t" > "$tmp/out" 2>&1 || got=$?
+  if [ "$got" -ne "$want" ] || ! grep -q -- "$pattern" "$tmp/out"; then
+    echo "FAIL $name: status $got (want $want), output:"; cat "$tmp/out"; exit 1
+  fi
+  echo "ok $name"
+}
+
+tree
+expect clean 0 "every include edge allowed"
+
+tree  # levels reaching up into rhythm
+printf '#pragma once\n#include "rhythm/Stage.h"\n' > "$tmp/t/src/levels/Up.h"
+echo '#pragma once' > "$tmp/t/src/rhythm/Stage.h"
+expect forbidden-edge 1 'src/levels/Up.h: includes "rhythm/Stage.h" of room rhythm'
+
+tree  # a room the table lets levels use, but nothing includes
+printf 'engine:\nlevels: engine\nrhythm: levels engine\nserver/api: levels engine\n' > "$tmp/rooms.txt"
+expect unused-dependency 1 "room server/api: declares engine but includes nothing of it"
+
+tree  # rooms declared in a cycle
+printf 'engine: rhythm\nlevels: engine\nrhythm: levels\nserver/api: levels\n' > "$tmp/rooms.txt"
+expect declared-cycle 1 "rooms declared in a cycle"
+
+tree  # two headers of one room including each other
+printf '#pragma once\n#include "levels/B.h"\n' > "$tmp/t/src/levels/A.h"
+printf '#pragma once\n#include "levels/A.h"\n' > "$tmp/t/src/levels/B.h"
+expect header-cycle 1 "headers include each other in a cycle: src/levels/A.h -> src/levels/B.h -> src/levels/A.h"
+
+tree  # a folder the build does not know
+mkdir -p "$tmp/t/src/stray" && echo '#include "engine/Time.h"' > "$tmp/t/src/stray/X.cpp"
+expect unknown-room 1 "src/stray/X.cpp: in no room"

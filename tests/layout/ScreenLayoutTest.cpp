@@ -1,0 +1,223 @@
+// Everything a player can see, laid out with the game's own fonts, for players with progress:
+// the screens, the song cards, the tour with its gates and the offer, a level in play and its
+// results, a quiz question and the round's end, in both languages. On each: no word or figure
+// broken over lines, no text over another unless a panel was drawn between them, and every text
+// inside the stage and inside the panel it sits on.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "art/LayoutProbe.h"
+#include "platform/sdl/SdlDisplay.h"
+#include "shell/ScreenTable.h"
+#include "support/ShellFixture.h"
+
+namespace gira {
+namespace {
+
+using art::DrawnPanel;
+using art::DrawnText;
+using art::ScreenLayout;
+
+constexpr float kSlack = 1.5f;  // rounding of glyph boxes, in stage pixels
+
+bool inside(const Box& inner, const Box& outer) {
+    return inner.x >= outer.x - kSlack && inner.y >= outer.y - kSlack &&
+           inner.right() <= outer.right() + kSlack && inner.bottom() <= outer.bottom() + kSlack;
+}
+
+// The band of a line where its glyphs lie (a line box holds air above and below them).
+Box ink(const Box& line, float sizePx) {
+    const float h = std::min(line.h, sizePx * 0.8f);
+    return Box{line.x + 1, line.y + (line.h - h) / 2, std::max(0.0f, line.w - 2), h};
+}
+
+bool oneWord(const std::string& s) {
+    return s.find_first_of(" \r\n") == std::string::npos;
+}
+
+std::string describe(const DrawnText& t) {
+    std::ostringstream o;
+    o << t.control->path() << " \"" << t.utf8 << "\" at [" << t.box.x << "," << t.box.y << ","
+      << t.box.w << "," << t.box.h << "]";
+    return o.str();
+}
+
+// The panel a text sits on: its own control when that is one (a button, a field, a board),
+// else the last panel drawn before it under its control's centre.
+const DrawnPanel* ownPanel(const ScreenLayout& l, const DrawnText& t) {
+    const DrawnPanel* found = nullptr;
+    const float cx = t.control->box.x + t.control->box.w / 2;
+    const float cy = t.control->box.y + t.control->box.h / 2;
+    for (const auto& p : l.panels) {
+        if (p.order > t.order) break;
+        if (p.control == t.control) return &p;
+        if (p.box.contains(cx, cy)) found = &p;
+    }
+    return found;
+}
+
+// Whether a panel drawn after `under` and before `over` covers `over`'s text.
+bool panelBetween(const ScreenLayout& l, const DrawnText& under, const DrawnText& over) {
+    for (const auto& p : l.panels) {
+        if (p.order > under.order && p.order < over.order && inside(over.box, p.box)) return true;
+    }
+    return false;
+}
+
+std::vector<std::string> faults(const ScreenLayout& l) {
+    std::vector<std::string> out;
+    const Box stage{0, 0, kStageWidth, kStageHeight};
+    for (const auto& t : l.texts) {
+        if (t.lineBoxes.empty()) continue;
+        if (oneWord(t.utf8) && t.lines.size() > 1) {
+            out.push_back("broken over lines: " + describe(t));
+        }
+        const DrawnPanel* panel = ownPanel(l, t);
+        for (const Box& line : t.lineBoxes) {
+            const Box glyphs = ink(line, t.sizePx);
+            if (!inside(glyphs, stage)) out.push_back("off the stage: " + describe(t));
+            if (panel != nullptr && !inside(glyphs, panel->box)) {
+                out.push_back("outside its panel " + panel->control->path() + ": " + describe(t));
+            }
+        }
+    }
+    for (std::size_t i = 0; i < l.texts.size(); ++i) {
+        for (std::size_t j = i + 1; j < l.texts.size(); ++j) {
+            const DrawnText& a = l.texts[i];
+            const DrawnText& b = l.texts[j];
+            bool hit = false;
+            for (const Box& la : a.lineBoxes) {
+                for (const Box& lb : b.lineBoxes) {
+                    hit = hit || overlaps(ink(la, a.sizePx), ink(lb, b.sizePx));
+                }
+            }
+            if (hit && !panelBetween(l, a, b)) {
+                out.push_back("overlap: " + describe(a) + " and " + describe(b));
+            }
+        }
+    }
+    return out;
+}
+
+struct Player {
+    const char* idioma;
+    const char* name;
+    long long figure;  // the score, fans and cash all at once
+    bool plays;        // also plays a level and a quiz round through
+    int outputWidth;   // the stage drawn at this many pixels across (glyphs round to them)
+};
+
+const char* const kNames[] = {
+    "\u00d1",
+    "Jos\u00e9 \u00c1ngel",
+    "Mar\u00eda Jos\u00e9 N\u00fa\u00f1ez-Pe\u00f1alver Ib\u00e1\u00f1",
+};
+const long long kFigures[] = {0, 7, 44, 100, 1440, 99999, 2147483647};
+
+std::vector<Player> players() {
+    std::vector<Player> out;
+    // The headless pictures' size and the window's first size.
+    for (int width : {480, 450}) {
+        for (const char* idioma : {"ES", "EN"}) {
+            int k = 0;
+            for (long long figure : kFigures) {
+                const bool plays = width == 480 && (k < 3 || figure == kFigures[6]);
+                out.push_back({idioma, kNames[k % 3], figure, plays, width});
+                ++k;
+            }
+        }
+    }
+    return out;
+}
+
+std::string playerName(const ::testing::TestParamInfo<Player>& info) {
+    return std::string(info.param.idioma) + "_" + std::to_string(info.param.figure) + "_at" +
+           std::to_string(info.param.outputWidth);
+}
+
+class ScreenLayoutTest : public ::testing::TestWithParam<Player> {
+  protected:
+    void SetUp() override {
+        SdlDisplayOptions o;
+        o.headless = true;
+        o.width = GetParam().outputWidth;
+        o.height = o.width * 800 / 480;
+        std::string error;
+        display_ = SdlDisplay::create(o, error);
+        ASSERT_NE(display_, nullptr) << error;
+    }
+
+    void check(const std::string& where) {
+        art::PaintState state;
+        state.language = f.shell.getIdioma();
+        const ScreenLayout layout =
+            art::probeLayout(painter, display_->beginFrame(), f.shell.screen(), state);
+        if (std::getenv("GIRA_LAYOUT_VERBOSE") != nullptr) {
+            std::cerr << where << ": " << layout.texts.size() << " texts, " << layout.panels.size()
+                      << " panels\n";
+            for (const auto& t : layout.texts)
+                std::cerr << "  " << t.order << " " << describe(t) << " " << t.sizePx << "\n";
+            for (const auto& p : layout.panels)
+                std::cerr << "  panel " << p.order << " " << p.control->path() << "\n";
+        }
+        for (const auto& fault : faults(layout)) ADD_FAILURE() << where << ": " << fault;
+    }
+    void run(const std::string& script) { ASSERT_EQ(f.run(script), 0) << f.err.str(); }
+
+    std::unique_ptr<SdlDisplay> display_;
+    testing::ShellFixture f;
+    art::ScreenPainter painter;
+};
+
+TEST_P(ScreenLayoutTest, EveryScreenLaysOutCleanly) {
+    const Player& p = GetParam();
+    f.shell.start();
+    if (p.figure == 0) {  // the start sequence is the same for every player
+        check("preload");
+        for (int ms : {3000, 3000, 3500, 500}) {
+            f.waitMs(ms);
+            check("frame " + std::to_string(f.shell.frame()));
+        }
+    }
+    f.waitMs(10000);
+    const bool en = std::string(p.idioma) == "EN";
+    run(std::string(en ? "tap bEN\ntap bSinRegEN" : "tap bES\ntap bSinReg") + "\ntype tUser " +
+        p.name + "\ntap bPlayAsGuest");
+    const std::string n = std::to_string(p.figure);
+    run("profile score " + n + "\nprofile fans " + n + "\nprofile cash " + n);
+    // Gates in each state: three levels won, the fourth open, the rest locked.
+    run("profile level lvl1_1\nprofile level lvl1_2\nprofile level lvl2_1\nprofile item 2\n"
+        "profile logro 1\nprofile logro 4");
+    // The start menu and its pages come last: entering "menu1" sets the player aside.
+    auto visit = [&](int from, int to) {
+        for (int frame = from; frame <= to; ++frame) {
+            const std::string id(screenRow(frame).id);
+            run("goto " + id + (id.starts_with("lvl") ? "\nticks 60" : "\nticks 2"));
+            check(id);
+        }
+    };
+    visit(11, kScreenCount);
+    run("goto tour\ntap mLvl1_1.bJugar2\nticks 10");
+    check("tour with the offer up");
+    if (!p.plays) return visit(6, 10);
+    run("tap mMano.bVolar\nautoplay on\nticks 1500");
+    check("a level in play");
+    run("ticks 3000");
+    check("a level's results");
+    run("tap bVolver\ngoto menu2\ntap bQuiz\ntap bQuiz\nwait 4000");
+    check("a quiz question");
+    for (int q = 0; q < 20; ++q) f.waitMs(24000);
+    check("the quiz round's end");
+    visit(6, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(LivedInPlayers, ScreenLayoutTest, ::testing::ValuesIn(players()),
+                         playerName);
+
+}  // namespace
+}  // namespace gira

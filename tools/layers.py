@@ -1,0 +1,181 @@
+#!/usr/bin/env python3
+"""Holds the rooms' edges: every #include "..." of src/ and server/ must stay inside its own
+room or reach a room the build lets it use (its declared dependencies and theirs), every declared
+dependency must be used, and neither the rooms nor the headers may include each other in a cycle.
+
+The rooms and their dependencies come from the build (rooms.txt, written by CMake from the
+gira_room() calls), so the libraries and this check cannot drift apart.
+
+Usage: layers.py ROOMS_FILE [ROOT]        (ROOT: the source tree, by default this script's ../)
+       layers.py --graph ROOMS_FILE [ROOT] (prints the include edges between rooms)
+"""
+
+import os
+import re
+import sys
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+SOURCE_SUFFIXES = (".h", ".cpp")
+
+
+def read_rooms(path):
+    """rooms.txt: one line per room, `room: dep dep ...` (room = folder under the tree)."""
+    rooms = {}
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            if ":" not in line:
+                raise SystemExit(f"{path}:{number}: expected 'room: deps...'")
+            room, deps = line.split(":", 1)
+            rooms[room.strip()] = deps.split()
+    for room, deps in rooms.items():
+        for dep in deps:
+            if dep not in rooms:
+                raise SystemExit(f"{path}: room {room} uses {dep}, which is no room")
+    return rooms
+
+
+def room_of(rel, rooms):
+    """The room of a file: the deepest room folder holding it (src/ is implied for game rooms)."""
+    folder = os.path.dirname(rel)
+    candidates = [folder[len("src/"):] if folder.startswith("src/") else folder]
+    for cand in candidates:
+        while cand:
+            if cand in rooms:
+                return cand
+            cand = os.path.dirname(cand)
+    return None
+
+
+def sources(root):
+    for top in ("src", "server"):
+        for dirpath, _, files in os.walk(os.path.join(root, top)):
+            for name in sorted(files):
+                if name.endswith(SOURCE_SUFFIXES):
+                    yield os.path.relpath(os.path.join(dirpath, name), root)
+
+
+def resolve(root, rel, target):
+    """The file an include names: beside the includer, under server/ for server code, or src/."""
+    bases = [os.path.dirname(rel)]
+    if rel.startswith("server/"):
+        bases.append("server")
+    bases.append("src")
+    for base in bases:
+        path = os.path.normpath(os.path.join(base, target))
+        if os.path.isfile(os.path.join(root, path)):
+            return path
+    return None
+
+
+def closure(rooms):
+    reach = {}
+
+    def visit(room, trail):
+        if room in reach:
+            return reach[room]
+        if room in trail:
+            return set()
+        out = set()
+        for dep in rooms[room]:
+            out.add(dep)
+            out |= visit(dep, trail | {room})
+        reach[room] = out
+        return out
+
+    for room in rooms:
+        visit(room, frozenset())
+    return reach
+
+
+def find_cycle(graph):
+    """One cycle of a directed graph as a list of nodes (first == last), or None."""
+    state = {}
+    stack = []
+
+    def visit(node):
+        state[node] = 1
+        stack.append(node)
+        for nxt in sorted(graph.get(node, ())):
+            if state.get(nxt) == 1:
+                return stack[stack.index(nxt):] + [nxt]
+            if nxt not in state:
+                found = visit(nxt)
+                if found:
+                    return found
+        stack.pop()
+        state[node] = 2
+        return None
+
+    for node in sorted(graph):
+        if node not in state:
+            found = visit(node)
+            if found:
+                return found
+    return None
+
+
+def check(rooms, root):
+    errors = []
+    reach = closure(rooms)
+    room_edges = {room: set() for room in rooms}
+    file_edges = {}
+    for rel in sources(root):
+        room = room_of(rel, rooms)
+        if room is None:
+            errors.append(f"{rel}: in no room (add its folder to the build's rooms)")
+            continue
+        with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        for target in INCLUDE.findall(text):
+            path = resolve(root, rel, target)
+            if path is None:
+                continue  # a generated or system header: not ours to place
+            file_edges.setdefault(rel, set()).add(path)
+            other = room_of(path, rooms)
+            if other is None or other == room:
+                continue
+            room_edges[room].add(other)
+            if other not in reach[room]:
+                errors.append(f'{rel}: includes "{target}" of room {other}, '
+                              f"which room {room} may not use")
+    for room, deps in rooms.items():
+        for dep in deps:
+            if dep not in room_edges[room]:
+                errors.append(f"room {room}: declares {dep} but includes nothing of it")
+    cycle = find_cycle({room: set(deps) for room, deps in rooms.items()})
+    if cycle:
+        errors.append("rooms declared in a cycle: " + " -> ".join(cycle))
+    cycle = find_cycle(room_edges)
+    if cycle:
+        errors.append("rooms include each other in a cycle: " + " -> ".join(cycle))
+    cycle = find_cycle(file_edges)
+    if cycle:
+        errors.append("headers include each other in a cycle: " + " -> ".join(cycle))
+    return errors, room_edges
+
+
+def main(argv):
+    graph = "--graph" in argv
+    args = [a for a in argv if a != "--graph"]
+    if not args:
+        print(__doc__, file=sys.stderr)
+        return 2
+    root = args[1] if len(args) > 1 else os.path.join(os.path.dirname(__file__), "..")
+    rooms = read_rooms(args[0])
+    errors, edges = check(rooms, root)
+    if graph:
+        for room in sorted(edges):
+            print(f"{room}: {' '.join(sorted(edges[room]))}")
+    for e in errors:
+        print("layers: " + e, file=sys.stderr)
+    if errors:
+        return 1
+    print(f"layers: {len(rooms)} rooms, every include edge allowed, no cycle")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
