@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Load figures for gira-server: wrk on loopback against SQLite and PostgreSQL with 100 000
-# seeded players (saveScoreV2.php, loadGameDB.php, and /healthz as the ceiling), the disk's
-# single-fsync write rate, and ranking reads at 10 000 and 1 000 000 players.
+# seeded players (saveScoreV2.php, loadGameDB.php, and /healthz as the ceiling), over plain HTTP
+# and over HTTPS (kept-alive connections, a certificate made here), the disk's single-fsync
+# write rate, and ranking reads at 10 000 and 1 000 000 players.
 # Usage: bash bench/server-bench.sh [BUILD_DIR]   (about 6-8 minutes; not part of CI)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,6 +11,7 @@ server="$build/server/gira-server"
 tool="$build/bench/bench_server_tool"
 [ -x "$server" ] && [ -x "$tool" ] || { echo "build $server and $tool first"; exit 1; }
 command -v wrk >/dev/null || { echo "wrk is missing (tools/install-deps.sh)"; exit 1; }
+command -v openssl >/dev/null || { echo "openssl is missing (tools/install-deps.sh)"; exit 1; }
 
 work="$build/bench-server"
 rm -rf "$work"
@@ -30,8 +32,9 @@ trap cleanup EXIT
 
 pg_as() { if [ "$(id -u)" -eq 0 ]; then su postgres -s /bin/sh -c "$*"; else sh -c "$*"; fi; }
 
-start_server() {  # DB
-  "$server" --listen 127.0.0.1:0 --db "$1" >"$work/server.out" 2>"$work/server.log" &
+start_server() {  # DB [FLAG...]
+  local db="$1"; shift
+  "$server" --listen 127.0.0.1:0 --db "$db" "$@" >"$work/server.out" 2>"$work/server.log" &
   server_pid=$!
   for _ in $(seq 100); do
     grep -q '^listening on' "$work/server.out" 2>/dev/null && break
@@ -59,17 +62,32 @@ run_wrk() {
   printf "%-34s %10s req/s   p50 %8s   p99 %8s\n" "$name" "$rps" "$p50" "$p99"
 }
 
+run_requests() {  # LABEL URL
+  local label="$1" url="$2"
+  GIRA_BENCH_SESSIONS="$work/sessions.txt" run_wrk "$label saveScoreV2.php" -s bench/server-save.lua "$url"
+  run_wrk "$label loadGameDB.php" -s bench/server-load.lua "$url"
+  run_wrk "$label /healthz (ceiling)" "$url/healthz"
+  # As the game's client sends: every request on a connection of its own (a TLS handshake each).
+  run_wrk "$label /healthz, new connection each" -H "Connection: close" "$url/healthz"
+  grep -c ' 200 ok' "$work/server.log" | xargs printf "%-34s %10s requests logged ok\n" "$label"
+}
+
 bench_store() {  # LABEL DB
   local label="$1" db="$2"
   "$tool" seed "$db" "$players" "$work/sessions.txt" 1000
   start_server "$db"
-  local url="http://127.0.0.1:$port"
-  GIRA_BENCH_SESSIONS="$work/sessions.txt" run_wrk "$label saveScoreV2.php" -s bench/server-save.lua "$url"
-  run_wrk "$label loadGameDB.php" -s bench/server-load.lua "$url"
-  run_wrk "$label /healthz (ceiling)" "$url/healthz"
-  grep -c ' 200 ok' "$work/server.log" | xargs printf "%-34s %10s requests logged ok\n" "$label"
+  run_requests "$label" "http://127.0.0.1:$port"
+  stop_server
+  start_server "$db" --tls-cert "$work/tls/server.crt" --tls-key "$work/tls/server.key"
+  run_requests "$label https" "https://127.0.0.1:$port"
   stop_server
 }
+
+# A P-256 certificate, as the README's recipe makes (wrk does not verify it).
+mkdir -p "$work/tls"
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 30 \
+  -subj "/CN=127.0.0.1" -addext "subjectAltName=IP:127.0.0.1" \
+  -keyout "$work/tls/server.key" -out "$work/tls/server.crt" 2>/dev/null
 
 echo "== gira-server benchmark: $players players, wrk -t4 -c$conns -d${duration}s, $(nproc) cores"
 "$tool" fsync "$work" 3

@@ -10,6 +10,7 @@
 #include "Options.h"
 #include "api/GameApi.h"
 #include "auth/Passwords.h"
+#include "http/Descriptors.h"
 #include "http/HttpServer.h"
 #include "store/SqliteStore.h"
 #include "store/Store.h"
@@ -42,6 +43,9 @@ int main(int argc, char** argv) {
             std::printf("backup written to %s\n", options.backupTo->c_str());
             return 0;
         }
+        // Each connection holds a descriptor: the soft limit (often 1024) would cap the server
+        // far below what the machine allows.
+        raiseDescriptorLimit();
         unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         auto store = openStore(options.db);
         HttpConfig http;
@@ -51,6 +55,7 @@ int main(int argc, char** argv) {
             options.threads > 0 ? options.threads : static_cast<int>(std::min(4u, cores));
         http.hashThreads = static_cast<int>(std::clamp(cores / 4, 1u, 4u));
         http.basePath = options.basePath;
+        http.maxConnectionsPerClient = static_cast<size_t>(options.maxConnectionsPerClient);
         http.tlsCert = options.tlsCert;
         http.tlsKey = options.tlsKey;
         http.redirectHost = options.redirectHost;

@@ -46,6 +46,12 @@ for level in $levels; do
     rm -f "$ogg.wav"
   fi
 done
+ogg="$songs/menu.ogg"
+if [ ! -f "$ogg" ] || [ "$render" -nt "$ogg" ]; then
+  "$render" --menu-theme "$ogg.wav"
+  sox "$ogg.wav" -C 3 "$ogg"
+  rm -f "$ogg.wav"
+fi
 for effect in hit wrong-tap miss combo-bonus combo-penalty; do
   ogg="$sounds/$effect.ogg"
   if [ ! -f "$ogg" ] || [ "$render" -nt "$ogg" ]; then

@@ -19,7 +19,12 @@
 #include <unordered_set>
 #include <vector>
 
+#include <sys/socket.h>
+
+#include <unordered_map>
+
 #include "api/GameApi.h"
+#include "http/Descriptors.h"
 #include "http/Metrics.h"
 #include "http/Redirect.h"
 #include "http/StaticFiles.h"
@@ -59,6 +64,9 @@ class LiveConnection : public std::enable_shared_from_this<LiveConnection> {
     virtual ~LiveConnection() = default;
     // An idle connection closes now, a busy one after its reply.
     virtual void closeIfIdle() = 0;
+
+    std::atomic<bool> idle{false};        // waiting for a request; read by other connections
+    std::atomic<bool> displacing{false};  // chosen to make room for a new connection
 };
 
 // One listening socket and what its connections serve.
@@ -116,6 +124,8 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
                                .local_endpoint()
                                .port();
         }
+        connectionLimit = config.maxConnections > 0 ? config.maxConnections
+                                                    : connectionsWithin(descriptorLimit());
         if (!config.webDir.empty()) web = std::make_unique<StaticFiles>(config.webDir);
     }
 
@@ -143,9 +153,12 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     uint16_t redirectPort = 0;
     std::unique_ptr<StaticFiles> web;  // the web game's files, when served
 
+    size_t connectionLimit = 0;
+
     std::mutex mutex;
     std::unordered_set<LiveConnection*> live;
-    bool stopping = false;  // under mutex
+    std::unordered_map<std::string, size_t> perClient;  // open connections by address
+    bool stopping = false;                              // under mutex
     std::atomic<bool> stopRequested{false};
 };
 
@@ -186,12 +199,27 @@ class Connection final : public LiveConnection {
     }
 
     void start() {
+        std::shared_ptr<LiveConnection> displaced;
+        bool refused = false;
         {
             std::lock_guard lock(server->mutex);
             if (server->stopping) return;
-            server->live.insert(this);
-            registered = true;
+            auto count = server->perClient.find(address);
+            if (count != server->perClient.end() &&
+                count->second >= server->config.maxConnectionsPerClient) {
+                refused = true;
+            } else if (server->live.size() >= server->connectionLimit) {
+                displaced = idleOne();
+                refused = !displaced;
+            }
+            if (!refused) {
+                server->live.insert(this);
+                ++server->perClient[address];
+                registered = true;
+            }
         }
+        if (refused) return refuse();
+        if (displaced) displaced->closeIfIdle();
         if constexpr (kTls) {
             handshake();
         } else {
@@ -203,20 +231,65 @@ class Connection final : public LiveConnection {
         if (!registered) return;
         std::lock_guard lock(server->mutex);
         server->live.erase(this);
+        auto count = server->perClient.find(address);
+        if (count != server->perClient.end() && --count->second == 0) {
+            server->perClient.erase(count);
+        }
         registered = false;
     }
 
+    // From the server's stop, or for a new connection's place: an idle connection closes now,
+    // a busy one after its reply.
     void closeIfIdle() override {
         asio::post(stream.get_executor(), [self = self()] {
             if (self->idle) {
                 beast::error_code ec;
                 self->tcp().socket().shutdown(tcp::socket::shutdown_both, ec);
                 self->tcp().socket().close(ec);
+            } else {
+                self->displacing = false;  // busy after all: it may make room another time
             }
         });
     }
 
   private:
+    // Under the server's mutex: a connection waiting for its next request and not already
+    // giving up its place.
+    std::shared_ptr<LiveConnection> idleOne() {
+        for (LiveConnection* c : server->live) {
+            if (!c->idle || c->displacing.exchange(true)) continue;
+            if (auto p = c->weak_from_this().lock()) return p;
+        }
+        return nullptr;
+    }
+
+    // Too many connections: a short 503 on the fresh socket (its send buffer is empty, so
+    // this never blocks) and the connection closed, before anything is read from it.
+    void refuse() {
+        static constexpr char kBusy[] =
+            "HTTP/1.1 503 Service Unavailable\r\nServer: gira-server\r\n"
+            "Content-Length: 0\r\nConnection: close\r\n\r\n";
+        auto fd = tcp().socket().native_handle();
+        if constexpr (!kTls) {  // a TLS client would read it as a broken handshake
+            [[maybe_unused]] auto sent =
+                ::send(fd, kBusy, sizeof kBusy - 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+        }
+        // A request already here is read and dropped: closing with unread bytes would reset
+        // the connection, and the client might lose the 503 before reading it.
+        char drop[4096];
+        for (int i = 0; i < 4 && ::recv(fd, drop, sizeof drop, MSG_DONTWAIT) > 0; ++i) {
+        }
+        beast::error_code ec;
+        tcp().socket().shutdown(tcp::socket::shutdown_send, ec);
+        tcp().socket().close(ec);
+        server->metrics.record(kPathOther, HttpOutcome::Busy, {});
+        if (server->config.logRequests) {
+            std::fprintf(stderr, "%s %s %s 503 %s 0.000ms\n", timestamp().c_str(), address.c_str(),
+                         std::string(pathLabel(kPathOther)).c_str(),
+                         std::string(outcomeLabel(HttpOutcome::Busy)).c_str());
+        }
+    }
+
     static Stream makeStream(tcp::socket socket, ssl::context* context) {
         if constexpr (kTls) {
             return Stream(std::move(socket), *context);
@@ -534,7 +607,6 @@ class Connection final : public LiveConnection {
     Clock::time_point started{};
     size_t headerBytes = 0;
     bool keepAlive = false;
-    bool idle = false;
     bool registered = false;
 };
 

@@ -25,6 +25,11 @@ struct HttpConfig {
     std::string basePath = "/";
     size_t bodyLimit = 8 * 1024;
     size_t headerLimit = 8 * 1024;
+    // Open connections from one client address; more are answered 503 and closed at once.
+    size_t maxConnectionsPerClient = 64;
+    // Open connections in all; 0: from the descriptor limit, less a reserve. At the limit a
+    // new connection takes the place of an idle one, or is answered 503 when none is idle.
+    size_t maxConnections = 0;
     std::chrono::seconds readTimeout{10};   // for the rest of a request once it has begun
     std::chrono::seconds idleTimeout{30};   // for a kept-alive connection between requests
     std::chrono::seconds drainTimeout{10};  // longest a stop waits for requests in flight

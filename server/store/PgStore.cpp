@@ -1,6 +1,7 @@
 #include "store/PgStore.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <array>
@@ -250,6 +251,16 @@ class Conn {
 
     bool broken() const { return PQstatus(pg) != CONNECTION_OK; }
 
+    // Whether the server ended this connection while it sat idle (a restart, an administrator's
+    // pg_terminate_backend). An idle connection of ours has nothing to read (it listens for no
+    // notifications), so a readable socket is the server's last message and its end; libpq
+    // would only notice on the next statement. Sends nothing.
+    bool endedWhileIdle() {
+        if (broken()) return true;
+        pollfd p{PQsocket(pg), POLLIN, 0};
+        return p.fd < 0 || ::poll(&p, 1, 0) != 0;
+    }
+
     PGconn* pg = nullptr;
     bool prepared = false;
 
@@ -470,7 +481,16 @@ class PgStore final : public Store {
     template <class F>
     auto tx(F&& body) -> decltype(body(std::declval<Conn&>())) {
         return once([&](Conn& c) {
-            c.run(kBegin, {});
+            try {
+                c.run(kBegin, {});
+            } catch (...) {
+                // The connection ended between the check and the BEGIN: nothing of the request
+                // has run, so it runs once on a new connection.
+                if (!c.broken()) throw;
+                c.connect();
+                c.prepareAll();
+                c.run(kBegin, {});
+            }
             try {
                 auto result = body(c);
                 c.run(kCommit, {});
@@ -488,7 +508,9 @@ class PgStore final : public Store {
     }
 
     // One statement on a pooled connection, on its own: PostgreSQL commits it as one durable
-    // transaction, without the round trips of BEGIN and COMMIT.
+    // transaction, without the round trips of BEGIN and COMMIT. A connection found ended
+    // before anything is sent is opened again first; one that fails once the request is on its
+    // way is never sent the request a second time (it may have been applied).
     template <class F>
     auto once(F&& body) -> decltype(body(std::declval<Conn&>())) {
         Conn* c = acquire();
@@ -497,7 +519,7 @@ class PgStore final : public Store {
             Conn* c;
             ~Back() { s.release(c); }
         } back{*this, c};
-        if (c->broken() || !c->prepared) {
+        if (!c->prepared || c->endedWhileIdle()) {
             c->connect();
             c->prepareAll();
         }

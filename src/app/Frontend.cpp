@@ -13,6 +13,7 @@
 #include "engine/Clock.h"
 #include "engine/Scheduler.h"
 #include "engine/SongClock.h"
+#include "levels/MenuTheme.h"
 #include "levels/SongComposer.h"
 #include "levels/SoundEffectScores.h"
 #include "platform/headless/HeadlessAudio.h"
@@ -138,6 +139,9 @@ int Frontend::runScript(std::string_view script, std::string_view fileName) {
 
 namespace {
 
+// The menus' music, under the name its rendering is kept by.
+const std::string kMenuThemeName = "menu";
+
 // Everything a windowed game holds while it runs, kept together on the heap so that a host that
 // returns between passes (a browser) can drive it as well as a plain loop.
 class WindowRun final : public Frontend::Window {
@@ -174,7 +178,11 @@ class WindowRun final : public Frontend::Window {
                 return true;
             });
         }
-        shell_.onEnter = [this](int) {
+        // The menus' theme loops from the language screen on; a level's song takes its place,
+        // and it starts again from its top on the first screen after the level.
+        audio_->prepareSong(kMenuThemeName, menuTheme_);
+        shell_.onEnter = [this](int frame) {
+            constexpr int kLanguageFrame = 5;
             const LevelInfo* level = levelByKey(shell_.screenId());
             if (level != nullptr) {
                 const std::string key(level->key);
@@ -182,9 +190,17 @@ class WindowRun final : public Frontend::Window {
                 audio_->playSong(key);
                 songClock_.start(shell_.levelStartTime() - offset_);
                 inLevel_ = true;
-            } else if (inLevel_) {
+                menuThemePlaying_ = false;
+                return;
+            }
+            inLevel_ = false;
+            if (frame >= kLanguageFrame && !menuThemePlaying_) {
+                audio_->prepareSong(kMenuThemeName, menuTheme_);  // nothing to do while it is kept
+                audio_->playLoop(kMenuThemeName);
+                menuThemePlaying_ = true;
+            } else if (frame < kLanguageFrame && menuThemePlaying_) {
                 audio_->stopSong();
-                inLevel_ = false;
+                menuThemePlaying_ = false;
             }
         };
         shell_.onTextInput = [this](bool on) {
@@ -321,6 +337,8 @@ class WindowRun final : public Frontend::Window {
     TimeUs offset_ = 0;
     SongClock songClock_;
     bool inLevel_ = false;
+    const MusicScore menuTheme_ = composeMenuTheme();
+    bool menuThemePlaying_ = false;
     TimeUs passStart_ = 0;
     VirtualClock unusedClock_;
     std::unique_ptr<ScriptRunner> runner_;

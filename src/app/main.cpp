@@ -51,7 +51,8 @@ const char* kUsage =
     "  --settings FILE   a settings file applied over the defaults and the user's file\n"
     "  --assets DIR      the folder of the game's run-time files (default: found beside the\n"
     "                    program or in the source tree)\n"
-    "  --autoplay        every level plays itself (a demo)\n";
+    "  --autoplay        every level plays itself (a demo)\n"
+    "  --help            this text\n";
 
 std::optional<Options> parse(int argc, char** argv, std::string& error) {
     Options o;
@@ -102,13 +103,28 @@ std::optional<std::string> readFile(const fs::path& path) {
     return s.str();
 }
 
-fs::path findAssets(const Options& o, const char* argv0) {
+// The folder of the running program, from the system rather than argv[0], which holds only
+// the name typed when the program was found through PATH.
+fs::path programDir() {
+    char* base = SDL_GetBasePath();
+    fs::path dir = base != nullptr ? fs::path(base) : fs::path();
+    SDL_free(base);
+    return dir;
+}
+
+// The run-time files: named, beside the program, installed under the program's prefix
+// (bin/ or games/ next to share/gira/), else the source tree the program was built from.
+fs::path findAssets(const Options& o) {
     if (!o.assetsDir.empty()) return o.assetsDir;
     if (const char* env = std::getenv("GIRA_ASSETS")) return env;
     std::error_code ec;
-    const fs::path exe = fs::weakly_canonical(fs::path(argv0), ec).parent_path();
-    for (const fs::path& candidate : {exe / "assets", exe / "../share/gira/assets"}) {
-        if (fs::is_directory(candidate, ec)) return candidate;
+    const fs::path exe = programDir();
+    if (!exe.empty()) {
+        for (const fs::path& candidate : {exe / "assets", exe / ".." / "share" / "gira"}) {
+            if (fs::is_regular_file(candidate / "settings.conf", ec)) {
+                return candidate.lexically_normal();
+            }
+        }
     }
     return GIRA_SOURCE_ASSETS;
 }
@@ -146,7 +162,7 @@ int main(int argc, char** argv) {
 
     // Settings: shipped defaults, then the user's file, then --settings.
     Settings settings;
-    const fs::path assetsDir = findAssets(*options, argv[0]);
+    const fs::path assetsDir = findAssets(*options);
     std::vector<fs::path> settingFiles = {assetsDir / "settings.conf",
                                           fs::path(dataDir) / "settings.conf"};
     if (!options->settingsFile.empty()) settingFiles.emplace_back(options->settingsFile);
@@ -168,6 +184,7 @@ int main(int argc, char** argv) {
     StderrLog stderrLog;
     SdlDebugLog sdlLog;
     DebugLog& log = options->headless ? static_cast<DebugLog&>(stderrLog) : sdlLog;
+    log.line("run-time files from " + assetsDir.string());
     LoggingBrowser loggingBrowser(log);
     SdlBrowser sdlBrowser(&log);
     Browser& browser = options->headless ? static_cast<Browser&>(loggingBrowser) : sdlBrowser;

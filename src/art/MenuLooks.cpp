@@ -6,6 +6,7 @@
 #include "art/Icons.h"
 #include "art/ScreenPainter.h"
 #include "art/ShellLooks.h"
+#include "art/SongCard.h"
 #include "art/Type.h"
 #include "art/Widgets.h"
 
@@ -69,6 +70,7 @@ bool ScreenPainter::paintMenuLook(Canvas& c, const Control& ctl, std::string_vie
     }
     if (look == "art.quiz") return quizArt(c, b, s.timeSec), true;
     if (look == "art.bands") return bandsArt(c, b, s.timeSec), true;
+    if (look == "art.band") return bandPicture(c, b, ctl.caption, s.timeSec), true;
     // Text
     if (!look.starts_with("text.") && look != "tick") return false;
     if (look == "text.page") return pageText(c, b, text), true;

@@ -36,7 +36,8 @@
 //     "text.figure.score", "text.figure.star", "text.figure.timer" (a hero figure with its icon),
 //     "field.input" (an editable text box; a text field's `caption` is its placeholder).
 //   Pictures: "logo", "preload.bar" (a progress bar filled to `value`, 0..1), "lang.flag.es",
-//     "lang.flag.en", "banner.placeholder", "art.quiz", "art.bands".
+//     "lang.flag.en", "banner.placeholder", "art.quiz", "art.bands", "art.band" (one band's
+//     picture in its song card's theme; `caption` the level key).
 //   Play field: "lane.button.<Lane>" (also draws the lane's track up to its parent's top),
 //     "note.<Lane>", "target.<Lane>", "failbar", "starbar" (filled to `value` = the star-bar
 //     scale), "text.score", "text.songcard", "text.result", "fx.good", "fx.bad", "fx.combo",

@@ -36,6 +36,7 @@ struct PageParts {
     float headSize;
     float lineY;  // the rule under the heading
     Box bodyBox;
+    float bodySize;  // the body's size, smaller when the page is long
 };
 
 PageParts pageParts(Canvas& c, const Box& box, std::string_view text) {
@@ -51,6 +52,8 @@ PageParts pageParts(Canvas& c, const Box& box, std::string_view text) {
     p.headSize = fitSize(c, head, Font::Display, type::heading, p.inner.w);
     p.lineY = p.inner.y + p.headSize + 12;
     p.bodyBox = Box{p.inner.x, p.lineY + 16, p.inner.w, p.inner.bottom() - p.lineY - 16};
+    p.bodySize =
+        p.body.empty() ? type::body : fitBlock(c, p.body, Font::Body, type::body, p.bodyBox);
     return p;
 }
 }  // namespace
@@ -63,7 +66,7 @@ void pageText(Canvas& c, const Box& box, std::string_view text) {
     hGradientRect(c, Box{p.inner.x, p.lineY, p.inner.w * 0.6f, 2}, withAlpha(pal::stageLight, 0.8f),
                   withAlpha(pal::stageLight, 0));
     if (p.body.empty()) return;
-    bodyText(c, p.body, p.bodyBox, type::body, TextAlign::Left, 0.0f);
+    bodyText(c, p.body, p.bodyBox, p.bodySize, TextAlign::Left, 0.0f);
 }
 
 float pageTextHeight(Canvas& c, const Box& box, std::string_view text) {
@@ -72,10 +75,10 @@ float pageTextHeight(Canvas& c, const Box& box, std::string_view text) {
     float bottom = p.lineY + 2;
     if (!p.body.empty()) {
         const auto lines = layoutLines(p.body, p.bodyBox.w, [&](std::string_view line) {
-            return c.textWidth(line, Font::Body, type::body);
+            return c.textWidth(line, Font::Body, p.bodySize);
         });
         bottom =
-            p.bodyBox.y + static_cast<float>(lines.size()) * c.lineHeight(Font::Body, type::body);
+            p.bodyBox.y + static_cast<float>(lines.size()) * c.lineHeight(Font::Body, p.bodySize);
     }
     return bottom + 22 - box.y;
 }

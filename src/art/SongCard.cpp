@@ -187,7 +187,85 @@ void countdown(Canvas& c, const Theme& th, float p, std::string_view language) {
     shadowedText(c, std::to_string(n), Font::Display, 72 * pop, pal::cream,
                  Box{cx - 80, cy - 60, 160, 120});
 }
+// A canvas that shows a window of the stage scaled into a box (shapes only: the band pictures
+// draw no text through it).
+class WindowCanvas final : public Canvas {
+  public:
+    WindowCanvas(Canvas& inner, const Box& window, const Box& into)
+        : inner_(inner), window_(window), into_(into), s_(into.w / window.w) {}
+    void triangles(const Vertex* vertices, std::size_t count) override {
+        buffer_.assign(vertices, vertices + count);
+        for (auto& v : buffer_) {
+            v.x = into_.x + (v.x - window_.x) * s_;
+            v.y = into_.y + (v.y - window_.y) * s_;
+        }
+        inner_.triangles(buffer_.data(), buffer_.size());
+    }
+    void text(std::string_view, Font, float, Color, const Box&, TextAlign, float) override {}
+    float textWidth(std::string_view utf8, Font font, float sizePx) override {
+        return inner_.textWidth(utf8, font, sizePx);
+    }
+    void pushClip(const Box& box) override {
+        inner_.pushClip(Box{into_.x + (box.x - window_.x) * s_, into_.y + (box.y - window_.y) * s_,
+                            box.w * s_, box.h * s_});
+    }
+    void popClip() override { inner_.popClip(); }
+
+  private:
+    Canvas& inner_;
+    Box window_, into_;
+    float s_;
+    std::vector<Vertex> buffer_;
+};
+
+// The part of the stage where each motif shows best, as tall as a picture box is for its width.
+float motifFocusY(Motif m) {
+    switch (m) {
+        case Motif::Checker:
+            return 230;
+        case Motif::Rays:
+            return 330;
+        case Motif::Sunset:
+            return 400;
+        case Motif::Bolts:
+        case Motif::Sky:
+            return 170;
+        case Motif::Splatter:
+            return 360;
+        case Motif::Club:
+            break;
+    }
+    return H / 2;
+}
 }  // namespace
+
+void bandPicture(Canvas& c, const Box& b, std::string_view levelKey, double t) {
+    const Theme th = themeOf(levelKey);
+    const float radius = 18;
+    dropShadow(c, b, radius, 14, 6, 0.45f);
+    roundRect(c, b, radius, th.top, th.bottom);
+    const float windowH = H * std::min(1.0f, b.h / b.w * W / H);
+    const float top = std::clamp(motifFocusY(th.motif) - windowH / 2, 0.0f, H - windowH);
+    c.pushClip(Box{b.x + 3, b.y + 3, b.w - 6, b.h - 6});
+    {
+        WindowCanvas window(c, Box{0, top, W, windowH}, b);
+        gradientRect(window, Box{0, 0, W, H}, th.top, th.bottom);
+        motif(window, th, 0.5f, t);
+    }
+    // The stage the band plays on: their instruments under a light in the band's colour.
+    const float cx = b.x + b.w / 2, sz = std::min(b.w, b.h);
+    glow(c, cx, b.bottom() - sz * 0.1f, b.w * 0.45f, sz * 0.22f, withAlpha(th.accent, 0.35f));
+    const float sway = 2 * std::sin(static_cast<float>(t) * 1.5f);
+    iconGuitar(c, cx - sz * 0.22f, b.y + b.h * 0.56f, sz * 0.7f, mix(th.accent, pal::cream, 0.4f),
+               -25 + sway);
+    line(c, {cx + sz * 0.26f, b.y + b.h * 0.4f}, {cx + sz * 0.26f, b.bottom() - sz * 0.1f}, 4,
+         pal::creamDim);
+    line(c, {cx + sz * 0.14f, b.bottom() - sz * 0.08f}, {cx + sz * 0.38f, b.bottom() - sz * 0.08f},
+         4, pal::creamDim);
+    circle(c, cx + sz * 0.26f, b.y + b.h * 0.34f, sz * 0.08f, pal::cream, pal::creamDim);
+    c.popClip();
+    roundRectLine(c, b, radius, 2.5f, withAlpha(mix(th.accent, pal::panelEdge, 0.4f), 0.9f));
+}
 
 std::vector<CardLine> cardLines(std::string_view text) {
     std::vector<CardLine> out;

@@ -28,6 +28,9 @@ std::vector<CardLine> cardLines(std::string_view text);
 // club's).
 void songIntroArt(Canvas& c, std::string_view levelKey, float p, double t,
                   std::string_view language);
+// A band's picture for its page: its song card's colours and motif framed in `box`, with the
+// band's instruments under a light.
+void bandPicture(Canvas& c, const Box& box, std::string_view levelKey, double t);
 // The card text laid out in `box` on a board in the band's colours, its lines coming in one
 // after another.
 void songCardText(Canvas& c, const Box& box, std::string_view text, std::string_view levelKey,

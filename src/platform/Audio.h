@@ -28,6 +28,9 @@ class Audio {
     virtual void prepareSong(const std::string& name, const MusicScore& score) = 0;
     // Starts a prepared song from its beginning, replacing the one playing; unknown names stop.
     virtual void playSong(const std::string& name) = 0;
+    // As playSong, but the song starts over from its beginning each time it ends (the menus'
+    // music) until another is played or it is stopped. Audio that cannot loop plays it once.
+    virtual void playLoop(const std::string& name) { playSong(name); }
     virtual void stopSong() = 0;
     // How far the playing song has been heard, advancing smoothly and never backwards; absent
     // when no song plays or no clock of the sound can be told (silent audio): the stage then

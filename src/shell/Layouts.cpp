@@ -338,17 +338,20 @@ void buildMenus(std::string_view id, std::string_view idioma, Clip& root) {
         // The card: one frame per band, labelled with the band's `group` value.
         auto& card = root.add(std::make_unique<Clip>("mCard", Box{30, 110, 420, 600}, 7));
         card.look = "panel.board";
-        static const std::array<std::array<const char*, 2>, 7> frames = {{
-            {"G7", "G7 Jazz Ska Band"},
-            {"Lower", "Lower Coast Skies"},
-            {"Siluetas", "Mil Siluetas"},
-            {"Rude", "Rude City Riot"},
-            {"Sibaris", "Sibaris"},
-            {"Under", "Underneed"},
-            {"Abraxaz", "Abraxaz"},
+        // Label, name, and the level whose song card gives the band's picture its look.
+        static const std::array<std::array<const char*, 3>, 7> frames = {{
+            {"G7", "G7 Jazz Ska Band", "lvl2_1"},
+            {"Lower", "Lower Coast Skies", "lvl3_2"},
+            {"Siluetas", "Mil Siluetas", "lvl2_2"},
+            {"Rude", "Rude City Riot", "lvl1_2"},
+            {"Sibaris", "Sibaris", "lvl1_1"},
+            {"Under", "Underneed", "lvl3_1"},
+            {"Abraxaz", "Abraxaz", "lvl2_3"},
         }};
-        graphic(card, "art", {130, 136, 220, 150}, "art.bands");
         for (int f = 1; f <= 7; ++f) {
+            graphic(card, std::string("art") + frames[f - 1][0], {130, 136, 220, 150}, "art.band",
+                    frames[f - 1][2])
+                .onFrames = {f};
             card.setLabel(f, frames[f - 1][0]);
             auto& name = graphic(card, std::string("name") + frames[f - 1][0], {50, 290, 380, 90},
                                  "text.band", frames[f - 1][1]);

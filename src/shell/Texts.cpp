@@ -3,6 +3,11 @@
 #include <map>
 #include <string>
 
+// The build names the version (the project's); a build that does not still compiles.
+#ifndef GIRA_VERSION
+#define GIRA_VERSION "0"
+#endif
+
 namespace gira {
 
 PageText pageText(std::string_view id) {
@@ -35,12 +40,32 @@ PageText pageText(std::string_view id) {
           "The amplifier\rHere are your achievements, the rankings of every level and the "
           "overall one, the credits and other apps."}},
         {"creditos",
-         {"Créditos\rDiseño y programación: el equipo de Gira.\rMúsica: compuesta por el "
-          "propio juego e interpretada con FluidSynth.\rGracias a Sibaris, Rude City Riot, G7 "
-          "Jazz Ska Band, Mil Siluetas, Underneed, Lower Coast Skies y Abraxaz.",
-          "Credits\rDesign and programming: the Gira team.\rMusic: composed by the game "
-          "itself and played with FluidSynth.\rThanks to Sibaris, Rude City Riot, G7 Jazz Ska "
-          "Band, Mil Siluetas, Underneed, Lower Coast Skies and Abraxaz."}},
+         {"Créditos\rGira " GIRA_VERSION
+          ", un juego de guitarra con siete bandas y sus canciones.\r"
+          "Sibaris: «Somos», en Pagesos · Rude City Riot: «Victoria» · G7 Jazz Ska Band: "
+          "«Black and White Diamond» · Mil Siluetas: «En la arena», en el bar La Goleta · "
+          "Underneed: «Hurricane» · Lower Coast Skies: «So Lost» · Abraxaz: «Seee». Clubs: "
+          "Pagesos, Bar la Goleta y Roses.\r"
+          "Música compuesta por el propio juego y tocada con FluidSynth (LGPL 2.1) y el banco "
+          "de sonidos TimGM6mb de Tim Brechbill (GPL 2).\r"
+          "Con SDL2, SDL2_ttf y SDL2_image (zlib), libcurl (licencia de curl) y SQLite "
+          "(dominio público); el servidor, con Boost (Boost 1.0), libsodium (ISC), libpq "
+          "(PostgreSQL) y OpenSSL (Apache 2.0).\r"
+          "Letras: Bebas Neue y Lato (SIL Open Font License 1.1) y DejaVu (licencia de "
+          "Bitstream Vera).",
+          "Credits\rGira " GIRA_VERSION ", a guitar game with seven bands and their songs.\r"
+          "Sibaris: \u201cSomos\u201d, at Pagesos · Rude City Riot: \u201cVictoria\u201d · "
+          "G7 Jazz Ska Band: \u201cBlack and White Diamond\u201d · Mil Siluetas: \u201cEn la "
+          "arena\u201d, at the bar La Goleta · Underneed: \u201cHurricane\u201d · Lower Coast "
+          "Skies: \u201cSo Lost\u201d · Abraxaz: \u201cSeee\u201d. Clubs: Pagesos, Bar la "
+          "Goleta and Roses.\r"
+          "Music composed by the game itself and played with FluidSynth (LGPL 2.1) and the "
+          "TimGM6mb soundfont by Tim Brechbill (GPL 2).\r"
+          "Made with SDL2, SDL2_ttf and SDL2_image (zlib), libcurl (curl licence) and SQLite "
+          "(public domain); the server with Boost (Boost 1.0), libsodium (ISC), libpq "
+          "(PostgreSQL) and OpenSSL (Apache 2.0).\r"
+          "Type: Bebas Neue and Lato (SIL Open Font License 1.1) and DejaVu (Bitstream Vera "
+          "licence)."}},
         {"infoClubs",
          {"Bandas y clubs\rConoce a las siete bandas de la gira y los clubs donde tocan. "
           "Cada página abre sus webs en el navegador.",

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <set>
+#include <vector>
+
 #include "platform/PlaceholderBanner.h"
 #include "platform/headless/RecordingCanvas.h"
 
@@ -253,6 +257,30 @@ TEST_F(ScreenPainterTest, SongCardReadsItsStagesLookForTheBand) {
     card.value = 0.5f;
     paint();
     EXPECT_NE(canvas.allText().find("Sibaris"), std::string::npos) << canvas.allText();
+}
+
+}  // namespace
+}  // namespace gira::art
+
+namespace gira::art {
+namespace {
+
+// Each band's page shows a picture of its own, not one picture for all.
+TEST_F(ScreenPainterTest, EveryBandHasItsOwnPicture) {
+    const Box box{130, 136, 220, 150};
+    auto& art = add<Graphic>("art", box, "art.band");
+    std::set<std::vector<std::uint32_t>> pictures;
+    for (const char* key : {"lvl1_1", "lvl1_2", "lvl2_1", "lvl2_2", "lvl3_1", "lvl3_2", "lvl2_3"}) {
+        art.caption = key;
+        paint();
+        std::vector<std::uint32_t> colours;
+        for (const Vertex& v : canvas.vertices) {
+            colours.push_back(std::uint32_t(v.color.r) << 16 | std::uint32_t(v.color.g) << 8 |
+                              v.color.b);
+        }
+        pictures.insert(colours);
+    }
+    EXPECT_EQ(pictures.size(), 7u);
 }
 
 }  // namespace

@@ -154,6 +154,40 @@ TEST_F(DiskAudio, TicksFollowThePlayedSamples) {
     EXPECT_GT(differing, kSampleRate / 10) << "the effect is not in the output";
 }
 
+// A looping song starts over at its end: what the device was handed is the song again and again.
+TEST_F(DiskAudio, ALoopStartsOverAtItsEnd) {
+    MusicScore score = pluckEveryQuarterSecond(1);
+    score.length = millis(500);
+    std::erase_if(score.events, [&](const NoteEvent& e) { return e.time >= score.length; });
+    for (auto& e : score.events) e.duration = std::min(e.duration, score.length - e.time);
+    audio->prepareSong("loop", score);
+    const auto prepared = audio->preparedSong("loop");
+    prepared->waitUntilRendered();
+    const std::int64_t total = prepared->totalFrames();
+    const std::vector<std::int16_t> song(prepared->samples(), prepared->samples() + total * 2);
+    audio->playLoop("loop");
+    ASSERT_TRUE(waitForFrames(3 * total)) << "the loop did not go on past its end";
+    audio->stopAll();
+    audio.reset();
+
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::vector<std::int16_t> played(bytes.size() / 2);
+    std::memcpy(played.data(), bytes.data(), played.size() * 2);
+    const auto first = [](const std::vector<std::int16_t>& pcm) {
+        return std::find_if(pcm.begin(), pcm.end(), [](std::int16_t v) { return v != 0; }) -
+               pcm.begin();
+    };
+    const std::ptrdiff_t offset = first(played) - first(song);
+    ASSERT_GE(offset, 0);
+    ASSERT_GE(static_cast<std::int64_t>(played.size()), offset + 3 * total * 2);
+    for (std::int64_t i = 0; i < 3 * total * 2; ++i) {
+        ASSERT_EQ(played[static_cast<std::size_t>(offset + i)],
+                  song[static_cast<std::size_t>(i % (total * 2))])
+            << "sample " << i << " (pass " << i / (total * 2) + 1 << ")";
+    }
+}
+
 TEST(HeadlessAudio, FollowsItsClockAndRecordsWhatWasAsked) {
     VirtualClock clock;
     clock.set(1000);

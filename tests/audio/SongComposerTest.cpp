@@ -6,6 +6,7 @@
 #include <set>
 
 #include "levels/LevelInfo.h"
+#include "levels/MenuTheme.h"
 #include "levels/SongComposer.h"
 #include "levels/SoundEffectScores.h"
 #include "levels/StandInChart.h"
@@ -238,6 +239,36 @@ TEST(SoundEffects, AreShort) {
             EXPECT_LE(e.time + e.duration, score.length);
         }
     }
+}
+
+}  // namespace
+}  // namespace gira
+
+namespace gira {
+namespace {
+
+// The menus' theme loops: a whole number of bars, every note inside it (nothing rings over the
+// seam or is cut to nothing), the bass walking on every beat, and the same score every time.
+TEST(MenuTheme, IsAWholeLoopOfBarsWithEveryNoteInsideIt) {
+    const MusicScore theme = composeMenuTheme();
+    EXPECT_EQ(theme, composeMenuTheme());
+    const TimeUs beat = static_cast<TimeUs>(std::llround(60e6 / kMenuThemeBpm));
+    EXPECT_LE(std::abs(theme.length - beat * 4 * kMenuThemeBars), kMenuThemeBars * 4);
+    ASSERT_FALSE(theme.events.empty());
+    std::set<int> channels;
+    std::set<long long> bassBeats;
+    for (const NoteEvent& e : theme.events) {
+        EXPECT_GE(e.time, 0);
+        EXPECT_GT(e.duration, 0);
+        EXPECT_LE(e.time + e.duration, theme.length);
+        channels.insert(e.channel);
+        if (e.channel == 2) bassBeats.insert(std::llround(double(e.time) / double(beat)));
+    }
+    EXPECT_TRUE(
+        std::is_sorted(theme.events.begin(), theme.events.end(),
+                       [](const NoteEvent& a, const NoteEvent& b) { return a.time < b.time; }));
+    EXPECT_EQ(bassBeats.size(), static_cast<std::size_t>(4 * kMenuThemeBars));
+    EXPECT_GE(channels.size(), 5u) << "bass, skank, organ, horn and drums";
 }
 
 }  // namespace

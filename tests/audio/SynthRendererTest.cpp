@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "levels/MenuTheme.h"
 #include "levels/SongComposer.h"
 #include "levels/SoundEffectScores.h"
 #include "levels/StandInChart.h"
@@ -121,6 +122,21 @@ TEST_F(Renderer, EffectsStayUnderTheMusic) {
         EXPECT_LT(effect.rms * SdlAudio::kEffectGain, music.rms) << "effect " << i;
         EXPECT_LT(effect.peak * SdlAudio::kEffectGain, music.peak) << "effect " << i;
     }
+}
+
+// The menus' theme is a background: audible, and no louder than the effects are mixed against a
+// level's song (their share of its level).
+TEST_F(Renderer, TheMenuThemeSitsUnderTheEffectsShareOfTheSongs) {
+    const MusicScore theme = composeMenuTheme();
+    const auto pcm = renderer->renderAll(theme);
+    const Level menu = measure(pcm, 0, frameOfTime(theme.length));
+    const auto song = renderer->renderAll(levelOneExcerpt(false));
+    const Level music = measure(song, frameOfTime(firstTarget - millis(3000)),
+                                frameOfTime(firstTarget + millis(2500)));
+    EXPECT_GT(menu.rms, 0.005) << "the theme is silent";
+    EXPECT_LT(menu.rms, music.rms * SdlAudio::kEffectGain);
+    EXPECT_LT(menu.peak, music.peak * SdlAudio::kEffectGain);
+    EXPECT_LT(menu.peak, 0.99);
 }
 
 TEST(RendererErrors, ABadSoundfontIsAClearProblem) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,6 +121,53 @@ TEST(Binary, ServesTheWebGameBesideTheRequests) {
                     {{"username", "webby"}, {"pass", "Long-Pass-1"}, {"email", "w@example.com"}}))
             .vars["writing"],
         "Ok");
+}
+
+// The soft and hard "Max open files" of a running process, as /proc shows them.
+std::pair<std::string, std::string> openFileLimits(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/limits");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("Max open files", 0) != 0) continue;
+        std::istringstream fields(line.substr(std::string("Max open files").size()));
+        std::string soft, hard;
+        fields >> soft >> hard;
+        return {soft, hard};
+    }
+    return {};
+}
+
+TEST(Binary, RaisesItsDescriptorLimitAndCapsConnectionsPerClient) {
+    rlimit mine{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &mine), 0);
+    if (mine.rlim_max != RLIM_INFINITY && mine.rlim_max <= 256) {
+        GTEST_SKIP() << "the hard limit leaves nothing to raise";
+    }
+    // The server starts under a low soft limit, as a login shell's 1024 would be.
+    rlimit low = mine;
+    low.rlim_cur = 256;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::string dir = freshDir();
+    Child server(
+        {"--listen", "127.0.0.1:0", "--db", dir + "/x.db", "--max-connections-per-client", "2"},
+        dir + "/server.log");
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &mine), 0);
+    std::string line = server.readLine();
+    ASSERT_EQ(line.rfind("listening on 127.0.0.1:", 0), 0u) << line;
+    auto port = static_cast<uint16_t>(std::stoi(line.substr(line.rfind(':') + 1)));
+
+    auto [soft, hard] = openFileLimits(server.pid);
+    EXPECT_EQ(soft, hard);
+    EXPECT_NE(soft, "256");
+
+    RawClient first("127.0.0.1", port), second("127.0.0.1", port);
+    RawClient third("127.0.0.1", port);
+    third.send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
+    std::string refused = third.receive();
+    EXPECT_EQ(refused.substr(0, refused.find("\r\n")), "HTTP/1.1 503 Service Unavailable");
+    EXPECT_EQ(request(port, "/healthz", "", "GET").status, 503);  // the same address
+    kill(server.pid, SIGTERM);
+    EXPECT_EQ(server.wait(std::chrono::seconds(20)), 0);
 }
 
 TEST(Binary, CommandLineErrorsAndHelp) {

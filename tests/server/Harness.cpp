@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <libpq-fe.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -76,6 +77,47 @@ std::string rawExchange(uint16_t port, const std::string& bytes) {
     return out;
 }
 
+RawClient::RawClient(const char* source, uint16_t port) : fd(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    inet_pton(AF_INET, source, &from.sin_addr);
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+}
+
+RawClient::~RawClient() {
+    close(fd);
+}
+
+void RawClient::send(const std::string& bytes) const {
+    EXPECT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(bytes.size()));
+}
+
+std::string RawClient::receive(std::chrono::milliseconds wait, bool untilClose) const {
+    std::string out;
+    pollfd p{fd, POLLIN, 0};
+    while (poll(&p, 1, static_cast<int>(wait.count())) == 1) {
+        char buf[1024];
+        ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        out.append(buf, static_cast<size_t>(n));
+        if (!untilClose && out.find("\r\n\r\n") != std::string::npos) break;
+    }
+    return out;
+}
+
+bool RawClient::closedByServer(std::chrono::milliseconds wait) const {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(wait.count())) != 1) return false;
+    char c;
+    return recv(fd, &c, 1, MSG_PEEK) <= 0;
+}
+
 std::string freshDir() {
     static std::atomic<int> counter{0};
     const char* base = std::getenv("GIRA_TEST_TMP");
@@ -107,7 +149,7 @@ void pgExec(const std::string& url, const std::string& sql) {
 
 }  // namespace
 
-std::unique_ptr<TestStore> TestStore::open(const std::string& kind) {
+std::unique_ptr<TestStore> TestStore::open(const std::string& kind, const std::string& pgParams) {
     auto t = std::make_unique<TestStore>();
     t->kind_ = kind;
     if (kind == "sqlite") {
@@ -121,6 +163,7 @@ std::unique_ptr<TestStore> TestStore::open(const std::string& kind) {
         pgExec(t->adminUrl_, "CREATE SCHEMA " + t->schema_);
         std::string sep = t->adminUrl_.find('?') == std::string::npos ? "?" : "&";
         t->location_ = t->adminUrl_ + sep + "options=-csearch_path%3D" + t->schema_;
+        if (!pgParams.empty()) t->location_ += "&" + pgParams;
     }
     t->store_ = openStore(t->location_);
     return t;

@@ -2,6 +2,7 @@
 // or PostgreSQL in a fresh schema when GIRA_TEST_PG names a server), plus a small HTTP client.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,6 +34,27 @@ Response request(uint16_t port, const std::string& target, const std::string& bo
 // Sends raw bytes and returns everything the server sends back until it closes (or 5 s pass).
 std::string rawExchange(uint16_t port, const std::string& bytes);
 
+// A raw socket connected to a test server from `source` (any 127.x.y.z address is this
+// machine, so tests can be several clients).
+class RawClient {
+  public:
+    RawClient(const char* source, uint16_t port);
+    ~RawClient();
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    void send(const std::string& bytes) const;
+    // What arrives with no pause longer than `wait`, up to the server's close (or, unless
+    // `untilClose`, up to the end of a reply's header).
+    std::string receive(std::chrono::milliseconds wait = std::chrono::milliseconds(5000),
+                        bool untilClose = true) const;
+    // Whether the server has closed this connection (within `wait`).
+    bool closedByServer(std::chrono::milliseconds wait) const;
+
+  private:
+    int fd;
+};
+
 // A directory of its own under GIRA_TEST_TMP (or /tmp) for this test.
 std::string freshDir();
 
@@ -40,7 +62,9 @@ std::string freshDir();
 // end). Empty when the kind is not available here (no GIRA_TEST_PG).
 class TestStore {
   public:
-    static std::unique_ptr<TestStore> open(const std::string& kind);
+    // `pgParams`: more libpq URL parameters for PostgreSQL ("application_name=x").
+    static std::unique_ptr<TestStore> open(const std::string& kind,
+                                           const std::string& pgParams = "");
     ~TestStore();
     Store& store() { return *store_; }
     const std::string& location() const { return location_; }

@@ -142,6 +142,42 @@ TEST_F(HttpsServer, PlainHttpOnTheHttpsPortIsDroppedAndTheServerCarriesOn) {
     EXPECT_EQ(client.get("/healthz").status, 200);
 }
 
+struct VersionCase {
+    const char* name;
+    int version;
+    bool accepted;
+};
+
+class HttpsVersions : public ::testing::TestWithParam<VersionCase> {};
+
+TEST_P(HttpsVersions, OnlyTls12And13AreSpoken) {
+    auto db = TestStore::open("sqlite");
+    TestServer server(db->store(), {}, https("local"));
+    TlsClient client(server.port(), pki().crt("ca"), "127.0.0.1", GetParam().version);
+    EXPECT_EQ(client.connected(), GetParam().accepted) << client.error();
+    if (GetParam().accepted) {
+        EXPECT_EQ(client.get("/healthz").status, 200);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HttpsVersions,
+                         ::testing::Values(VersionCase{"Tls10", TLS1_VERSION, false},
+                                           VersionCase{"Tls11", TLS1_1_VERSION, false},
+                                           VersionCase{"Tls12", TLS1_2_VERSION, true},
+                                           VersionCase{"Tls13", TLS1_3_VERSION, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HttpsServer, RenegotiationIsRefused) {
+    TestServer server(db->store(), {}, https("local"));
+    TlsClient client(server.port(), pki().crt("ca"), "127.0.0.1", TLS1_2_VERSION);
+    ASSERT_TRUE(client.connected()) << client.error();
+    ASSERT_EQ(client.get("/healthz").status, 200);
+    EXPECT_FALSE(client.renegotiate());
+    TlsClient next(server.port(), pki().crt("ca"));  // and the server carries on
+    ASSERT_TRUE(next.connected()) << next.error();
+    EXPECT_EQ(next.get("/healthz").status, 200);
+}
+
 // Waits for the server to end a connection; false if it is still open after the wait.
 bool closedByServer(int fd) {
     timeval tv{15, 0};
@@ -157,6 +193,7 @@ bool closedByServer(int fd) {
 TEST_F(HttpsServer, StalledHandshakesDoNotStarveTheHealthCheckAndAreCut) {
     HttpConfig config = https("local");
     config.readTimeout = std::chrono::seconds(1);
+    config.maxConnectionsPerClient = 1000;  // every connection here comes from 127.0.0.1
     TestServer server(db->store(), {}, config);
     // Half say nothing at all; half begin a ClientHello and never finish it.
     std::vector<int> stalled;

@@ -74,8 +74,16 @@ std::string certFingerprint(const std::string& pemFile) {
     return out;
 }
 
-TlsClient::TlsClient(uint16_t port, const std::string& caFile, const std::string& host) {
+TlsClient::TlsClient(uint16_t port, const std::string& caFile, const std::string& host,
+                     int version) {
     ctx_ = SSL_CTX_new(TLS_client_method());
+    if (version != 0) {
+        // The system's configuration may forbid old versions to clients too: this client
+        // offers what it is told to, so that the server's own refusal is what is tested.
+        SSL_CTX_set_security_level(ctx_, 0);
+        SSL_CTX_set_min_proto_version(ctx_, version);
+        SSL_CTX_set_max_proto_version(ctx_, version);
+    }
     SSL_CTX_set_verify(ctx_, SSL_VERIFY_PEER, nullptr);
     if (SSL_CTX_load_verify_locations(ctx_, caFile.c_str(), nullptr) != 1) {
         error_ = "cannot load " + caFile;
@@ -123,6 +131,15 @@ std::string TlsClient::peerFingerprint() const {
     std::string out = hexDigest(cert);
     X509_free(cert);
     return out;
+}
+
+bool TlsClient::renegotiate() {
+    if (!connected()) return false;
+    if (SSL_renegotiate(ssl_) != 1) return false;
+    // The new handshake completes inside the next exchange, or the server refuses it.
+    const bool ok = SSL_do_handshake(ssl_) == 1 && get("/healthz").status == 200;
+    ERR_clear_error();
+    return ok;
 }
 
 Response TlsClient::get(const std::string& target) {

@@ -36,7 +36,10 @@ std::string certFingerprint(const std::string& pemFile);
 // `host` (a DNS name or an IP address). Every wait is bounded (5 s).
 class TlsClient {
   public:
-    TlsClient(uint16_t port, const std::string& caFile, const std::string& host = "127.0.0.1");
+    // `version` (TLS1_VERSION ... TLS1_3_VERSION) pins the protocol version; 0 lets it be
+    // negotiated.
+    TlsClient(uint16_t port, const std::string& caFile, const std::string& host = "127.0.0.1",
+              int version = 0);
     ~TlsClient();
     TlsClient(const TlsClient&) = delete;
     TlsClient& operator=(const TlsClient&) = delete;
@@ -46,6 +49,8 @@ class TlsClient {
     std::string peerFingerprint() const;  // of the certificate the server presented
     // One GET on this (kept-alive) connection; status 0 when no whole reply came.
     Response get(const std::string& target);
+    // Asks for a new handshake on this connection (TLS 1.2); true if the server went along.
+    bool renegotiate();
 
   private:
     int fd_ = -1;

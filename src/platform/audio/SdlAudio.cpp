@@ -85,17 +85,24 @@ void SdlAudio::prepareSong(const std::string& name, const MusicScore& score) {
     while (cache_.size() > std::max<std::size_t>(options_.cachedSongs, 1)) cache_.pop_back();
 }
 
-void SdlAudio::playSong(const std::string& name) {
-    if (!available()) return;
-    std::shared_ptr<RenderedSong> song;
+std::shared_ptr<RenderedSong> SdlAudio::cachedSong(const std::string& name) {
     for (auto it = cache_.begin(); it != cache_.end(); ++it) {
         if (it->name == name) {
-            song = it->song;
             cache_.splice(cache_.begin(), cache_, it);
-            break;
+            return it->song;
         }
     }
-    switchSong(std::move(song), true);
+    return nullptr;
+}
+
+void SdlAudio::playSong(const std::string& name) {
+    if (!available()) return;
+    switchSong(cachedSong(name), true);
+}
+
+void SdlAudio::playLoop(const std::string& name) {
+    if (!available()) return;
+    switchSong(cachedSong(name), true, true);
 }
 
 void SdlAudio::stopSong() {
@@ -103,11 +110,12 @@ void SdlAudio::stopSong() {
     switchSong(nullptr, false);
 }
 
-void SdlAudio::switchSong(std::shared_ptr<RenderedSong> song, bool fromStart) {
+void SdlAudio::switchSong(std::shared_ptr<RenderedSong> song, bool fromStart, bool loop) {
     std::shared_ptr<RenderedSong> previous;
     SDL_LockAudioDevice(device_);
     previous = std::move(current_);
     current_ = std::move(song);
+    loop_ = loop;
     if (fromStart) songFrame_ = 0;
     {
         std::lock_guard<std::mutex> lock(clockMutex_);
@@ -176,6 +184,20 @@ void SdlAudio::stopAll() {
     SDL_UnlockAudioDevice(device_);
 }
 
+void SdlAudio::copyLooped(float* out, std::int64_t frames) const {
+    const std::int64_t total = current_->totalFrames();
+    std::int64_t at = songFrame_ % total;
+    for (std::int64_t done = 0; done < frames;) {
+        const std::int64_t n = std::min(frames - done, total - at);
+        const std::int16_t* from = current_->samples() + at * kOutputChannels;
+        for (std::int64_t i = 0; i < n * kOutputChannels; ++i) {
+            out[(done * kOutputChannels) + i] = from[i];
+        }
+        done += n;
+        at = (at + n) % total;
+    }
+}
+
 void SdlAudio::callback(void* self, Uint8* stream, int length) {
     static_cast<SdlAudio*>(self)->mix(
         reinterpret_cast<std::int16_t*>(stream),
@@ -191,7 +213,9 @@ void SdlAudio::mix(std::int16_t* out, int frames) {
         const std::int64_t total = current_->totalFrames();
         const std::int64_t ready = current_->readyFrames();
         std::int64_t advance = frames;
-        if (before < total) {
+        if (loop_ && total > 0 && ready == total) {
+            copyLooped(scratch_.data(), frames);
+        } else if (before < total) {
             const std::int64_t copy = std::min<std::int64_t>(frames, ready - before);
             const std::int16_t* from = current_->samples() + before * kOutputChannels;
             for (std::int64_t i = 0; i < copy * kOutputChannels; ++i) {

@@ -36,6 +36,7 @@ class SdlAudio final : public Audio {
     std::string problem() const override { return problem_; }
     void prepareSong(const std::string& name, const MusicScore& score) override;
     void playSong(const std::string& name) override;
+    void playLoop(const std::string& name) override;
     void stopSong() override;
     std::optional<TimeUs> songPosition() const override;
     void prepareEffect(SoundEffect effect, const MusicScore& score) override;
@@ -63,7 +64,10 @@ class SdlAudio final : public Audio {
     void mix(std::int16_t* out, int frames);
     // The song the callback plays from now on (none: silence), and a fresh playback clock;
     // `fromStart` counts its frames from 0. The previous song is released outside the lock.
-    void switchSong(std::shared_ptr<RenderedSong> song, bool fromStart);
+    void switchSong(std::shared_ptr<RenderedSong> song, bool fromStart, bool loop = false);
+    std::shared_ptr<RenderedSong> cachedSong(const std::string& name);
+    // Copies `frames` of a looping song from `songFrame_` on, wrapping at its end.
+    void copyLooped(float* out, std::int64_t frames) const;
 
     std::string problem_;
     std::string soundfont_;
@@ -76,6 +80,7 @@ class SdlAudio final : public Audio {
     // Shared with the callback, under the device lock.
     std::shared_ptr<RenderedSong> current_;
     std::int64_t songFrame_ = 0;
+    bool loop_ = false;
     std::array<std::shared_ptr<const std::vector<std::int16_t>>, kSoundEffectCount> effects_{};
     std::array<Voice, 8> voices_{};
     std::vector<float> scratch_;

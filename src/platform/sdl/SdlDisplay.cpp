@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "platform/sdl/SdlIcon.h"
+
 namespace gira {
 
 std::unique_ptr<SdlDisplay> SdlDisplay::create(const SdlDisplayOptions& options,
@@ -50,33 +52,10 @@ std::unique_ptr<SdlDisplay> SdlDisplay::create(const SdlDisplayOptions& options,
 
 void SdlDisplay::setIcon(const std::function<void(Canvas&, const Box&)>& draw) {
     if (window_ == nullptr) return;
-    // The canvas fits the whole stage to its output, so the drawing surface has the stage's
-    // shape and the icon is the square in its middle.
-    constexpr int kSide = 128;
-    constexpr int kTall = static_cast<int>(kSide * kStageHeight / kStageWidth);
-    SDL_Surface* stage =
-        SDL_CreateRGBSurfaceWithFormat(0, kSide, kTall, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Surface* icon =
-        SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Renderer* r = stage != nullptr ? SDL_CreateSoftwareRenderer(stage) : nullptr;
-    if (r != nullptr && icon != nullptr) {
-        SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
-        SDL_RenderClear(r);
-        {
-            SdlCanvas canvas(r, *fonts_);
-            canvas.beginFrame(kSide, kTall);
-            draw(canvas, Box{0, (kStageHeight - kStageWidth) / 2, kStageWidth, kStageWidth});
-            canvas.endFrame();
-        }
-        SDL_RenderPresent(r);
-        SDL_SetSurfaceBlendMode(stage, SDL_BLENDMODE_NONE);
-        SDL_Rect square{0, (kTall - kSide) / 2, kSide, kSide};
-        SDL_BlitSurface(stage, &square, icon, nullptr);
+    if (SDL_Surface* icon = drawIcon(*fonts_, draw, 128)) {
         SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
     }
-    if (r != nullptr) SDL_DestroyRenderer(r);
-    if (icon != nullptr) SDL_FreeSurface(icon);
-    if (stage != nullptr) SDL_FreeSurface(stage);
 }
 
 SdlDisplay::~SdlDisplay() {

@@ -132,10 +132,19 @@ void WebAudio::songArrived(const std::string& name, const std::string& bytes,
 }
 
 void WebAudio::playSong(const std::string& name) {
+    start(name, false);
+}
+
+void WebAudio::playLoop(const std::string& name) {
+    start(name, true);
+}
+
+void WebAudio::start(const std::string& name, bool loop) {
     if (!available()) return;
     auto it = songs_.find(name);
     SDL_LockAudioDevice(device_);
     current_ = it == songs_.end() ? nullptr : it->second;
+    loop_ = loop;
     songFrame_ = 0;
     clock_.reset();
     SDL_UnlockAudioDevice(device_);
@@ -212,10 +221,21 @@ void WebAudio::mix(std::int16_t* out, int frames) {
         if (current_->ready) {
             advance = frames;
             const auto total = static_cast<std::int64_t>(current_->pcm.size() / kOutputChannels);
-            const std::int64_t copy = std::clamp<std::int64_t>(total - before, 0, frames);
-            const std::int16_t* from = current_->pcm.data() + before * kOutputChannels;
-            for (std::int64_t i = 0; i < copy * kOutputChannels; ++i) {
-                scratch_[static_cast<std::size_t>(i)] = from[i];
+            const std::int16_t* pcm = current_->pcm.data();
+            if (loop_ && total > 0) {
+                // From the top again at its end, within this buffer too.
+                for (std::int64_t f = 0; f < frames; ++f) {
+                    const std::int64_t at = (before + f) % total;
+                    for (int c = 0; c < kOutputChannels; ++c) {
+                        scratch_[static_cast<std::size_t>(f * kOutputChannels + c)] =
+                            pcm[at * kOutputChannels + c];
+                    }
+                }
+            } else {
+                const std::int64_t copy = std::clamp<std::int64_t>(total - before, 0, frames);
+                for (std::int64_t i = 0; i < copy * kOutputChannels; ++i) {
+                    scratch_[static_cast<std::size_t>(i)] = pcm[before * kOutputChannels + i];
+                }
             }
         }
         songFrame_ += advance;

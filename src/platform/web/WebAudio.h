@@ -38,6 +38,7 @@ class WebAudio final : public Audio {
     std::string problem() const override { return problem_; }
     void prepareSong(const std::string& name, const MusicScore& score) override;
     void playSong(const std::string& name) override;
+    void playLoop(const std::string& name) override;
     void stopSong() override;
     std::optional<TimeUs> songPosition() const override;
     void prepareEffect(SoundEffect effect, const MusicScore& score) override;
@@ -60,6 +61,7 @@ class WebAudio final : public Audio {
     };
     static void callback(void* self, Uint8* stream, int length);
     void mix(std::int16_t* out, int frames);
+    void start(const std::string& name, bool loop);
 
     std::string songBase_;
     const AssetFiles& files_;
@@ -69,6 +71,7 @@ class WebAudio final : public Audio {
     std::map<std::string, std::shared_ptr<Song>> songs_;
     std::shared_ptr<Song> current_;
     std::int64_t songFrame_ = 0;
+    bool loop_ = false;
     std::array<std::vector<std::int16_t>, kSoundEffectCount> effects_{};
     std::array<Voice, 8> voices_{};
     std::vector<float> scratch_;
