@@ -65,6 +65,8 @@ run_wrk() {
 run_requests() {  # LABEL URL
   local label="$1" url="$2"
   GIRA_BENCH_SESSIONS="$work/sessions.txt" run_wrk "$label saveScoreV2.php" -s bench/server-save.lua "$url"
+  GIRA_BENCH_SESSIONS="$work/sessions.txt" GIRA_BENCH_RID=1 run_wrk "$label saveScoreV2.php + rid" \
+    -s bench/server-save.lua "$url"
   run_wrk "$label loadGameDB.php" -s bench/server-load.lua "$url"
   run_wrk "$label /healthz (ceiling)" "$url/healthz"
   # As the game's client sends: every request on a connection of its own (a TLS handshake each).

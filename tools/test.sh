@@ -32,6 +32,9 @@ trap 'stop_test_services' EXIT
 
 (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600)
 
+# Static checks (.clang-tidy) over the build's compile commands.
+bash tools/tidy.sh "$build"
+
 # Fuzz targets: a clang build instrumented for libFuzzer; each target runs for a while.
 if command -v clang++ >/dev/null 2>&1; then
   fuzz_build="${build}-fuzz"

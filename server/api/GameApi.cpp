@@ -112,12 +112,17 @@ std::string_view statusWord(Route route) {
 }
 
 GameApi::GameApi(Store& store, PasswordHasher& hasher, ApiConfig config)
-    : store(store), hasher(hasher), config(config), throttle(config.throttle) {}
+    : store(store),
+      hasher(hasher),
+      config(config),
+      throttle(store.sharedThrottle(config.throttle)) {
+    if (!throttle) throttle = std::make_unique<LoginThrottle>(config.throttle);
+}
 
 std::optional<ApiReply> GameApi::quickReply(Route route, const form::Values& fields,
                                             const std::string& address) {
-    if (route == Route::Login && throttle.blocked(foldCase(field(fields, "username")), address,
-                                                  LoginThrottle::Clock::now())) {
+    if (route == Route::Login &&
+        throttle->blocked(foldCase(field(fields, "username")), address, Throttle::Clock::now())) {
         ++throttled;
         return statusReply(route, "Throttled", Result::Throttled);
     }
@@ -177,19 +182,19 @@ ApiReply GameApi::login(const form::Values& fields, const std::string& address) 
     std::string_view pass = field(fields, "pass");
     // The quick check let the request queue; this one takes its place among the attempts being
     // checked, so parallel guesses cannot all slip past before the first of them has failed.
-    if (!throttle.admit(nameKey, address, LoginThrottle::Clock::now())) {
+    if (!throttle->admit(nameKey, address, Throttle::Clock::now())) {
         ++throttled;
         return statusReply(Route::Login, "Throttled", Result::Throttled);
     }
     struct Attempt {  // gives the place back if the store fails before an answer
-        LoginThrottle& throttle;
+        Throttle& throttle;
         const std::string& nameKey;
         const std::string& address;
         bool open = true;
         ~Attempt() {
             if (open) throttle.abandoned(nameKey, address);
         }
-    } attempt{throttle, nameKey, address};
+    } attempt{*throttle, nameKey, address};
     auto creds = store.credentials(nameKey);
     bool right = false;
     if (creds) {
@@ -199,10 +204,10 @@ ApiReply GameApi::login(const form::Values& fields, const std::string& address) 
     }
     attempt.open = false;
     if (!right) {
-        throttle.failed(nameKey, address, LoginThrottle::Clock::now());
+        throttle->failed(nameKey, address, Throttle::Clock::now());
         return statusReply(Route::Login, "Error", Result::Error);
     }
-    throttle.succeeded(nameKey, address);
+    throttle->succeeded(nameKey, address);
     std::string token = newSessionToken();
     int64_t now = nowSeconds();
     store.addSession(creds->playerId, tokenHash(token), now + config.sessionTtlSeconds, now);

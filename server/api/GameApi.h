@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,7 +73,7 @@ class GameApi {
     Store& store;
     PasswordHasher& hasher;
     ApiConfig config;
-    LoginThrottle throttle;
+    std::unique_ptr<Throttle> throttle;
     std::atomic<uint64_t> throttled{0};
 };
 

@@ -19,21 +19,41 @@ struct ThrottleLimits {
     std::chrono::seconds window{15 * 60};
 };
 
-class LoginThrottle {
+// The counts behind the throttle: kept in this process (LoginThrottle), or shared by every
+// server on one database (the PostgreSQL store's).
+class Throttle {
   public:
     using Clock = std::chrono::steady_clock;
-    explicit LoginThrottle(ThrottleLimits limits) : limits(limits) {}
+    virtual ~Throttle() = default;
 
-    // Whether an attempt now would be refused; takes nothing (the quick answer before queuing).
-    bool blocked(const std::string& nameKey, const std::string& address, Clock::time_point now);
+    // Whether an attempt now would be refused; takes nothing (the quick answer before queuing,
+    // on an I/O thread: it never waits for a database).
+    virtual bool blocked(const std::string& nameKey, const std::string& address,
+                         Clock::time_point now) = 0;
     // Takes a place for an attempt about to be checked; false, taking nothing, when it is
     // refused. Every admitted attempt ends with exactly one of the three calls below.
-    bool admit(const std::string& nameKey, const std::string& address, Clock::time_point now);
-    void failed(const std::string& nameKey, const std::string& address, Clock::time_point now);
+    virtual bool admit(const std::string& nameKey, const std::string& address,
+                       Clock::time_point now) = 0;
+    virtual void failed(const std::string& nameKey, const std::string& address,
+                        Clock::time_point now) = 0;
     // A right password clears the name's failures (not the address's).
-    void succeeded(const std::string& nameKey, const std::string& address);
+    virtual void succeeded(const std::string& nameKey, const std::string& address) = 0;
     // The check could not be made (the store failed): the attempt counts as nothing.
-    void abandoned(const std::string& nameKey, const std::string& address);
+    virtual void abandoned(const std::string& nameKey, const std::string& address) = 0;
+};
+
+class LoginThrottle final : public Throttle {
+  public:
+    explicit LoginThrottle(ThrottleLimits limits) : limits(limits) {}
+
+    bool blocked(const std::string& nameKey, const std::string& address,
+                 Clock::time_point now) override;
+    bool admit(const std::string& nameKey, const std::string& address,
+               Clock::time_point now) override;
+    void failed(const std::string& nameKey, const std::string& address,
+                Clock::time_point now) override;
+    void succeeded(const std::string& nameKey, const std::string& address) override;
+    void abandoned(const std::string& nameKey, const std::string& address) override;
 
   private:
     struct Entry {

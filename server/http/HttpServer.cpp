@@ -702,7 +702,9 @@ void HttpServer::Impl::connectionClosed() {
 HttpServer::HttpServer(GameApi& api, HttpConfig config)
     : impl(std::make_shared<Impl>(api, std::move(config))) {}
 
-HttpServer::~HttpServer() {
+// A pool that cannot be joined leaves nothing to clean up safely: the exception ends the program
+// (destructors are noexcept), which is the outcome wanted.
+HttpServer::~HttpServer() {  // NOLINT(bugprone-exception-escape)
     stop();
     impl->workPool.join();
     impl->hashPool.join();

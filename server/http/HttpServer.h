@@ -50,7 +50,7 @@ class HttpServer {
     // Binds and listens at once, and loads the certificate and key; throws std::runtime_error
     // when it cannot.
     HttpServer(GameApi& api, HttpConfig config);
-    ~HttpServer();
+    ~HttpServer();  // NOLINT(bugprone-exception-escape): see the definition
 
     uint16_t port() const;
     uint16_t redirectPort() const;  // 0 without a redirect listener

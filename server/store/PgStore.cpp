@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
@@ -79,6 +81,19 @@ CREATE TABLE request_ids (
 );
 CREATE INDEX request_ids_age ON request_ids (created_at);
 )sql",
+    // The login throttle's counts, shared by every server on the database. Unlogged: a
+    // crash of the database may forget them, which only forgives a few failures.
+    R"sql(
+CREATE UNLOGGED TABLE login_throttle (
+  id BIGSERIAL PRIMARY KEY,
+  kind SMALLINT NOT NULL,
+  key TEXT NOT NULL,
+  at_ms BIGINT NOT NULL,
+  checking BOOLEAN NOT NULL
+);
+CREATE INDEX login_throttle_key ON login_throttle (kind, key, at_ms);
+CREATE INDEX login_throttle_age ON login_throttle (at_ms);
+)sql",
 };
 
 enum Stmt {
@@ -109,6 +124,13 @@ enum Stmt {
     kTopTotal,
     kSeedPlayers,
     kSeedBests,
+    kThrottleLock,
+    kThrottleLoad,
+    kThrottleTake,
+    kThrottleEnd,
+    kThrottleFail,
+    kThrottleClearName,
+    kThrottleSweep,
     kStmtCount
 };
 
@@ -128,8 +150,15 @@ const std::array<StmtText, kStmtCount> kStatements = {{
     {"insert_session",
      "INSERT INTO sessions (token_hash, player_id, expires_at) VALUES ($1, $2, $3)"},
     {"delete_expired", "DELETE FROM sessions WHERE expires_at <= $1"},
-    {"delete_old_request_ids", "DELETE FROM request_ids WHERE created_at < $1"},
-    {"prune_request_ids", "DELETE FROM request_ids WHERE player_id = $1 AND created_at < $2"},
+    // Forgetting old ids never waits for a row another transaction holds: that one is gone at
+    // the next pass. Transactions that deleted overlapping rows in different orders (a login's
+    // pass over all accounts, a write's over its own) could otherwise deadlock.
+    {"delete_old_request_ids",
+     "DELETE FROM request_ids WHERE (player_id, rid) IN (SELECT player_id, rid FROM request_ids "
+     "WHERE created_at < $1 FOR UPDATE SKIP LOCKED)"},
+    {"prune_request_ids",
+     "DELETE FROM request_ids WHERE (player_id, rid) IN (SELECT player_id, rid FROM request_ids "
+     "WHERE player_id = $1 AND created_at < $2 FOR UPDATE SKIP LOCKED)"},
     // A placeholder outcome until the write has run. A second transaction claiming the same id
     // meanwhile waits here for the first to end, then finds the id taken (or free, when the
     // first rolled back).
@@ -179,6 +208,29 @@ const std::array<StmtText, kStmtCount> kStatements = {{
      "SELECT p.id, u.l, u.b, nextval('reach_seq'), 1 "
      "FROM unnest($1::text[], $2::smallint[], $3::bigint[]) AS u(k, l, b) "
      "JOIN players p ON p.name_key = u.k"},
+    // Kind 0 counts a user name, kind 1 a client address. Times are the database's clock in
+    // milliseconds, the same for every server. Rows older than the window count for nothing.
+    {"throttle_lock",
+     "SELECT pg_advisory_xact_lock(7331002), "
+     "(extract(epoch FROM clock_timestamp()) * 1000)::bigint"},
+    {"throttle_load",
+     "SELECT count(*) FILTER (WHERE kind = 0), count(*) FILTER (WHERE kind = 1) "
+     "FROM login_throttle WHERE ((kind = 0 AND key = $1) OR (kind = 1 AND key = $2)) "
+     "AND at_ms > $3"},
+    {"throttle_take",
+     "INSERT INTO login_throttle (kind, key, at_ms, checking) "
+     "VALUES (0, $1, $3, true), (1, $2, $3, true)"},
+    // One attempt being checked ends; SKIP LOCKED keeps two servers ending attempts of one
+    // name from both picking the same row.
+    {"throttle_end",
+     "DELETE FROM login_throttle WHERE id = (SELECT id FROM login_throttle "
+     "WHERE kind = $1 AND key = $2 AND checking ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED)"},
+    {"throttle_fail",
+     "INSERT INTO login_throttle (kind, key, at_ms, checking) "
+     "VALUES (0, $1, (extract(epoch FROM clock_timestamp()) * 1000)::bigint, false), "
+     "(1, $2, (extract(epoch FROM clock_timestamp()) * 1000)::bigint, false)"},
+    {"throttle_clear_name", "DELETE FROM login_throttle WHERE kind = 0 AND key = $1"},
+    {"throttle_sweep", "DELETE FROM login_throttle WHERE at_ms <= $1"},
 }};
 
 // A result that clears itself.
@@ -287,7 +339,11 @@ void appendElement(std::string& array, const std::string& value) {
     array += '"';
 }
 
+class PgThrottle;
+
 class PgStore final : public Store {
+    friend class PgThrottle;
+
   public:
     explicit PgStore(const std::string& url) {
         auto first = std::make_unique<Conn>(url);
@@ -422,6 +478,8 @@ class PgStore final : public Store {
         }
     }
 
+    std::unique_ptr<Throttle> sharedThrottle(const ThrottleLimits& limits) override;
+
   private:
     static constexpr int kPoolSize = 16;
 
@@ -434,6 +492,7 @@ class PgStore final : public Store {
         return once([&](Conn& c) {
             auto r = c.run(s, params);
             std::vector<RankRow> rows;
+            rows.reserve(static_cast<size_t>(r.rows()));
             for (int i = 0; i < r.rows(); ++i) rows.push_back({r.text(i, 0), r.integer(i, 1)});
             return rows;
         });
@@ -580,6 +639,80 @@ class PgStore final : public Store {
     std::vector<std::unique_ptr<Conn>> conns;
     std::vector<Conn*> idle;
 };
+
+// The throttle's counts in the login_throttle table: every server on the database sees every
+// failure, so the limits hold across servers. Admissions are serialised by one advisory lock
+// (a login's admission is one short transaction; the hash after it is what takes time).
+class PgThrottle final : public Throttle {
+  public:
+    PgThrottle(PgStore& store, const ThrottleLimits& limits) : store(store), limits(limits) {}
+
+    // An I/O thread never waits for the database: the shared counts are read when the
+    // attempt is admitted, on the hashing threads and before any hash.
+    bool blocked(const std::string&, const std::string&, Clock::time_point) override {
+        return false;
+    }
+
+    bool admit(const std::string& nameKey, const std::string& address, Clock::time_point) override {
+        const int64_t windowMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(limits.window).count();
+        const bool sweep = ++admissions % kSweepEvery == 0;
+        return store.tx([&](Conn& c) {
+            const int64_t now = c.run(kThrottleLock, {}).integer(0, 1);
+            if (sweep) c.run(kThrottleSweep, {num(now - windowMs)});
+            auto load = c.run(kThrottleLoad, {nameKey, address, num(now - windowMs)});
+            if (load.integer(0, 0) >= limits.failuresPerName ||
+                load.integer(0, 1) >= limits.failuresPerAddress) {
+                return false;
+            }
+            c.run(kThrottleTake, {nameKey, address, num(now)});
+            return true;
+        });
+    }
+
+    void failed(const std::string& nameKey, const std::string& address,
+                Clock::time_point) override {
+        store.tx([&](Conn& c) {
+            endChecks(c, nameKey, address);
+            c.run(kThrottleFail, {nameKey, address});
+            return 0;
+        });
+    }
+
+    void succeeded(const std::string& nameKey, const std::string& address) override {
+        store.tx([&](Conn& c) {
+            c.run(kThrottleClearName, {nameKey});
+            c.run(kThrottleEnd, {"1", address});
+            return 0;
+        });
+    }
+
+    void abandoned(const std::string& nameKey, const std::string& address) override {
+        try {
+            store.tx([&](Conn& c) {
+                endChecks(c, nameKey, address);
+                return 0;
+            });
+        } catch (...) {
+            // Called while a failure unwinds; the place left taken ages out with the window.
+        }
+    }
+
+  private:
+    static void endChecks(Conn& c, const std::string& nameKey, const std::string& address) {
+        c.run(kThrottleEnd, {"0", nameKey});
+        c.run(kThrottleEnd, {"1", address});
+    }
+
+    static constexpr uint64_t kSweepEvery = 1000;  // admissions between sweeps of old rows
+    PgStore& store;
+    ThrottleLimits limits;
+    std::atomic<uint64_t> admissions{0};
+};
+
+std::unique_ptr<Throttle> PgStore::sharedThrottle(const ThrottleLimits& limits) {
+    return std::make_unique<PgThrottle>(*this, limits);
+}
 
 }  // namespace
 

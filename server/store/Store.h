@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "auth/LoginThrottle.h"
+
 namespace gira::server {
 
 constexpr int kGuitars = 5;
@@ -118,6 +120,12 @@ class Store {
     virtual std::vector<RankRow> topTotal(int count) = 0;
 
     virtual void seed(const std::vector<SeedPlayer>& players) = 0;
+
+    // Login throttle counts kept in the database, shared by every server that uses it; nothing
+    // when the store serves one process only (each server then counts for itself).
+    virtual std::unique_ptr<Throttle> sharedThrottle(const ThrottleLimits& /*limits*/) {
+        return nullptr;
+    }
 };
 
 constexpr int kQuizFansStep = 40;

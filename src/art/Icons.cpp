@@ -207,7 +207,8 @@ void iconApps(Canvas& c, float cx, float cy, float size) {
     const float g = size * 0.34f, gap = size * 0.08f;
     for (int i = 0; i < 4; ++i) {
         const float x = cx - g - gap / 2 + static_cast<float>(i % 2) * (g + gap);
-        const float y = cy - g - gap / 2 + static_cast<float>(i / 2) * (g + gap);
+        const int row = i / 2;
+        const float y = cy - g - gap / 2 + static_cast<float>(row) * (g + gap);
         const Color col = i == 3 ? pal::stageLight : pal::cream;
         roundRect(c, Box{x, y, g, g}, g * 0.25f, col, mix(col, pal::violet, 0.3f));
     }

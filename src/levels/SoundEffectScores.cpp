@@ -31,6 +31,7 @@ MusicScore composeEffect(SoundEffect which) {
                           millis(350));
         case SoundEffect::ComboBonus: {
             std::vector<NoteEvent> events;
+            events.reserve(4);
             const int keys[] = {72, 76, 79, 84};
             for (int i = 0; i < 4; ++i) {
                 events.push_back(
@@ -40,6 +41,7 @@ MusicScore composeEffect(SoundEffect which) {
         }
         case SoundEffect::ComboPenalty: {
             std::vector<NoteEvent> events;
+            events.reserve(4);
             const int keys[] = {58, 55, 51, 46};
             for (int i = 0; i < 4; ++i) {
                 events.push_back(

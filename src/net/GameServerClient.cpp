@@ -61,7 +61,8 @@ void GameServerClient::addSession(form::Fields& fields, const std::string& usern
     if (it != shared_->sessions.end()) fields.emplace_back("session", it->second);
 }
 
-void GameServerClient::send(std::string_view path, form::Fields fields, ReplyHandler handler) {
+void GameServerClient::send(std::string_view path, const form::Fields& fields,
+                            ReplyHandler handler) {
     std::weak_ptr<Shared> weak = shared_;
     std::string name(path);
     http_.post(address(path), form::encode(fields),
@@ -123,7 +124,7 @@ void GameServerClient::sendForAccount(std::string_view path, const std::string& 
                                       form::Fields fields, ReplyHandler handler) {
     if (guest()) return;
     addSession(fields, username);
-    send(path, std::move(fields), std::move(handler));
+    send(path, fields, std::move(handler));
 }
 
 void GameServerClient::sendWrite(std::string_view path, const std::string& username,
@@ -172,7 +173,7 @@ void GameServerClient::uploadScore(const std::string& username, double score, do
         addSession(fields, username);
         fields.emplace_back("rid", requestIds_());
     }
-    send(serverpath::kSaveScore, std::move(fields), std::move(handler));
+    send(serverpath::kSaveScore, fields, std::move(handler));
 }
 
 void GameServerClient::uploadQuiz(const std::string& username, double fans, ReplyHandler handler) {

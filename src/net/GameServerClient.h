@@ -77,7 +77,7 @@ class GameServerClient {
   private:
     struct Shared;
     bool guest() const;
-    void send(std::string_view path, form::Fields fields, ReplyHandler handler);
+    void send(std::string_view path, const form::Fields& fields, ReplyHandler handler);
     // An account-only request: nothing for a guest; the account's session joins the fields.
     void sendForAccount(std::string_view path, const std::string& username, form::Fields fields,
                         ReplyHandler handler);

@@ -4,7 +4,8 @@
 
 namespace gira {
 
-void makeAnswerButton(Clip& panel, std::function<void()> success, std::function<void()> noSuccess) {
+void makeAnswerButton(Clip& panel, const std::function<void()>& success,
+                      const std::function<void()>& noSuccess) {
     panel.setScript(static_cast<int>(AnswerState::Right), [&panel, success] {
         panel.stop();
         if (auto* b = panel.findAs<Button>("bOK")) b->onTap.bind("success", success);

@@ -12,7 +12,8 @@ class Clip;
 enum class AnswerState { Right = 1, Wrong = 2 };
 
 // Gives a laid-out panel (frames 1 and 2 holding `bOK` and `bKO`) its two states.
-void makeAnswerButton(Clip& panel, std::function<void()> success, std::function<void()> noSuccess);
+void makeAnswerButton(Clip& panel, const std::function<void()>& success,
+                      const std::function<void()>& noSuccess);
 void setAnswerState(Clip& panel, AnswerState state);
 
 }  // namespace gira

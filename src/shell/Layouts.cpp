@@ -236,7 +236,8 @@ void buildMenus(std::string_view id, std::string_view idioma, Clip& root) {
                                                          "amp",  "clubs",  "info"};
         for (int i = 0; i < 6; ++i) {
             const float x = 44 + float(i % 3) * 140;
-            const float y = 264 + float(i / 3) * 208;
+            const int row = i / 3;
+            const float y = 264 + float(row) * 208;
             button(root, labels[i][0], {x, y, 112, 112}, std::string("button.icon.") + icons[i]);
             for (int lang = 0; lang < 2; ++lang) {
                 auto& label =
@@ -279,7 +280,8 @@ void buildMenus(std::string_view id, std::string_view idioma, Clip& root) {
              "Elige un nivel o la general", "Choose a level or the overall one");
         for (int i = 1; i <= 7; ++i) {
             const float x = i % 2 ? 40 : 250;
-            const float y = 160 + float((i - 1) / 2) * 104;
+            const int row = (i - 1) / 2;
+            const float y = 160 + float(row) * 104;
             button(root, "bNivel" + std::to_string(i), {x, y, 190, 84}, "button",
                    "Nivel " + std::to_string(i));
             button(root, "bLevel" + std::to_string(i), {x, y, 190, 84}, "button",
@@ -302,7 +304,8 @@ void buildMenus(std::string_view id, std::string_view idioma, Clip& root) {
         title(root, idioma, "Más aplicaciones", "More apps");
         for (int i = 1; i <= 8; ++i) {
             const float x = i % 2 ? 40 : 250;
-            const float y = 120 + float((i - 1) / 2) * 136;
+            const int row = (i - 1) / 2;
+            const float y = 120 + float(row) * 136;
             button(root, "bApp" + std::to_string(i), {x, y, 190, 120},
                    i == 8 ? "button.tile.web" : "button.tile.apps",
                    i == 8 ? "Web" : "App " + std::to_string(i));

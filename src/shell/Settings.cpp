@@ -156,7 +156,9 @@ std::optional<std::string> Settings::apply(std::string_view fileName, std::strin
         const Key* key = findKey(name);
         if (key == nullptr) return where + "unknown setting " + quoted(name);
         if (auto why = problem(*key, value); !why.empty()) {
-            return where + "setting \"" + std::string(name) + "\" " + why;
+            std::string message = where;
+            message += "setting \"" + std::string(name) + "\" ";
+            return message + why;
         }
         std::string v(value);
         if (key->kind == Kind::UrlBase && v.back() != '/') v += '/';

@@ -56,7 +56,9 @@ class DiskAudio : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!findSoundfont("").path) GTEST_SKIP() << "no soundfont";
-        file = tmpDir() + "/disk-audio.raw";
+        // One file per test: ctest runs the tests of this fixture in parallel.
+        file = tmpDir() + "/disk-audio-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".raw";
         std::filesystem::remove(file);
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);

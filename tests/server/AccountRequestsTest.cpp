@@ -192,6 +192,15 @@ TEST_P(AccountGuard, TheSessionIsCheckedBeforeAnyField) {
         {"saveScoreV2.php",
          {{"score", "1"}, {"fans", "1"}, {"cash", "100"}, {"modo", "7"}, {"lvl", "lvl1_1"}}},
         {"saveScoreV2.php", {{"score", "1"}, {"fans", "1"}, {"cash", "100"}, {"lvl", "lvl1_1"}}},
+        // Well-formed writes but for their request id.
+        {"saveLevelsV2.php", {{"lvl", "lvl1_2"}, {"rid", "not-an-id"}}},
+        {"saveScoreV2.php",
+         {{"score", "1"},
+          {"fans", "1"},
+          {"cash", "100"},
+          {"modo", "0"},
+          {"lvl", "lvl1_1"},
+          {"rid", std::string(32, 'G')}}},
     };
     const std::vector<std::optional<std::string>> forged = {std::nullopt, std::string(64, 'a'),
                                                             std::string("not-hex")};

@@ -239,7 +239,8 @@ int main(int argc, char** argv) {
         std::cerr << "cannot write " << out << "\n";
         return 1;
     }
-    const double length = static_cast<double>(pcm.size() / kOutputChannels) / kSampleRate;
+    const std::size_t frames = pcm.size() / kOutputChannels;
+    const double length = static_cast<double>(frames) / kSampleRate;
     std::printf(
         "%s: %s, %.1f bpm, %zu events, %.2f s of audio rendered in %.0f ms (%.0fx real "
         "time) with %s\n",
