@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <utility>
 
 #include "app/InputDispatch.h"
 #include "app/Rooms.h"
@@ -66,7 +67,7 @@ TextPlacements placementsOf(const art::ScreenLayout& layout) {
 
 struct Frontend::Impl {
     Impl(const ShellPlatform& p, const Settings& s, FrontendOptions o)
-        : platform(p), settings(s), options(o) {}
+        : platform(p), settings(s), options(std::move(o)) {}
 
     const ShellPlatform& platform;
     const Settings& settings;
@@ -90,7 +91,7 @@ struct Frontend::Impl {
 };
 
 Frontend::Frontend(const ShellPlatform& platform, const Settings& settings, FrontendOptions options)
-    : impl_(std::make_unique<Impl>(platform, settings, options)) {
+    : impl_(std::make_unique<Impl>(platform, settings, std::move(options))) {
     impl_->painter.setNoteBoxAt(noteBoxAt);
 }
 
@@ -208,6 +209,7 @@ class WindowRun final : public Frontend::Window {
                 input_.startTextInput();
             else
                 input_.stopTextInput();
+            if (options_.showKeyboard) options_.showKeyboard(on);
         };
         shell_.start();
         passStart_ = clock_.now();
@@ -249,6 +251,7 @@ class WindowRun final : public Frontend::Window {
         return !finished_;
     }
     int status() const override { return status_; }
+    int frame() const override { return shell_.frame(); }
 
     bool closed() const { return shell_.closed(); }
 

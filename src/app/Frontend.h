@@ -31,6 +31,9 @@ struct FrontendOptions {
     // A script's `shot NAME` with the frame on screen: empty, the frame is saved as a PNG file;
     // else this is told the name (a browser page announces it to whoever drives it).
     std::function<void(const std::string& name)> announceShot;
+    // Told when a text field takes (true) or leaves (false) the keyboard, beside SDL's own text
+    // input (a page shows a phone's keyboard).
+    std::function<void(bool)> showKeyboard;
 };
 
 class Frontend {
@@ -56,6 +59,8 @@ class Frontend {
         virtual bool step() = 0;
         // The exit status once step() has returned false.
         virtual int status() const = 0;
+        // The game's current frame (1-5: the start sequence, 5 the language screen).
+        virtual int frame() const = 0;
     };
     // Nothing, and a reason in `error`, when SDL gives no window. `scriptErrors` receives the
     // script's failure messages.

@@ -9,6 +9,7 @@ Exit status 77 (a skip) when Chromium or the built page is missing."""
 
 import os
 import shutil
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -19,6 +20,8 @@ sys.path.insert(0, HERE)
 
 # Points on the two leftmost lane buttons of a three-lane level, in stage (= page) pixels.
 TWO_LANES = [(80, 670), (240, 670)]
+# The middle of the registration screen's user field (its box: 52, 146, 376 x 56).
+USER_FIELD = (240, 174)
 SCRIPT_TIMEOUT = 400  # seconds for one page's script, on a slow machine
 
 
@@ -71,7 +74,7 @@ def run_page(browser, url, gallery, actions):
         if text.startswith("shot "):
             name = text[len("shot "):].strip()
             if name in actions:
-                actions[name](browser)
+                actions[name](browser, lines)
             browser.screenshot(os.path.join(gallery, "web-" + os.path.basename(name)))
         if text == "script done" or text.startswith("script failed"):
             return lines
@@ -79,7 +82,48 @@ def run_page(browser, url, gallery, actions):
     return lines
 
 
-def tap_two_lanes(browser):
+def give_cash(db, name, cash):
+    """Sets an account's cash on the server's own database (as a play elsewhere would)."""
+    with sqlite3.connect(db, timeout=10) as con:
+        con.execute("UPDATE players SET cash = ? WHERE name = ?", (cash, name))
+
+
+def account_on_server(db, name):
+    with sqlite3.connect(db, timeout=10) as con:
+        return con.execute("SELECT cash, guitars FROM players WHERE name = ?", (name,)).fetchone()
+
+
+# What a phone's keyboard sends into the focused field: key events that carry no key (229) and
+# the text as input events.
+PHONE_TYPING = """(function() {
+  var field = document.getElementById('typing');
+  if (document.activeElement !== field) return 'the hidden field has no focus';
+  function key() {
+    var k = new KeyboardEvent('keydown', {bubbles: true});
+    Object.defineProperty(k, 'keyCode', {get: function() { return 229; }});
+    field.dispatchEvent(k);
+  }
+  ['Z', 'o', '\u00eb', 'x'].forEach(function(c) {
+    key();
+    field.dispatchEvent(new InputEvent('input', {data: c, inputType: 'insertText'}));
+  });
+  key();
+  field.dispatchEvent(new InputEvent('input', {inputType: 'deleteContentBackward'}));
+  return 'typed';
+})()"""
+
+
+def type_like_a_phone(browser, lines):
+    # A finger on the registration screen's user field.
+    browser.touch("touchStart", [USER_FIELD])
+    time.sleep(0.05)
+    browser.touch("touchEnd", [])
+    time.sleep(0.3)
+    result = browser.send("Runtime.evaluate", {"expression": PHONE_TYPING, "returnByValue": True})
+    print("phone keyboard: " + str(result.get("result", {}).get("value")))
+
+
+def tap_two_lanes(browser, lines):
     browser.touch("touchStart", TWO_LANES)
     time.sleep(0.08)
     browser.touch("touchEnd", [])
@@ -116,7 +160,13 @@ def main():
     failures = 0
     try:
         browser = cdp.Browser(profile)
-        actions = {"two-lanes.png": tap_two_lanes}
+        db = os.path.join(work, "server.db")
+        actions = {"two-lanes.png": tap_two_lanes, "keyboard.png": type_like_a_phone,
+                   "registered.png": lambda b, lines: give_cash(db, "Web Player", 600)}
+        # Checks of the server's side after a page's script: None when all is well.
+        after = {"3-account.script": lambda: None if account_on_server(db, "Web Player") == (
+            100, 3) else "the server holds %s (cash, guitars) for the account, not (100, 3)"
+            % (account_on_server(db, "Web Player"),)}
         # The checks share the browser's profile, in order: what one stores, the next finds.
         for check in checks:
             name = os.path.basename(check)
@@ -133,6 +183,10 @@ def main():
                     break
                 at = found + len(expect)
             ended = lines[-1] if lines else ""
+            if ended == "script done" and missing is None and name in after:
+                problem = after[name]()
+                if problem:
+                    ended = problem
             if ended != "script done" or missing is not None:
                 failures += 1
                 print("FAIL %s (%.0f s): %s" % (name, time.time() - started,

@@ -21,6 +21,7 @@
 #include "platform/web/WebBrowser.h"
 #include "platform/web/WebHttpClient.h"
 #include "platform/web/WebRecord.h"
+#include "platform/web/WebTextInput.h"
 #include "shell/Settings.h"
 
 using namespace gira;
@@ -66,11 +67,28 @@ struct Page {
     std::unique_ptr<Frontend::Window> window;
     std::ostringstream scriptErrors;
     bool scripted = false;
+    bool firstFrame = false;
+    bool languageScreen = false;
 };
+
+// Milestones of the page's start, in ms since the navigation began (the bench reads them).
+void milestone(const char* what) {
+    std::cerr << "[gira] " << what << " at " << static_cast<long>(emscripten_get_now()) << " ms"
+              << std::endl;
+}
 
 void frame(void* arg) {
     auto* page = static_cast<Page*>(arg);
-    if (page->window->step()) return;
+    const bool going = page->window->step();
+    if (!page->firstFrame) {
+        page->firstFrame = true;
+        milestone("first frame");
+    }
+    if (!page->languageScreen && page->window->frame() == 5) {
+        page->languageScreen = true;
+        milestone("language screen");
+    }
+    if (going) return;
     emscripten_cancel_main_loop();
     if (page->scripted) {
         std::string reason = page->scriptErrors.str();
@@ -129,6 +147,7 @@ int main(int argc, char** argv) {
     options.announceShot = [](const std::string& name) {
         std::cout << "shot " << name << std::endl;
     };
+    options.showKeyboard = showWebKeyboard;
     options.windowWidth = 480;
     options.windowHeight = 800;
     options.makeAudio = [page, folder](const Settings&) -> std::unique_ptr<Audio> {

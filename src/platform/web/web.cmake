@@ -38,7 +38,8 @@ set_target_properties(gira PROPERTIES SUFFIX ".js")
 target_link_libraries(gira PRIVATE gira_game gira_platform_sdl gira_platform_web)
 target_link_options(gira PRIVATE
   -sUSE_SDL=0 -sFETCH=1 -lidbfs.js -sALLOW_MEMORY_GROWTH=1
-  "-sEXPORTED_RUNTIME_METHODS=FS"
+  "-sEXPORTED_RUNTIME_METHODS=FS,lengthBytesUTF8,stringToUTF8"
+  "-sEXPORTED_FUNCTIONS=_main,_malloc,_free"
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/web-runtime-funcs.json"
   "--pre-js=${CMAKE_CURRENT_SOURCE_DIR}/platform/web/page-start.js"
   ${preload})
