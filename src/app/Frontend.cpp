@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/InputDispatch.h"
+#include "app/ReplayFiles.h"
 #include "app/Rooms.h"
 #include "art/LayoutProbe.h"
 #include "art/Scenes.h"
@@ -109,6 +110,12 @@ int Frontend::runScript(std::string_view script, std::string_view fileName) {
     ScriptHooks hooks;
     hooks.autoplay = [&rooms](bool on) { rooms.setAutoplay(on); };
     hooks.stageJson = [&rooms] { return rooms.stageJson(); };
+    hooks.saveReplay = [&rooms](const std::string& path, std::string& error) {
+        return saveReplayFile(rooms, path, error);
+    };
+    hooks.playReplay = [&rooms](const std::string& path, std::string& error) {
+        return playReplayFile(rooms, path, error);
+    };
     hooks.pollNet = [this] { impl_->platform.http.poll(); };
     hooks.netInFlight = [this] { return impl_->platform.http.inFlight(); };
     auto ensureDisplay = [&](std::string& error) {
@@ -254,6 +261,10 @@ class WindowRun final : public Frontend::Window {
     int frame() const override { return shell_.frame(); }
 
     bool closed() const { return shell_.closed(); }
+    // Plays a replay file from the start (--watch); false with a reason when it cannot.
+    bool watch(const std::string& file, std::string& why) {
+        return playReplayFile(rooms_, file, why);
+    }
 
     // One pass of the loop: input at its own times, network completions, everything due, a
     // frame drawn (waiting for vsync).
@@ -295,6 +306,12 @@ class WindowRun final : public Frontend::Window {
         hooks.netInFlight = [this] { return platform_.http.inFlight(); };
         hooks.autoplay = [this](bool on) { rooms_.setAutoplay(on); };
         hooks.stageJson = [this] { return rooms_.stageJson(); };
+        hooks.saveReplay = [this](const std::string& path, std::string& error) {
+            return saveReplayFile(rooms_, path, error);
+        };
+        hooks.playReplay = [this](const std::string& path, std::string& error) {
+            return playReplayFile(rooms_, path, error);
+        };
         hooks.textLayout = [this] {
             const TimeUs now = scheduler_.now();
             return layout_(*display_, shell_, now, double(now) / 1e6);
@@ -388,6 +405,15 @@ int Frontend::runWindow(const std::optional<WindowScript>& script) {
         return 1;
     }
     auto& run = static_cast<WindowRun&>(*window);
+    if (!impl_->options.watchFile.empty()) {
+        std::string why;
+        if (!run.watch(impl_->options.watchFile, why)) {
+            std::cerr << "gira: --watch: " << why << "\n";
+            window.reset();
+            SDL_Quit();
+            return 1;
+        }
+    }
     int status = 0;
     if (script) {
         // A script drives the real window in real time; the app closes when it ends.

@@ -17,6 +17,7 @@ namespace gira {
 
 struct FrontendOptions {
     bool autoplay = false;
+    std::string watchFile;  // a replay to play in the window from the start
     // The sound of a windowed game (songs and effects); empty: the game plays silently.
     std::function<std::unique_ptr<Audio>(const Settings&)> makeAudio;
     // The window's first size in pixels.

@@ -33,7 +33,7 @@ endforeach()
 # CMake cannot pass a '$' through to the linker's command line unharmed.)
 file(WRITE "${CMAKE_BINARY_DIR}/web-runtime-funcs.json" "[\"$autoResumeAudioContext\",\"$dynCall\"]")
 
-add_executable(gira app/Frontend.cpp app/web/main.cpp)
+add_executable(gira app/Frontend.cpp app/ReplayFiles.cpp app/web/main.cpp)
 set_target_properties(gira PROPERTIES SUFFIX ".js")
 target_link_libraries(gira PRIVATE gira_game gira_platform_sdl gira_platform_web)
 target_link_options(gira PRIVATE
