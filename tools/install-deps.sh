@@ -23,8 +23,8 @@ packages=(
   python3
   # Debian packages (tools/build-packages.sh) and their checks: CPack finds ELF files with
   # `file`; lintian, desktop and metainfo validators, man and groff for the manual pages,
-  # systemd for `systemd-analyze verify` (nothing is started)
-  dpkg-dev file fakeroot lintian appstream desktop-file-utils man-db groff-base systemd
+  # systemd for `systemd-analyze verify` (nothing is started), debootstrap for the fresh-root check
+  dpkg-dev file fakeroot lintian appstream desktop-file-utils man-db groff-base systemd debootstrap
 )
 
 missing=()

@@ -117,7 +117,7 @@ for lang in ES EN; do
     echo "autoplay on"
     echo "ticks 1582"
     echo "shot $dir/72-lived-play.png"
-    echo "ticks 1800"
+    echo "ticks 2500"  # past level 4's results frame
     echo "shot $dir/73-lived-results.png"
   } >"$script"
   "$gira" --headless --script "$script" --data-dir "$data/data" 2> >(grep -v "^\[gira\]" >&2)

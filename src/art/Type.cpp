@@ -138,7 +138,15 @@ float fitBlock(Canvas& c, std::string_view utf8, Font font, float size, const Bo
 
 void figure(Canvas& c, FigureIcon icon, std::string_view value, const Box& box,
             std::string_view label, std::string_view cashSymbol) {
-    const float iconSize = std::min(box.h * 0.78f, 56.0f);
+    float iconSize = std::min(box.h * 0.78f, 56.0f);
+    const float valueSize = std::min(box.h * 0.72f, type::figureHero);
+    if (icon != FigureIcon::None) {
+        // A long figure takes room from its icon, then the icon's place, before it is cut.
+        const float room = box.w - iconSize - 22;
+        const float need = c.textWidth(value, Font::BodyBold, valueSize * 0.3f);
+        if (need > room) iconSize = std::max(26.0f, iconSize - (need - room));
+        if (need > box.w - iconSize - 22) icon = FigureIcon::None;
+    }
     float x = box.x;
     const float cy = box.y + box.h / 2;
     if (icon != FigureIcon::None) {
@@ -162,8 +170,7 @@ void figure(Canvas& c, FigureIcon icon, std::string_view value, const Box& box,
         x += iconSize + 16;
     }
     const Box text{x, box.y, box.right() - x - 6, box.h};
-    const FittedLine shown =
-        fitLine(c, value, Font::BodyBold, std::min(box.h * 0.72f, type::figureHero), text.w, 0.3f);
+    const FittedLine shown = fitLine(c, value, Font::BodyBold, valueSize, text.w, 0.3f);
     const Color col = icon == FigureIcon::Cash || icon == FigureIcon::Star ? pal::gold : pal::cream;
     if (!label.empty()) {
         c.text(label, Font::Display, type::bodySmall + 2, pal::creamDim,

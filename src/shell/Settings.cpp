@@ -106,7 +106,7 @@ std::string problem(const Key& key, std::string_view v) {
         case Kind::Text:
         case Kind::Path:
             for (unsigned char c : v) {
-                if (c < 0x20) return "holds a control character";
+                if (c < 0x20 || c == 0x7F) return "holds a control character";
             }
             return "";
     }

@@ -2,6 +2,8 @@
 # The Debian packages as a user meets them: built by tools/build-packages.sh, checked by lintian,
 # installed into a throw-away root, the game run from its installed paths, the server from its
 # unit's command line (and the backup unit's), then removed and purged without leftovers.
+# With GIRA_PACKAGES_DEBOOTSTRAP=1 (as root, with the network to a Debian mirror) it also installs
+# them with apt into a fresh Debian 12 minbase root made by debootstrap and runs them there.
 # Usage: packages.sh SOURCE_DIR WORK_DIR. Exits 77 (skipped) when a tool it needs is missing.
 set -euo pipefail
 src="$1"
@@ -22,7 +24,12 @@ fi
 rm -rf "$work"
 mkdir -p "$work"
 server_pid=""
-trap '[ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null || true' EXIT
+mounted=""
+cleanup() {
+  [ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null || true
+  [ -z "$mounted" ] || umount "$mounted" 2>/dev/null || true
+}
+trap cleanup EXIT
 
 # Build. Sanitizer settings of the caller are not the packages' business.
 start=$(date +%s)
@@ -195,4 +202,50 @@ dpkgr -r gira gira-server >>"$work/install.log" 2>&1 || { cat "$work/install.log
 dpkgr -P gira gira-server >>"$work/install.log" 2>&1 || { cat "$work/install.log"; fail "dpkg -P"; }
 left=$(cd "$root" && find . -mindepth 1 -not -path './var*' -print)
 [ -z "$left" ] || fail "left after purge: $left"
+# Optionally, as on a fresh machine: apt resolves the dependencies from the mirror.
+if [ -n "${GIRA_PACKAGES_DEBOOTSTRAP:-}" ]; then
+  command -v debootstrap >/dev/null || fail "GIRA_PACKAGES_DEBOOTSTRAP: debootstrap is not installed"
+  [ "$(id -u)" -eq 0 ] || fail "GIRA_PACKAGES_DEBOOTSTRAP: needs root"
+  fresh="$work/fresh"
+  debootstrap --variant=minbase bookworm "$fresh" "${GIRA_DEBIAN_MIRROR:-http://deb.debian.org/debian}" \
+    >"$work/debootstrap.log" 2>&1 || { tail -20 "$work/debootstrap.log"; fail "debootstrap"; }
+  mkdir -p "$fresh/root/debs"
+  cp "$game_deb" "$server_deb" "$fresh/root/debs/"
+  cp /etc/resolv.conf "$fresh/etc/resolv.conf"
+  cp "$work/player/installed.script" "$fresh/root/"
+  mount -t proc proc "$fresh/proc"
+  mounted="$fresh/proc"
+  in_fresh() { chroot "$fresh" /usr/bin/env -i PATH=/usr/games:/usr/bin:/bin HOME=/root sh -c "$1"; }
+  in_fresh 'apt-get update -q && cd /root/debs && DEBIAN_FRONTEND=noninteractive apt-get install -y ./*.deb' \
+    >"$work/fresh-install.log" 2>&1 || { tail -20 "$work/fresh-install.log"; fail "apt install in a fresh root"; }
+  in_fresh 'cd /root && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy gira --headless --script installed.script' \
+    >"$work/fresh-game.out" 2>"$work/fresh-game.err" || { cat "$work/fresh-game.err"; fail "the game in a fresh root"; }
+  grep -qx '\[gira\] run-time files from /usr/share/gira' "$work/fresh-game.err" || fail "fresh root: files"
+  sed -n 1p "$work/fresh-game.out" | grep -q '"screen":"quiz"' || fail "fresh root: the quiz did not start"
+  sed -i -e 's|^listen = .*|listen = 127.0.0.1:0|' -e 's|^db = .*|db = /tmp/gira-server.db|' \
+    "$fresh/etc/gira-server/gira-server.conf"
+  # exec all the way down, so that the pid is the server's.
+  (exec chroot "$fresh" /usr/bin/env -i PATH=/usr/bin:/bin sh -c \
+    "exec $(sed -n 's/^ExecStart=//p' "$fresh/lib/systemd/system/gira-server.service")") \
+    >"$work/fresh-server.out" 2>"$work/fresh-server.err" &
+  server_pid=$!
+  port=""
+  for _ in $(seq 1 300); do
+    port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/fresh-server.out")
+    [ -n "$port" ] && break
+    sleep 0.1
+  done
+  [ -n "$port" ] || fail "fresh root: the server did not listen: $(cat "$work/fresh-server.err")"
+  [ "$(curl -sS --max-time 10 "http://127.0.0.1:$port/healthz")" = ok ] || fail "fresh root: /healthz"
+  kill -TERM "$server_pid"
+  wait "$server_pid" || fail "fresh root: the server did not stop cleanly"
+  server_pid=""
+  in_fresh 'DEBIAN_FRONTEND=noninteractive apt-get purge -y gira gira-server' >>"$work/fresh-install.log" 2>&1 ||
+    fail "fresh root: apt purge"
+  [ ! -e "$fresh/usr/games/gira" ] && [ ! -e "$fresh/etc/gira-server" ] || fail "fresh root: left after purge"
+  umount "$fresh/proc"
+  mounted=""
+  rm -rf "$fresh"
+  echo "packages: installed, run and purged in a fresh Debian 12 minbase root"
+fi
 echo "packages: passed ($(( $(date +%s) - start )) s)"

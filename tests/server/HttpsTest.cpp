@@ -301,6 +301,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Not a host name: the listener's own address stands in, if it has one.
         LocationCase{"a b", "/x", "127.0.0.1", 8443, "https://127.0.0.1:8443/x"},
         LocationCase{"evil.example/path", "/x", "0.0.0.0", 8443, ""},
+        // A header line smuggled into the Location never gets there.
+        LocationCase{"gira.home\r\nSet-Cookie: a=b", "/x", "0.0.0.0", 8443, ""},
+        LocationCase{"[::1]\r\nSet-Cookie: a=b", "/x", "127.0.0.1", 8443,
+                     "https://127.0.0.1:8443/x"},
         LocationCase{"", "/x", "::1", 8443, "https://[::1]:8443/x"},
         LocationCase{"gira.home", "*", "0.0.0.0", 8443, "https://gira.home:8443/"},
         LocationCase{"gira.home", "http://other.example/x", "0.0.0.0", 8443,

@@ -47,7 +47,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"\x1b[31mserver.base = x", "\"\\x1b[31mserver.base\""},
                       BadCase{"a\x07"
                               "b",
-                              "\"a\\x07b\""}));
+                              "\"a\\x07b\""},
+                      // DEL is a control character too, in a text or a path.
+                      BadCase{"audio.soundfont = /sf/a\x7f.sf2", "audio.soundfont"},
+                      BadCase{"ads.unit = unit\x7f", "ads.unit"}));
 
 }  // namespace
 }  // namespace gira
