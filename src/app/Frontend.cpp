@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "app/InputDispatch.h"
+#include "app/ReplayFiles.h"
 #include "app/Rooms.h"
 #include "art/LayoutProbe.h"
 #include "art/Scenes.h"
@@ -108,6 +109,12 @@ int Frontend::runScript(std::string_view script, std::string_view fileName) {
     ScriptHooks hooks;
     hooks.autoplay = [&rooms](bool on) { rooms.setAutoplay(on); };
     hooks.stageJson = [&rooms] { return rooms.stageJson(); };
+    hooks.saveReplay = [&rooms](const std::string& path, std::string& error) {
+        return saveReplayFile(rooms, path, error);
+    };
+    hooks.playReplay = [&rooms](const std::string& path, std::string& error) {
+        return playReplayFile(rooms, path, error);
+    };
     hooks.pollNet = [this] { impl_->platform.http.poll(); };
     hooks.netInFlight = [this] { return impl_->platform.http.inFlight(); };
     auto ensureDisplay = [&](std::string& error) {
@@ -224,6 +231,16 @@ int Frontend::runWindow(const std::optional<WindowScript>& script) {
             input.stopTextInput();
     };
     shell.start();
+    if (!impl_->options.watchFile.empty()) {
+        std::string why;
+        if (!playReplayFile(rooms, impl_->options.watchFile, why)) {
+            std::cerr << "gira: --watch: " << why << "\n";
+            audio.stopAll();
+            display.reset();
+            SDL_Quit();
+            return 1;
+        }
+    }
 
     // One pass of the loop: input at its own times, network completions, everything due, a
     // frame drawn (waiting for vsync).
@@ -264,6 +281,12 @@ int Frontend::runWindow(const std::optional<WindowScript>& script) {
         hooks.netInFlight = [this] { return impl_->platform.http.inFlight(); };
         hooks.autoplay = [&rooms](bool on) { rooms.setAutoplay(on); };
         hooks.stageJson = [&rooms] { return rooms.stageJson(); };
+        hooks.saveReplay = [&rooms](const std::string& path, std::string& error) {
+            return saveReplayFile(rooms, path, error);
+        };
+        hooks.playReplay = [&rooms](const std::string& path, std::string& error) {
+            return playReplayFile(rooms, path, error);
+        };
         hooks.advance = [&](TimeUs until) {
             while (!shell.closed() && scheduler.now() < until) pass();
         };

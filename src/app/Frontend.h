@@ -14,6 +14,7 @@ namespace gira {
 
 struct FrontendOptions {
     bool autoplay = false;
+    std::string watchFile;  // a replay to play in the window from the start
 };
 
 class Frontend {

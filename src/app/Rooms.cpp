@@ -1,17 +1,32 @@
 #include "app/Rooms.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "account/Account.h"
 #include "extras/Ranking.h"
 #include "levels/ChartFile.h"
 #include "rhythm/Lanes.h"
 #include "rhythm/LevelStage.h"
+#include "rhythm/ReplayCheck.h"
 #include "shell/GameShell.h"
 #include "shop/GuitarShop.h"
 #include "tour/TourMap.h"
 
 namespace gira {
+
+// The host of a watched replay: the shell's language and way back, the replay's profile.
+class Rooms::WatchHost final : public ReplayProfileHost {
+  public:
+    WatchHost(GameShell& shell, Replay replay)
+        : ReplayProfileHost(std::move(replay)), shell_(shell) {}
+    std::string getIdioma() const override { return shell_.getIdioma(); }
+    void showTour() override { shell_.gotoScreen("tour"); }
+
+  private:
+    GameShell& shell_;
+};
 
 Rooms::Rooms(GameShell& shell) : shell_(shell), host_(shell) {
     installTour(shell);
@@ -20,11 +35,74 @@ Rooms::Rooms(GameShell& shell) : shell_(shell), host_(shell) {
     installRanking(shell);
     quiz_ = installQuiz(shell);
     shell.makeLevelStage = [this](GameShell&, const LevelInfo& level) -> std::unique_ptr<Clip> {
+        if (watching_ && watching_->level == level.key) {
+            // A watched play shows its results but pays the watcher nothing and reports nothing.
+            watchHost_ = std::make_unique<WatchHost>(shell_, *watching_);
+            auto stage = std::make_unique<LevelStage>(level, chart(level), *watchHost_, events_);
+            stage->setWatching(true);
+            feed(*stage, std::move(*watching_));
+            watching_.reset();
+            return stage;
+        }
         auto stage = std::make_unique<LevelStage>(level, chart(level), host_, events_);
         stage->setAutoplay(autoplay_);
         return stage;
     };
+    host_.onSettled = [this](const LevelResult& result) {
+        LevelStage* stage = currentStage();
+        if (stage == nullptr) return;
+        lastReplay_ = replayOf(*stage, chart(stage->level()), shell_.profile().getItems());
+        lastReplay_->granted = result.granted;  // the stage keeps its results once they end
+        shell_.setScoreReplay(encodeReplay(*lastReplay_));
+    };
 }
+
+void Rooms::feed(LevelStage& stage, Replay replay) {
+    auto taps = std::make_shared<const std::vector<TimedTap>>(std::move(replay.taps));
+    feedTap(stage, shell_.scheduler().now(), std::move(taps), 0, shell_.screenGeneration());
+}
+
+void Rooms::feedTap(LevelStage& stage, TimeUs origin,
+                    std::shared_ptr<const std::vector<TimedTap>> taps, std::size_t i,
+                    std::uint64_t generation) {
+    if (i >= taps->size()) return;
+    // Posted for its moment on the stage's tick grid. A tick due at the same moment may be
+    // queued after it: the tap then waits behind it, so it is judged after every tick due by its
+    // moment, as it was in the play.
+    const TimeUs at = (*taps)[i].at;
+    shell_.scheduler().post(std::max(origin + at, shell_.scheduler().now()),
+                            [this, &stage, origin, taps, i, generation] {
+                                if (shell_.screenGeneration() != generation) return;  // gone
+                                if (stage.ticks() < ticksStartedBy((*taps)[i].at) - 1) {
+                                    feedTap(stage, origin, taps, i, generation);
+                                    return;
+                                }
+                                const TimedTap& t = (*taps)[i];
+                                stage.setTapMoment(t.at);
+                                stage.button(t.lane).onTap.emit();
+                                stage.setTapMoment(std::nullopt);
+                                feedTap(stage, origin, taps, i + 1, generation);
+                            });
+}
+
+std::array<NoteChart, kLevelCount> Rooms::charts() {
+    std::array<NoteChart, kLevelCount> out;
+    for (const LevelInfo& l : levelTable()) out[static_cast<std::size_t>(l.number - 1)] = chart(l);
+    return out;
+}
+
+bool Rooms::watch(const Replay& replay, std::string& error) {
+    const LevelInfo* level = levelByKey(replay.level);
+    if (level == nullptr || chartDigest(chart(*level)) != replay.chartDigest) {
+        error = "the replay is not of a level as this game has it";
+        return false;
+    }
+    watching_ = replay;
+    shell_.gotoScreen(level->key);
+    return true;
+}
+
+Rooms::~Rooms() = default;
 
 const NoteChart& Rooms::chart(const LevelInfo& level) {
     auto& slot = charts_[static_cast<std::size_t>(level.number - 1)];

@@ -12,6 +12,7 @@
 #include "levels/LevelInfo.h"
 #include "levels/NoteChart.h"
 #include "quiz/QuizRound.h"
+#include "rhythm/Replay.h"
 #include "rhythm/StageEvents.h"
 
 namespace gira {
@@ -23,6 +24,7 @@ class Rooms {
   public:
     // Installs the rooms' set-ups on the shell; the shell must outlive this object.
     explicit Rooms(GameShell& shell);
+    ~Rooms();
     Rooms(const Rooms&) = delete;
     Rooms& operator=(const Rooms&) = delete;
 
@@ -46,16 +48,34 @@ class Rooms {
     // A level's chart (loaded on first use when the preload has not read it).
     const NoteChart& chart(const LevelInfo& level);
 
+    // The replay of the last play whose results were settled, if any.
+    const std::optional<Replay>& lastReplay() const { return lastReplay_; }
+    // Enters the replay's level and feeds the stage the replay's taps at their moments (only
+    // those; autoplay and a finger change nothing there). False with a reason when the replay
+    // is not of a level's chart as this game has it.
+    bool watch(const Replay& replay, std::string& error);
+    // The charts of every level, in level order.
+    std::array<NoteChart, kLevelCount> charts();
+
     // The music quiz's state.
     QuizRound& quiz() { return *quiz_; }
 
   private:
+    void feed(LevelStage& stage, Replay replay);
+    void feedTap(LevelStage& stage, TimeUs origin,
+                 std::shared_ptr<const std::vector<TimedTap>> taps, std::size_t i,
+                 std::uint64_t generation);
+
     GameShell& shell_;
     ShellLevelHost host_;
     std::array<std::optional<NoteChart>, kLevelCount> charts_;
     std::unique_ptr<QuizRound> quiz_;
     bool autoplay_ = false;
     StageEvents* events_ = nullptr;
+    std::optional<Replay> lastReplay_;
+    std::optional<Replay> watching_;  // fed to the next stage of its level
+    class WatchHost;
+    std::unique_ptr<WatchHost> watchHost_;  // the watched stage's
 };
 
 }  // namespace gira

@@ -2,6 +2,8 @@
 // requests, and the way back to the tour.
 #pragma once
 
+#include <functional>
+
 #include "rhythm/LevelHost.h"
 #include "shell/GameShell.h"
 
@@ -29,8 +31,16 @@ class ShellLevelHost final : public LevelHost {
                      std::string_view lvl) override {
         shell_.uploadScore(user, score, fans, cash, modo, lvl);
     }
+    void resultsSettled(const LevelResult& result) override {
+        if (onSettled) onSettled(result);
+    }
     void showTour() override { shell_.gotoScreen("tour"); }
-    double tickPhase() const override { return shell_.tickPhase(); }
+    std::optional<TimeUs> stageMoment() const override {
+        return shell_.scheduler().now() - shell_.levelStartTime();
+    }
+
+    // Told when a level's results are settled, before its reports go out.
+    std::function<void(const LevelResult&)> onSettled;
 
   private:
     GameShell& shell_;

@@ -35,12 +35,13 @@ struct Options {
     std::string settingsFile;
     std::string assetsDir;
     bool autoplay = false;
+    std::string watch;
     bool help = false;
 };
 
 const char* kUsage =
     "usage: gira [--headless --script FILE] [--data-dir DIR] [--settings FILE]\n"
-    "            [--assets DIR] [--autoplay]\n"
+    "            [--assets DIR] [--autoplay] [--watch FILE]\n"
     "  --headless        run with no window on a virtual clock, driven by --script\n"
     "  --script FILE     a script (one command per line): with --headless on a virtual\n"
     "                    clock; without it, it drives the window in real time and the game\n"
@@ -51,6 +52,7 @@ const char* kUsage =
     "  --assets DIR      the folder of the game's run-time files (default: found beside the\n"
     "                    program or in the source tree)\n"
     "  --autoplay        every level plays itself (a demo)\n"
+    "  --watch FILE      plays a replay file (see README, Replays) in the window\n"
     "  --help            this text\n";
 
 std::optional<Options> parse(int argc, char** argv, std::string& error) {
@@ -79,6 +81,8 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
             if (!value(o.settingsFile)) return std::nullopt;
         } else if (a == "--assets") {
             if (!value(o.assetsDir)) return std::nullopt;
+        } else if (a == "--watch") {
+            if (!value(o.watch)) return std::nullopt;
         } else {
             error = "unknown option " + a;
             return std::nullopt;
@@ -196,7 +200,7 @@ int main(int argc, char** argv) {
     CurlHttpClient http(HttpLimits{}, settings.get("server.caFile"));
     const ShellPlatform platform{log, browser, banner, assets, random, record, http};
 
-    Frontend frontend(platform, settings, FrontendOptions{options->autoplay});
+    Frontend frontend(platform, settings, FrontendOptions{options->autoplay, options->watch});
     std::optional<std::string> script;
     if (!options->script.empty()) {
         script = readFile(options->script);

@@ -17,11 +17,12 @@ class DisplayTicker {
     DisplayTicker(const DisplayTicker&) = delete;
     DisplayTicker& operator=(const DisplayTicker&) = delete;
 
-    // Tick 0 at `origin`, tick n at origin + tickTime(n).
-    void start(TimeUs origin) {
+    // Tick n at origin + tickTime(n), from tick `first` on (the ticks before it are counted as
+    // run: a level's grid starts at its creation, its first tick one tick later).
+    void start(TimeUs origin, std::int64_t first = 0) {
         stop();
         origin_ = origin;
-        count_ = 0;
+        count_ = first;
         schedule();
     }
     void stop() {

@@ -165,10 +165,11 @@ void GameServerClient::uploadLevel(const std::string& username, const std::strin
 
 void GameServerClient::uploadScore(const std::string& username, double score, double fans,
                                    double cash, int modo, const std::string& lvl,
-                                   ReplyHandler handler) {
+                                   ReplyHandler handler, const std::string& replay) {
     form::Fields fields{{"username", username},         {"score", decimalText(score)},
                         {"fans", decimalText(fans)},    {"cash", decimalText(cash)},
                         {"modo", std::to_string(modo)}, {"lvl", lvl}};
+    if (!replay.empty()) fields.emplace_back("replay", replay);
     if (modo != kGuestMode) {
         addSession(fields, username);
         fields.emplace_back("rid", requestIds_());

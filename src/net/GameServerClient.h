@@ -63,8 +63,9 @@ class GameServerClient {
                       ReplyHandler handler);  // account only
     void uploadLevel(const std::string& username, const std::string& lvl,
                      ReplyHandler handler);  // account only
+    // `replay`: the play's replay text, sent as the field `replay` when not empty.
     void uploadScore(const std::string& username, double score, double fans, double cash, int modo,
-                     const std::string& lvl, ReplyHandler handler);
+                     const std::string& lvl, ReplyHandler handler, const std::string& replay = {});
     void uploadQuiz(const std::string& username, double fans,
                     ReplyHandler handler);  // account only
     void loadRanking(const std::string& lvl, ReplyHandler handler);

@@ -3,8 +3,10 @@
 // order), and the way back to the tour. The shell implements it; the stage never outlives it.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "engine/Time.h"
 #include "levels/Rewards.h"
 #include "rhythm/LevelResults.h"
 
@@ -14,9 +16,10 @@ class LevelHost : public ResultsHost {
   public:
     // The return button of the results frame.
     virtual void showTour() = 0;
-    // How far the moment being handled lies between the last display tick and the next (0..1).
-    // Notes glide between ticks on screen; a tap is judged where its note is drawn then.
-    virtual double tickPhase() const { return 0.0; }
+    // The moment being handled, in µs since the level stage's creation, on the clock its ticks
+    // run by. Notes glide between ticks on screen; a tap is judged where its note is drawn then.
+    // Nothing: the moment of the stage's last tick.
+    virtual std::optional<TimeUs> stageMoment() const { return std::nullopt; }
 };
 
 // A host that keeps nothing and sends nothing: for simulations and replays of a play, where

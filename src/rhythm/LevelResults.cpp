@@ -113,6 +113,7 @@ LevelResult runResults(const LevelInfo& level, const PlayOutcome& play, ResultsH
     LevelResult r;
     // The hand-over to the profile is one player action: the record keeps all of it or none.
     host.asOneAction([&] { r = settle(level, play, host); });
+    host.resultsSettled(r);
     host.uploadLevel(level.key);
     // 10. The score report, for every player.
     // The user before the mode, as the shell is asked (arguments have no order of their own).

@@ -13,6 +13,7 @@
 namespace gira {
 
 struct LevelInfo;
+struct LevelResult;
 
 // The judgement's final values that the results read.
 struct PlayOutcome {
@@ -39,6 +40,8 @@ class ResultsHost {
     // Runs the results' hand-over to the profile as one player action: the player's record
     // holds all of it or none of it.
     virtual void asOneAction(const std::function<void()>& steps) { steps(); }
+    // The results are settled (what the play earns is known) and the reports follow.
+    virtual void resultsSettled(const LevelResult& /*result*/) {}
     // The score report: this play's gains.
     virtual void uploadScore(const std::string& username, int score, int fans, int cash, int modo,
                              std::string_view lvl) = 0;

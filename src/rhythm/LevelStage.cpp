@@ -1,5 +1,6 @@
 #include "rhythm/LevelStage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -185,12 +186,12 @@ void LevelStage::tickTree() {
     }
     advance();                                             // (b)
     for (FeedbackClip* clip : feedback_) clip->advance();  // (c)
-    if (autoplay_) autoplayTaps();
-    onDisplayTick.emit();  // (d)
-    if (resultsDue_) {     // (e)
+    onDisplayTick.emit();                                  // (d)
+    if (resultsDue_) {                                     // (e)
         resultsDue_ = false;
         onResults();
     }
+    if (autoplay_ && !watching_) autoplayTaps();  // (*)
     updateDrawing();
 }
 
@@ -236,13 +237,22 @@ void LevelStage::launch(Lane lane, int frame) {
 }
 
 void LevelStage::tapLane(Lane lane) {
-    if (!hasLane(lane) || !values_.started) return;  // nothing is bound before frame 99
+    // Nothing is bound before frame 99; after the results the play is over.
+    if (!hasLane(lane) || !values_.started || results_ || (watching_ && !tapMoment_)) return;
     NoteClip& n = note(lane);
     JudgementValues& v = values_;
     // Judged where the note is drawn at the tap's moment: between ticks it glides towards the
-    // next frame's position (at a tick the phase is 0 and this is its box).
-    const Box noteNow = n.drawBox(tapPhase_.value_or(host_.tickPhase()));
-    if (overlaps(noteNow, target(lane).box)) {
+    // next frame's position (at a tick this is its box). A moment outside the current tick
+    // (a host's clock a little off) counts as the nearest moment inside it, and is recorded so.
+    const TimeUs tickStart = tickTime(ticks_);
+    const TimeUs span = tickTime(ticks_ + 1) - tickStart;
+    const TimeUs at = std::clamp(tapMoment_ ? *tapMoment_ : host_.stageMoment().value_or(tickStart),
+                                 tickStart, tickStart + span - 1);
+    judgedTaps_.push_back({at, lane});
+    const bool onTarget =
+        !n.idle() &&
+        playfield::noteOnTarget(n.currentFrame(), n.playing() ? at - tickStart : 0, span);
+    if (onTarget) {
         v.porcentaje += 0.01;
         v.puntuacion += v.acierto;
         good_->restart();

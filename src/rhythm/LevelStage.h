@@ -8,12 +8,17 @@
 //   (b) the stage advances one frame and runs that frame's step (card, start, launches, jump,
 //       results);
 //   (c) the feedback clips advance;
-//   (*) with autoplay on, the autoplay taps (see setAutoplay);
 //   (d) the display-tick handlers: `fControl` once bound at frame 99;
 //   (e) on the tick that entered the results frame (the stage stopped there at (b)), the results
 //       and rewards, reading the figures as (d) left them: a combo bonus or penalty due on that
-//       tick is in what the results pay, the profile keeps and the result text says.
+//       tick is in what the results pay, the profile keeps and the result text says;
+//   (*) with autoplay on, the autoplay taps (see setAutoplay).
 // A note launched at tick T is therefore at frame 2 + k at tick T + k.
+//
+// A tap is judged at its moment: microseconds since the stage's creation (tick n starts at
+// tickTime(n)), an integer decision (see noteOnTarget). Every judged tap is recorded with its
+// moment and lane, so a play can be replayed tap for tap (rhythm/Replay.h): a tap at moment t
+// replayed after every tick due by t is judged exactly as it was.
 #pragma once
 
 #include <array>
@@ -24,6 +29,7 @@
 #include <vector>
 
 #include "engine/Control.h"
+#include "engine/Time.h"
 #include "levels/LevelInfo.h"
 #include "levels/NoteChart.h"
 #include "rhythm/Judgement.h"
@@ -33,6 +39,12 @@
 
 namespace gira {
 
+struct TimedTap {
+    TimeUs at;  // the tap's moment on the clock of whoever delivers it
+    Lane lane;
+    friend bool operator==(const TimedTap&, const TimedTap&) = default;
+};
+
 class LevelStage final : public Clip {
   public:
     // Created at its frame 1, playing. `events` may be null and may be set later.
@@ -41,13 +53,20 @@ class LevelStage final : public Clip {
 
     void tickTree() override;
 
-    // Autoplay: on every tick, after (c) and before (d), each lane in lane order whose note
-    // overlaps its target with hit flag 0 gets one tap through its button, as a player's tap.
+    // Autoplay: at the end of every tick, each lane in lane order whose note overlaps its
+    // target with hit flag 0 gets one tap through its button, as a player's tap at the tick's
+    // own moment (so its replay, a tap at that moment after the tick, is judged the same).
     void setAutoplay(bool on) { autoplay_ = on; }
     void setEvents(StageEvents* events) { events_ = events; }
-    // The tick phase of the taps that follow, instead of the host's (a runner that knows each
-    // tap's timestamp sets it around the tap); nullopt gives the host's back.
-    void setTapPhase(std::optional<double> phase) { tapPhase_ = phase; }
+    // The moment (µs since the stage's creation) of the taps that follow, instead of the host's
+    // (a runner that knows each tap's timestamp sets it around the tap); nullopt gives the
+    // host's back.
+    void setTapMoment(std::optional<TimeUs> moment) { tapMoment_ = moment; }
+    // The taps judged so far, in the order judged; taps after the results are not judged.
+    const std::vector<TimedTap>& judgedTaps() const { return judgedTaps_; }
+    // A watched replay: only taps with a moment set (the replay's) are judged; a finger on the
+    // play field and autoplay change nothing.
+    void setWatching(bool on) { watching_ = on; }
 
     // Handlers run at step (d) of every tick; `fControl` is bound here at frame 99.
     HandlerSet onDisplayTick;
@@ -126,7 +145,8 @@ class LevelStage final : public Clip {
     LevelHost& host_;
     std::optional<LevelResult> results_;
     StageEvents* events_;
-    std::optional<double> tapPhase_;
+    std::optional<TimeUs> tapMoment_;
+    std::vector<TimedTap> judgedTaps_;
     std::multimap<int, Lane> launchesByFrame_;
     std::array<LanePieces, kLaneCount> lanes_{};
     std::vector<FeedbackClip*> feedback_;
@@ -152,6 +172,7 @@ class LevelStage final : public Clip {
     LaneTally tally_{};
     std::int64_t ticks_ = 0;
     bool autoplay_ = false;
+    bool watching_ = false;
 };
 
 }  // namespace gira

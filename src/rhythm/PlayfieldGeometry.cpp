@@ -28,6 +28,17 @@ Box targetBox(Lane lane, int laneCount) {
                      kTargetHeight);
 }
 
+bool noteOnTarget(int frame, std::int64_t elapsed, std::int64_t span) {
+    // The centres lie (frame - kCentredFrame + elapsed / span) * kNoteSpeed apart; the boxes
+    // overlap while that is under half their heights' sum. Multiplied through by span.
+    constexpr auto speed = static_cast<std::int64_t>(kNoteSpeed);
+    constexpr auto reach = static_cast<std::int64_t>(kNoteHeight + kTargetHeight) / 2;
+    static_assert(speed == kNoteSpeed && reach * 2 == kNoteHeight + kTargetHeight);
+    if (frame < 2 || span <= 0) return false;
+    const std::int64_t apart = (frame - kCentredFrame) * span + elapsed;
+    return (apart < 0 ? -apart : apart) * speed < reach * span;
+}
+
 Box buttonBox(Lane lane, int laneCount) {
     const Box column = laneColumn(lane, laneCount);
     return {column.x + kButtonInset, kButtonTop, column.w - 2 * kButtonInset, kButtonHeight};

@@ -13,6 +13,8 @@
 // < 40 px), not two (72 px).
 #pragma once
 
+#include <cstdint>
+
 #include "engine/Box.h"
 #include "levels/LevelInfo.h"
 #include "levels/NoteChart.h"
@@ -64,6 +66,10 @@ Box laneColumn(Lane lane, int laneCount);
 // drawing between ticks. Frame 1 (or below 2) is the idle position above the stage.
 Box noteBox(Lane lane, int laneCount, double frame);
 Box targetBox(Lane lane, int laneCount);
+// Whether a running note on `frame`, `elapsed` µs into a tick `span` µs long (0 <= elapsed <
+// span), is drawn over its target: its box then is noteBox(frame + elapsed / span). Decided on
+// integers, so every build and machine judges a tap alike.
+bool noteOnTarget(int frame, std::int64_t elapsed, std::int64_t span);
 Box buttonBox(Lane lane, int laneCount);
 Box failBarBox();
 

@@ -9,9 +9,9 @@ void StageRunner::advanceTo(TimeUs now) {
 void StageRunner::tap(TimeUs at, Lane lane) {
     advanceTo(at);
     if (!stage_.hasLane(lane)) return;
-    stage_.setTapPhase(tickFraction(at));
+    stage_.setTapMoment(at - origin_);
     stage_.button(lane).onTap.emit();
-    stage_.setTapPhase(std::nullopt);
+    stage_.setTapMoment(std::nullopt);
 }
 
 double StageRunner::tickFraction(TimeUs now) const {

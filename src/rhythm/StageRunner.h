@@ -13,11 +13,6 @@
 
 namespace gira {
 
-struct TimedTap {
-    TimeUs at;  // on the same clock as the runner's origin
-    Lane lane;
-};
-
 class StageRunner {
   public:
     explicit StageRunner(LevelStage& stage, TimeUs origin = 0) : stage_(stage), origin_(origin) {}

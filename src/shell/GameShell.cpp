@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "levels/LevelInfo.h"
 #include "platform/Flags.h"
@@ -84,8 +85,11 @@ void GameShell::uploadLevel(std::string_view key) {
 
 void GameShell::uploadScore(const std::string& user, int score, int fans, int cash, int modo,
                             std::string_view lvl) {
-    server_.uploadScore(user, score, fans, cash, modo, std::string(lvl),
-                        [this](const form::Values& v) { replies_.dataOnSaveScore(v); });
+    // The replay belongs to this report only.
+    const std::string replay = std::exchange(scoreReplay_, {});
+    server_.uploadScore(
+        user, score, fans, cash, modo, std::string(lvl),
+        [this](const form::Values& v) { replies_.dataOnSaveScore(v); }, replay);
 }
 
 GameShell::~GameShell() = default;
@@ -149,9 +153,9 @@ void GameShell::enterFrame(int frame) {
     const LevelInfo* levelInfo = levelByKey(row.id);
     if (levelInfo != nullptr) {
         // A stage counts its frames from its creation: frame f comes f - 1 ticks later, on a
-        // tick grid that starts now (the song's time zero).
+        // tick grid that starts now (the song's time zero): tick n at levelStart_ + tickTime(n).
         levelStart_ = scheduler_.now();
-        ticker_.start(levelStart_ + tickTime(1));
+        ticker_.start(levelStart_, 1);
     }
     if (levelInfo != nullptr && makeLevelStage) {
         screen_ = makeLevelStage(*this, *levelInfo);

@@ -125,6 +125,8 @@ class GameShell {
     ServerReplies& replies() { return replies_; }
     // The requests of a level's results (the account-only ones send nothing for a guest).
     void uploadLevel(std::string_view key);
+    // The replay text the next score report carries (the play being reported).
+    void setScoreReplay(std::string text) { scoreReplay_ = std::move(text); }
     void uploadScore(const std::string& user, int score, int fans, int cash, int modo,
                      std::string_view lvl);
 
@@ -163,6 +165,7 @@ class GameShell {
     bool closed_ = false;
     bool enteredThisTick_ = false;
     TimeUs levelStart_ = 0;
+    std::string scoreReplay_;
 
     // Pressed buttons and the focused field belong to the current screen: both are dropped on
     // every screen entry, before the old tree is retired.

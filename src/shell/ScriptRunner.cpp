@@ -228,6 +228,18 @@ int ScriptRunner::run(std::string_view script, std::string_view fileName) {
             if (!hooks_.screenshot || !hooks_.screenshot(std::string(rest), error)) {
                 return fail("shot failed: " + error);
             }
+        } else if (cmd == "replay") {
+            const auto space = rest.find(' ');
+            const std::string_view verb = rest.substr(0, space);
+            const std::string file(space == std::string_view::npos ? std::string_view()
+                                                                   : rest.substr(space + 1));
+            if ((verb != "save" && verb != "play") || file.empty()) {
+                return fail("replay takes save FILE or play FILE");
+            }
+            std::string error = "replays need the game's rooms";
+            const bool done = verb == "save" ? hooks_.saveReplay && hooks_.saveReplay(file, error)
+                                             : hooks_.playReplay && hooks_.playReplay(file, error);
+            if (!done) return fail("replay " + std::string(verb) + " failed: " + error);
         } else {
             return fail("unknown command \"" + std::string(cmd) + "\"");
         }

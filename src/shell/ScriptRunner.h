@@ -40,6 +40,10 @@ struct ScriptHooks {
     // headless way, advancing the virtual clock event by event. A window run pumps its real
     // loop instead, so the script drives the game in real time.
     std::function<void(TimeUs until)> advance;
+    // Writes the last finished play's replay to a file; enters a replay file's level and plays
+    // its taps. False with a reason when they cannot.
+    std::function<bool(const std::string& path, std::string& error)> saveReplay;
+    std::function<bool(const std::string& path, std::string& error)> playReplay;
 };
 
 class ScriptRunner {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "levels/ChartFile.h"
 #include "platform/curl/CurlHttpClient.h"
+#include "rhythm/Replay.h"
+#include "rhythm/ReplayCheck.h"
 #include "support/ShellFixture.h"
+#include "support/SourceChartFiles.h"
 #include "support/TestHttpServer.h"
 
 namespace gira {
@@ -43,12 +47,24 @@ TEST(LevelRequests, GuestSendsOnlyTheScoreReportWithModoOneAndItsName) {
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].path, "saveScoreV2.php");
-    EXPECT_EQ(requests[0].fields, (form::Values{{"username", ""},
-                                                {"score", "560"},
-                                                {"fans", "197"},
-                                                {"cash", "100"},
-                                                {"modo", "1"},
-                                                {"lvl", "lvl1_1"}}));
+    // The report carries the play's replay, which re-plays to the figures reported.
+    auto fields = requests[0].fields;
+    ASSERT_TRUE(fields.count("replay"));
+    std::array<NoteChart, kLevelCount> charts;
+    for (const LevelInfo& l : levelTable()) {
+        charts[l.number - 1] = loadChart(testing::SourceChartFiles{}, l).chart;
+    }
+    const auto replay = decodeReplay(fields.at("replay"), charts);
+    ASSERT_TRUE(replay);
+    EXPECT_EQ(replay->granted, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(replayFigures(*replay, charts[0]), (PlayFigures{560, 197, 100}));
+    fields.erase("replay");
+    EXPECT_EQ(fields, (form::Values{{"username", ""},
+                                    {"score", "560"},
+                                    {"fans", "197"},
+                                    {"cash", "100"},
+                                    {"modo", "1"},
+                                    {"lvl", "lvl1_1"}}));
 }
 
 TEST(LevelRequests, AccountSendsAchievementsThenLevelThenScoreAndTheBackButtonWorksAtOnce) {

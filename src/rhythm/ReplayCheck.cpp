@@ -1,0 +1,42 @@
+#include "rhythm/ReplayCheck.h"
+
+#include <algorithm>
+
+#include "rhythm/StageRunner.h"
+
+namespace gira {
+
+Value::List ReplayProfileHost::getLogros() const {
+    Value::List logros(9, Value("1"));
+    for (int n : replay_.granted) {
+        if (n >= 1 && n <= 9) logros[static_cast<std::size_t>(n - 1)] = Value("0");
+    }
+    return logros;
+}
+
+Value::List ReplayProfileHost::getItems() const {
+    Value::List items(5, Value("0"));
+    items[0] = Value("1");
+    if (replay_.guitar >= 1 && replay_.guitar <= 5) {
+        items[static_cast<std::size_t>(replay_.guitar - 1)] = Value("1");
+    }
+    return items;
+}
+
+std::optional<PlayFigures> replayFigures(const Replay& replay, const NoteChart& chart) {
+    const LevelInfo* level = levelByKey(replay.level);
+    if (level == nullptr || replay.guitar < 1 || replay.guitar > 5) return std::nullopt;
+    if (std::any_of(replay.granted.begin(), replay.granted.end(),
+                    [](int n) { return n < 1 || n > 9; })) {
+        return std::nullopt;
+    }
+    ReplayProfileHost host(replay);
+    LevelStage stage(*level, chart, host);
+    StageRunner runner(stage);
+    for (const TimedTap& t : replay.taps) runner.tap(t.at, t.lane);
+    runner.advanceTo(tickTime(resultsTick(*level)));
+    if (!stage.results() || stage.results()->granted != replay.granted) return std::nullopt;
+    return PlayFigures{stage.results()->score, stage.results()->fans, stage.results()->cash};
+}
+
+}  // namespace gira
