@@ -1,18 +1,25 @@
 // Helpers for bench/server-bench.sh: seed players straight into a store (no argon2 per player),
-// time ranking reads in-process, and measure the disk's single-fsync write rate.
+// time ranking reads in-process, measure the disk's single-fsync write rate, and time password
+// checks (the hashing pool alone, with its user and kernel CPU time).
 //   bench_server_tool seed DB COUNT SESSIONS_FILE SESSIONS
 //   bench_server_tool rank DB READS
 //   bench_server_tool fsync DIR SECONDS
+//   bench_server_tool hash THREADS CHECKS
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "http/CpuBudget.h"
 
 #include "auth/Passwords.h"
 #include "auth/Tokens.h"
@@ -107,6 +114,43 @@ int fsyncRate(const std::string& dir, double limit) {
     return 0;
 }
 
+double cpuSeconds(const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+// CHECKS password checks from THREADS threads through one hasher sized as the server sizes it
+// (0 threads: one per usable core): checks per second, and the CPU time of one check split into
+// user and kernel time (mapping and zeroing each hash's memory is kernel time).
+int hashRate(int threads, long checks) {
+    if (threads <= 0) threads = static_cast<int>(usableCpus());
+    PasswordHasher hasher(threads);
+    std::string stored = hasher.hash("secret-1");
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    std::atomic<long> next{0};
+    std::atomic<long> wrong{0};
+    auto start = Clock::now();
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) {
+        pool.emplace_back([&] {
+            while (next.fetch_add(1) < checks) {
+                if (!hasher.verify(stored, "secret-1")) ++wrong;
+            }
+        });
+    }
+    for (auto& t : pool) t.join();
+    double s = seconds(Clock::now() - start);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    double user = cpuSeconds(after.ru_utime) - cpuSeconds(before.ru_utime);
+    double sys = cpuSeconds(after.ru_stime) - cpuSeconds(before.ru_stime);
+    std::printf(
+        "password checks, %d threads (%u usable cores): %.1f per second; per check %.1f ms "
+        "user + %.1f ms kernel; %ld wrong\n",
+        threads, usableCpus(), checks / s, user * 1000 / checks, sys * 1000 / checks, wrong.load());
+    return wrong.load() == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,12 +160,13 @@ int main(int argc, char** argv) {
             return seed(argv[2], std::atol(argv[3]), argv[4], std::atol(argv[5]));
         if (cmd == "rank" && argc == 4) return rank(argv[2], std::atol(argv[3]));
         if (cmd == "fsync" && argc == 4) return fsyncRate(argv[2], std::atof(argv[3]));
+        if (cmd == "hash" && argc == 4) return hashRate(std::atoi(argv[2]), std::atol(argv[3]));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_server_tool: %s\n", e.what());
         return 1;
     }
     std::fprintf(stderr,
                  "usage: bench_server_tool seed DB COUNT SESSIONS_FILE SESSIONS | "
-                 "rank DB READS | fsync DIR SECONDS\n");
+                 "rank DB READS | fsync DIR SECONDS | hash THREADS CHECKS\n");
     return 2;
 }

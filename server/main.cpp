@@ -5,11 +5,11 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #include "Options.h"
 #include "api/GameApi.h"
 #include "auth/Passwords.h"
+#include "http/CpuBudget.h"
 #include "http/Descriptors.h"
 #include "http/HttpServer.h"
 #include "store/SqliteStore.h"
@@ -46,14 +46,17 @@ int main(int argc, char** argv) {
         // Each connection holds a descriptor: the soft limit (often 1024) would cap the server
         // far below what the machine allows.
         raiseDescriptorLimit();
-        unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        // The cores this process may use (affinity, cgroup quota), not the machine's: a login
+        // costs one core for its whole hash, so the hash pool runs one per usable core (at most
+        // 8, 64 MiB each).
+        unsigned cores = usableCpus();
         auto store = openStore(options.db);
         HttpConfig http;
         http.host = options.host;
         http.port = options.port;
         http.ioThreads =
             options.threads > 0 ? options.threads : static_cast<int>(std::min(4u, cores));
-        http.hashThreads = static_cast<int>(std::clamp(cores / 4, 1u, 4u));
+        http.hashThreads = static_cast<int>(std::clamp(cores, 1u, 8u));
         http.basePath = options.basePath;
         http.maxConnectionsPerClient = static_cast<size_t>(options.maxConnectionsPerClient);
         http.tlsCert = options.tlsCert;

@@ -54,6 +54,12 @@ class GameApi {
     // for the two requests that have no status word).
     ApiReply handle(Route route, const form::Values& fields, const std::string& address);
 
+    // True when handle() answers `route` in microseconds without blocking (a ranking on a store
+    // whose rankings are quick): the server then answers it on its I/O thread.
+    bool answersAtOnce(Route route) const {
+        return route == Route::Ranking && store.quickRankings();
+    }
+
     uint64_t throttledLogins() const { return throttled.load(); }
 
   private:

@@ -444,6 +444,11 @@ class Connection final : public LiveConnection {
             return replyApi(*quick, path);
         }
 
+        // A quick read costs less than the two thread switches a pool would add.
+        if (server->api.answersAtOnce(*route)) {
+            return replyApi(server->api.handle(*route, *fields, address), path);
+        }
+
         bool hashing = hashesPasswords(*route);
         if (hashing && server->hashQueued.fetch_add(1) >= server->config.maxHashQueue) {
             server->hashQueued.fetch_sub(1);
