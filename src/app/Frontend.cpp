@@ -67,7 +67,7 @@ TextPlacements placementsOf(const art::ScreenLayout& layout) {
 
 struct Frontend::Impl {
     Impl(const ShellPlatform& p, const Settings& s, FrontendOptions o)
-        : platform(p), settings(s), options(o) {}
+        : platform(p), settings(s), options(std::move(o)) {}
 
     const ShellPlatform& platform;
     const Settings& settings;
@@ -91,7 +91,7 @@ struct Frontend::Impl {
 };
 
 Frontend::Frontend(const ShellPlatform& platform, const Settings& settings, FrontendOptions options)
-    : impl_(std::make_unique<Impl>(platform, settings, options)) {
+    : impl_(std::make_unique<Impl>(platform, settings, std::move(options))) {
     impl_->painter.setNoteBoxAt(noteBoxAt);
 }
 
