@@ -16,6 +16,7 @@
 #include "app/HeadlessPieces.h"
 #include "app/MountedAssets.h"
 #include "platform/PlaceholderBanner.h"
+#include "platform/audio/SdlAudio.h"
 #include "platform/curl/CurlHttpClient.h"
 #include "platform/headless/SeededRandom.h"
 #include "platform/sdl/SdlBrowser.h"
@@ -200,7 +201,13 @@ int main(int argc, char** argv) {
     CurlHttpClient http(HttpLimits{}, settings.get("server.caFile"));
     const ShellPlatform platform{log, browser, banner, assets, random, record, http};
 
-    Frontend frontend(platform, settings, FrontendOptions{options->autoplay, options->watch});
+    FrontendOptions frontendOptions;
+    frontendOptions.autoplay = options->autoplay;
+    frontendOptions.watchFile = options->watch;
+    frontendOptions.makeAudio = [](const Settings& s) -> std::unique_ptr<Audio> {
+        return std::make_unique<SdlAudio>(SdlAudioOptions{s.get("audio.soundfont")});
+    };
+    Frontend frontend(platform, settings, frontendOptions);
     std::optional<std::string> script;
     if (!options->script.empty()) {
         script = readFile(options->script);
