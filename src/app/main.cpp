@@ -50,8 +50,9 @@ const char* kUsage =
     "  --data-dir DIR    where the local record and the user's settings live\n"
     "                    (default: the user's data folder)\n"
     "  --settings FILE   a settings file applied over the defaults and the user's file\n"
-    "  --assets DIR      the folder of the game's run-time files (default: found beside the\n"
-    "                    program or in the source tree)\n"
+    "  --assets DIR      the folder of the game's run-time files (default: $GIRA_ASSETS,\n"
+    "                    else assets/ beside the program, else ../share/gira from its\n"
+    "                    folder, else the source tree)\n"
     "  --autoplay        every level plays itself (a demo)\n"
     "  --watch FILE      plays a replay file (see README, Replays) in the window\n"
     "  --help            this text\n";
