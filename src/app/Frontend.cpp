@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <string>
 
 #include "app/InputDispatch.h"
 #include "app/ReplayFiles.h"
@@ -17,6 +18,7 @@
 #include "levels/MenuTheme.h"
 #include "levels/SongComposer.h"
 #include "levels/SoundEffectScores.h"
+#include "platform/ProcessAge.h"
 #include "platform/audio/SdlAudio.h"
 #include "platform/sdl/SdlDisplay.h"
 #include "platform/sdl/SdlInput.h"
@@ -249,6 +251,7 @@ int Frontend::runWindow(const std::optional<WindowScript>& script) {
     // only a few passes a second.
     constexpr TimeUs kHiddenPass = millis(30);
     TimeUs passStart = clock.now();
+    bool firstFrameLogged = false;
     auto pass = [&] {
         for (const PlatformEvent& event : input.drain()) {
             const TimeUs at = std::visit([&](const auto& e) { return gameTime(e.time); }, event);
@@ -264,6 +267,15 @@ int Frontend::runWindow(const std::optional<WindowScript>& script) {
         if (onView) {
             impl_->paint(*display, shell, now, double(now) / 1e6);
             display->endFrame();
+            if (!firstFrameLogged) {
+                // bench/game-start.sh reads this line.
+                firstFrameLogged = true;
+                if (auto age = processAgeMillis()) {
+                    impl_->platform.log.line("first frame drawn " +
+                                             std::to_string(static_cast<long>(*age)) +
+                                             " ms after start");
+                }
+            }
         }
         // Without vsync (some drivers, a virtual display) the loop would spin: keep at most
         // about 125 passes a second. Taps carry their own times, so nothing is judged later.
