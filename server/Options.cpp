@@ -83,6 +83,9 @@ size_t applyArgument(Options& o, const std::vector<std::string_view>& args, size
         o.tlsKey = file(arg, value());
     } else if (arg == "--redirect-http") {
         parseAddress(arg, value(), o.redirectHost, o.redirectPort);
+    } else if (arg == "--web") {
+        o.webDir = std::string(value());
+        if (o.webDir.empty()) throw std::invalid_argument("--web needs a folder");
     } else if (arg == "backup" && !o.backupTo) {
         o.backupTo = std::string(value());
     } else {
@@ -149,6 +152,7 @@ const char* usageText() {
            "PATH]\n"
            "                   [--max-connections-per-client N]\n"
            "                   [--tls-cert FILE --tls-key FILE [--redirect-http HOST:PORT]]\n"
+           "                   [--web DIR]\n"
            "       gira-server backup FILE [--config FILE] [--db PATH]\n"
            "\n"
            "  --config FILE           read 'key = value' lines (keys: the flags' names without\n"
@@ -168,6 +172,8 @@ const char* usageText() {
            "                          first); SIGHUP reads it and the key again\n"
            "  --tls-key FILE          the PEM private key of --tls-cert (unencrypted)\n"
            "  --redirect-http HOST:PORT  answer plain HTTP there with a redirect to HTTPS\n"
+           "  --web DIR               also serve the web game built into DIR (tools/build-web.sh)\n"
+           "                          under the base path, beside the nine requests\n"
            "  backup FILE             copy the SQLite database of --db to FILE (online backup)\n"
            "  --help                  this text\n";
 }

@@ -21,6 +21,7 @@ struct Options {
     std::string tlsKey;
     std::string redirectHost;  // empty: no plain-HTTP redirect listener
     uint16_t redirectPort = 0;
+    std::string webDir;  // `--web DIR`: also serve the web game's page and files
     bool help = false;
     std::optional<std::string> backupTo;  // `gira-server backup FILE`
     std::string configFile;               // `--config FILE`, read before the other flags

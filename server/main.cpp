@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
         http.tlsKey = options.tlsKey;
         http.redirectHost = options.redirectHost;
         http.redirectPort = options.redirectPort;
+        http.webDir = options.webDir;
         http.handleSignals = true;
         PasswordHasher hasher(http.hashThreads);
         ApiConfig api;

@@ -25,6 +25,9 @@ packages=(
   # `file`; lintian, desktop and metainfo validators, man and groff for the manual pages,
   # systemd for `systemd-analyze verify` (nothing is started), debootstrap for the fresh-root check
   dpkg-dev file fakeroot lintian appstream desktop-file-utils man-db groff-base systemd debootstrap
+  # web build (tools/build-web.sh) and its browser test: the libraries are built from Debian's
+  # source packages (dpkg-dev, above, unpacks them; tcl makes SQLite's amalgamation)
+  emscripten tcl libstb-dev chromium python3-websocket
 )
 
 missing=()
@@ -34,14 +37,44 @@ for p in "${packages[@]}"; do
   fi
 done
 
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+lock=(-o DPkg::Lock::Timeout=600)
+updated=false
+
+# The web build compiles SDL2, FreeType, SDL2_ttf and SQLite from their Debian source packages:
+# apt needs a deb-src entry, for the same mirror and suite as the first binary entry.
+has_deb_src() {
+  grep -Eqs '^[[:space:]]*(deb-src[[:space:]]|Types:.*deb-src)' /etc/apt/sources.list \
+    /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources
+}
+if ! has_deb_src; then
+  entry=""
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    # deb822: the first stanza's address, first suite and key (apt refuses two keys for one source)
+    entry=$(awk '/^URIs:/ && !u {u=$2} /^Suites:/ && !s {s=$2} /^Signed-By:/ && !k {k=$2}
+                 END {if (u && s) printf "deb-src %s%s %s main", (k ? "[signed-by=" k "] " : ""), u, s}' \
+      /etc/apt/sources.list.d/debian.sources)
+  fi
+  if [ -z "$entry" ] && [ -f /etc/apt/sources.list ]; then
+    entry=$(sed -n 's/^deb\([[:space:]].*\)/deb-src\1/p' /etc/apt/sources.list | head -n 1)
+  fi
+  if [ -n "$entry" ]; then
+    echo "install-deps: adding $entry"
+    echo "$entry" | $SUDO tee /etc/apt/sources.list.d/gira-deb-src.list >/dev/null
+    $SUDO apt-get "${lock[@]}" update -q
+    updated=true
+  else
+    echo "install-deps: no deb line found to add a deb-src entry for; the web build needs one" >&2
+  fi
+fi
+
 if [ ${#missing[@]} -eq 0 ]; then
   echo "install-deps: all ${#packages[@]} packages present"
   exit 0
 fi
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 echo "install-deps: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -q
-$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+$updated || $SUDO apt-get "${lock[@]}" update -q
+$SUDO apt-get "${lock[@]}" install -y -q --no-install-recommends "${missing[@]}"

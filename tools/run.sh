@@ -5,11 +5,26 @@
 # game's record and settings (its --data-dir). Without it the server's data go to
 # ~/.local/share/gira-local and the game keeps its record in the user's data folder.
 # GIRA_BUILD=DIR builds there instead of build-release.
-# Usage: [GIRA_DATA=DIR] bash tools/run.sh [gira options]
+# With --web: builds the web game and serves it with gira-server on loopback (port 8080, or
+# GIRA_WEB_LISTEN=HOST:PORT, e.g. 0.0.0.0:8080 for phones on the local network) until Ctrl-C.
+# Usage: [GIRA_DATA=DIR] bash tools/run.sh [gira options] | bash tools/run.sh --web
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/install-deps.sh
+
+if [ "${1:-}" = "--web" ]; then
+  build="${GIRA_BUILD:-build-release}"
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGIRA_TESTS=OFF -DGIRA_BENCH=OFF >/dev/null
+  ninja -C "$build" -j "$(nproc 2>/dev/null || echo 2)" gira-server gira-render-song
+  GIRA_RENDER_SONG="$PWD/$build/tools/render-song/gira-render-song" bash tools/build-web.sh "$build/web"
+  data="${GIRA_DATA:-$HOME/.local/share/gira-local}"
+  mkdir -p "$data"
+  listen="${GIRA_WEB_LISTEN:-127.0.0.1:8080}"
+  echo "run: the web game at http://$listen/ (server log: $data/web-server.log; Ctrl-C stops)"
+  exec "$build/server/gira-server" --listen "$listen" --db "$data/gira-server.db" \
+    --web "$build/web" 2>"$data/web-server.log"
+fi
 
 build="${GIRA_BUILD:-build-release}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGIRA_TESTS=OFF -DGIRA_BENCH=OFF >/dev/null

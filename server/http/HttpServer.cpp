@@ -27,6 +27,7 @@
 #include "http/Descriptors.h"
 #include "http/Metrics.h"
 #include "http/Redirect.h"
+#include "http/StaticFiles.h"
 #include "http/TlsContext.h"
 
 namespace gira::server {
@@ -125,6 +126,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         }
         connectionLimit = config.maxConnections > 0 ? config.maxConnections
                                                     : connectionsWithin(descriptorLimit());
+        if (!config.webDir.empty()) web = std::make_unique<StaticFiles>(config.webDir);
     }
 
     void accept(Listener& listener);
@@ -149,6 +151,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     std::atomic<size_t> hashQueued{0};
     uint16_t boundPort = 0;
     uint16_t redirectPort = 0;
+    std::unique_ptr<StaticFiles> web;  // the web game's files, when served
 
     size_t connectionLimit = 0;
 
@@ -430,6 +433,21 @@ class Connection final : public LiveConnection {
         if (target.size() > base.size() && target.substr(0, base.size()) == base) {
             route = routeByFile(target.substr(base.size()));
         }
+        if (!route && server->web && req.method() == http::verb::get &&
+            target.substr(0, base.size()) == base) {
+            // The page lives under the base path too, so that its requests go beside it. Files
+            // are read (and compressed once per build) off the I/O threads.
+            auto job = [self = self(), file = "/" + std::string(target.substr(base.size())),
+                        accept = std::string(req[http::field::accept_encoding]),
+                        current = std::string(req[http::field::if_none_match]),
+                        work = asio::make_work_guard(server->ioc)]() {
+                auto found = self->server->web->get(file, accept, current);
+                asio::post(self->stream.get_executor(),
+                           [self, found = std::move(found)]() { self->replyFile(found); });
+            };
+            asio::post(server->workPool, std::move(job));
+            return;
+        }
         if (!route) {
             return reply(http::status::not_found, "", kPathOther, HttpOutcome::NotFound, keepAlive);
         }
@@ -470,6 +488,37 @@ class Connection final : public LiveConnection {
         } else {
             asio::post(server->workPool, std::move(job));
         }
+    }
+
+    void replyFile(const std::optional<StaticReply>& file) {
+        if (!file) {
+            return reply(http::status::not_found, "", kPathOther, HttpOutcome::NotFound, keepAlive);
+        }
+        bool keep = keepAlive;
+        {
+            std::lock_guard lock(server->mutex);
+            if (server->stopping) keep = false;
+        }
+        if (started == Clock::time_point{}) started = Clock::now();
+        auto latency = Clock::now() - started;
+        server->metrics.record(kPathOther, HttpOutcome::Ok, latency);
+        auto res = std::make_shared<http::response<http::string_body>>(
+            static_cast<http::status>(file->status), 11);
+        res->set(http::field::server, "gira-server");
+        res->set(http::field::content_type, file->type);
+        res->set(http::field::etag, file->etag);
+        // Kept, but checked on every use: a new build is picked up at once.
+        res->set(http::field::cache_control, "no-cache");
+        res->set(http::field::vary, "Accept-Encoding");
+        if (file->gzip && file->status == 200) res->set(http::field::content_encoding, "gzip");
+        res->keep_alive(keep);
+        res->body() = file->body;
+        res->prepare_payload();
+        tcp().expires_after(server->config.readTimeout);
+        http::async_write(stream, *res,
+                          [self = self(), res, keep, latency](beast::error_code ec, size_t) {
+                              self->finish(ec, *res, kPathOther, HttpOutcome::Ok, keep, latency);
+                          });
     }
 
     // Every request on the redirect listener: the same target on the HTTPS address.

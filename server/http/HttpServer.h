@@ -1,7 +1,8 @@
 // HTTP/1.1 front of the game server on Boost.Beast: a few I/O threads, the nine POST paths
-// under a base path, GET /healthz and GET /metrics, size limits, time-outs, keep-alive, one
-// log line per request and a graceful stop. With a certificate and key it speaks HTTPS only,
-// optionally with a second, plain listener that redirects to it.
+// under a base path, GET /healthz and GET /metrics, the web game's files when a folder is given,
+// size limits, time-outs, keep-alive, one log line per request and a graceful stop. With a
+// certificate and key it speaks HTTPS only, optionally with a second, plain listener that
+// redirects to it.
 #pragma once
 
 #include <chrono>
@@ -41,6 +42,7 @@ struct HttpConfig {
     // Set (HTTPS only): plain HTTP here gets a redirect to the HTTPS address.
     std::string redirectHost;
     uint16_t redirectPort = 0;  // 0: any free port
+    std::string webDir;  // non-empty: GET of other paths serves the web game's files from here
 };
 
 class HttpServer {

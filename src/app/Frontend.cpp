@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iostream>
 #include <string>
+#include <utility>
 
 #include "app/InputDispatch.h"
 #include "app/ReplayFiles.h"
@@ -19,7 +20,7 @@
 #include "levels/SongComposer.h"
 #include "levels/SoundEffectScores.h"
 #include "platform/ProcessAge.h"
-#include "platform/audio/SdlAudio.h"
+#include "platform/headless/HeadlessAudio.h"
 #include "platform/sdl/SdlDisplay.h"
 #include "platform/sdl/SdlInput.h"
 #include "rhythm/LevelStage.h"
@@ -69,7 +70,7 @@ TextPlacements placementsOf(const art::ScreenLayout& layout) {
 
 struct Frontend::Impl {
     Impl(const ShellPlatform& p, const Settings& s, FrontendOptions o)
-        : platform(p), settings(s), options(o) {}
+        : platform(p), settings(s), options(std::move(o)) {}
 
     const ShellPlatform& platform;
     const Settings& settings;
@@ -93,7 +94,7 @@ struct Frontend::Impl {
 };
 
 Frontend::Frontend(const ShellPlatform& platform, const Settings& settings, FrontendOptions options)
-    : impl_(std::make_unique<Impl>(platform, settings, options)) {
+    : impl_(std::make_unique<Impl>(platform, settings, std::move(options))) {
     impl_->painter.setNoteBoxAt(noteBoxAt);
 }
 
@@ -146,181 +147,292 @@ int Frontend::runScript(std::string_view script, std::string_view fileName) {
     return runner.run(script, fileName);
 }
 
-int Frontend::runWindow(const std::optional<WindowScript>& script) {
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_AUDIO) != 0) {
-        std::cerr << "gira: cannot start SDL: " << SDL_GetError() << "\n";
-        return 1;
-    }
-    std::string error;
-    SdlDisplayOptions o;
-    auto display = SdlDisplay::create(o, error);
-    if (!display) {
-        std::cerr << "gira: cannot open a window: " << error << "\n";
-        SDL_Quit();
-        return 1;
-    }
-    display->setIcon([](Canvas& c, const Box& b) { art::logo(c, b, 0.0); });
-    MonotonicClock clock;
-    const Uint64 sdlOrigin = SDL_GetTicks64();
-    SdlInput input(display->window(), [sdlOrigin](std::uint32_t ms) {
-        return TimeUs(std::int64_t(ms) - std::int64_t(sdlOrigin)) * kMicrosPerMilli;
-    });
-    Scheduler scheduler;
-    GameShell shell(scheduler, impl_->platform, impl_->settings);
-    Rooms rooms(shell);
-    rooms.preloadCharts();
-    rooms.setAutoplay(impl_->options.autoplay);
+namespace {
 
-    // Music and sounds. Without a soundfont or a device the game plays silently.
-    SdlAudio audio(SdlAudioOptions{impl_->settings.get("audio.soundfont")});
-    if (!audio.problem().empty()) impl_->platform.log.line(audio.problem());
-    StageSounds sounds(audio);
-    rooms.setStageEvents(&sounds);
-    for (int e = 0; e < kSoundEffectCount; ++e) {
-        const auto effect = static_cast<SoundEffect>(e);
-        shell.preloader().add("sound effect", 40000, [&audio, effect] {
-            audio.prepareEffect(effect, composeEffect(effect));
-            return true;
-        });
-    }
-    // Game time is host time plus an offset; during a level the offset follows the song, so the
-    // stage's ticks keep step with what is heard.
-    TimeUs offset = 0;
-    SongClock songClock;
-    bool inLevel = false;
-    TimeUs levelHostStart = 0;
-    // The menus' theme loops from the language screen on; a level's song takes its place, and it
-    // starts again from its top on the first screen after the level.
-    const MusicScore menuTheme = composeMenuTheme();
-    const std::string menuThemeName = "menu";
-    audio.prepareSong(menuThemeName, menuTheme);
-    constexpr int kLanguageFrame = 5;
-    bool menuThemePlaying = false;
-    shell.onEnter = [&](int frame) {
-        const LevelInfo* level = levelByKey(shell.screenId());
-        if (level != nullptr) {
-            const std::string key(level->key);
-            audio.prepareSong(key, composeSong(*level, rooms.chart(*level)).score);
-            audio.playSong(key);
-            levelHostStart = shell.levelStartTime() - offset;
-            songClock.start(levelHostStart);
-            inLevel = true;
-            menuThemePlaying = false;
-            return;
-        }
-        inLevel = false;
-        if (frame >= kLanguageFrame && !menuThemePlaying) {
-            audio.prepareSong(menuThemeName, menuTheme);  // nothing to do while it is kept
-            audio.playLoop(menuThemeName);
-            menuThemePlaying = true;
-        } else if (frame < kLanguageFrame && menuThemePlaying) {
-            audio.stopSong();
-            menuThemePlaying = false;
-        }
-    };
-    auto gameTime = [&](TimeUs host) {
-        if (inLevel) {
-            songClock.update(host, audio.songPosition());
-            offset = shell.levelStartTime() + songClock.stageTime(host) - host;
-        }
-        return std::max(host + offset, scheduler.now());
-    };
+// The menus' music, under the name its rendering is kept by.
+const std::string kMenuThemeName = "menu";
 
-    shell.onTextInput = [&input](bool on) {
-        if (on)
-            input.startTextInput();
-        else
-            input.stopTextInput();
-    };
-    shell.start();
-    if (!impl_->options.watchFile.empty()) {
-        std::string why;
-        if (!playReplayFile(rooms, impl_->options.watchFile, why)) {
-            std::cerr << "gira: --watch: " << why << "\n";
-            audio.stopAll();
-            display.reset();
-            SDL_Quit();
-            return 1;
+// Everything a windowed game holds while it runs, kept together on the heap so that a host that
+// returns between passes (a browser) can drive it as well as a plain loop.
+class WindowRun final : public Frontend::Window {
+  public:
+    WindowRun(const ShellPlatform& platform, const Settings& settings, FrontendOptions options,
+              std::unique_ptr<SdlDisplay> display,
+              std::function<void(SdlDisplay&, GameShell&, TimeUs, double)> paint,
+              std::function<TextPlacements(SdlDisplay&, GameShell&, TimeUs, double)> layout)
+        : platform_(platform),
+          options_(std::move(options)),
+          display_(std::move(display)),
+          paint_(std::move(paint)),
+          layout_(std::move(layout)),
+          sdlOrigin_(SDL_GetTicks64()),
+          input_(display_->window(),
+                 [origin = sdlOrigin_](std::uint32_t ms) {
+                     return TimeUs(std::int64_t(ms) - std::int64_t(origin)) * kMicrosPerMilli;
+                 }),
+          shell_(scheduler_, platform, settings),
+          rooms_(shell_) {
+        rooms_.preloadCharts();
+        rooms_.setAutoplay(options_.autoplay);
+
+        // Music and sounds. Without a soundfont or a device the game plays silently.
+        audio_ = options_.makeAudio ? options_.makeAudio(settings) : nullptr;
+        if (!audio_) audio_ = std::make_unique<HeadlessAudio>();
+        if (!audio_->problem().empty()) platform_.log.line(audio_->problem());
+        sounds_ = std::make_unique<StageSounds>(*audio_);
+        rooms_.setStageEvents(sounds_.get());
+        for (int e = 0; e < kSoundEffectCount; ++e) {
+            const auto effect = static_cast<SoundEffect>(e);
+            shell_.preloader().add("sound effect", 40000, [this, effect] {
+                audio_->prepareEffect(effect, composeEffect(effect));
+                return true;
+            });
         }
+        // The menus' theme loops from the language screen on; a level's song takes its place,
+        // and it starts again from its top on the first screen after the level.
+        audio_->prepareSong(kMenuThemeName, menuTheme_);
+        shell_.onEnter = [this](int frame) {
+            constexpr int kLanguageFrame = 5;
+            const LevelInfo* level = levelByKey(shell_.screenId());
+            if (level != nullptr) {
+                const std::string key(level->key);
+                audio_->prepareSong(key, composeSong(*level, rooms_.chart(*level)).score);
+                audio_->playSong(key);
+                songClock_.start(shell_.levelStartTime() - offset_);
+                inLevel_ = true;
+                menuThemePlaying_ = false;
+                return;
+            }
+            inLevel_ = false;
+            if (frame >= kLanguageFrame && !menuThemePlaying_) {
+                audio_->prepareSong(kMenuThemeName, menuTheme_);  // nothing to do while it is kept
+                audio_->playLoop(kMenuThemeName);
+                menuThemePlaying_ = true;
+            } else if (frame < kLanguageFrame && menuThemePlaying_) {
+                audio_->stopSong();
+                menuThemePlaying_ = false;
+            }
+        };
+        shell_.onTextInput = [this](bool on) {
+            if (on)
+                input_.startTextInput();
+            else
+                input_.stopTextInput();
+            if (options_.showKeyboard) options_.showKeyboard(on);
+        };
+        shell_.start();
+        passStart_ = clock_.now();
+    }
+
+    ~WindowRun() override {
+        audio_->stopAll();
+        display_.reset();
+    }
+
+    // A script that blocks until it ends, pumping this loop whenever the game's time must pass.
+    int runScriptBlocking(const Frontend::WindowScript& script) {
+        ScriptHooks hooks = scriptHooks();
+        hooks.advance = [this](TimeUs until) {
+            while (!shell_.closed() && scheduler_.now() < until) pass();
+        };
+        VirtualClock unused;
+        ScriptRunner runner(shell_, unused, scheduler_, hooks, std::cout, std::cerr);
+        return runner.run(script.text, script.fileName);
+    }
+
+    // A script run between passes (see step()).
+    void startScript(const Frontend::WindowScript& script, std::ostream& errors) {
+        runner_ = std::make_unique<ScriptRunner>(shell_, unusedClock_, scheduler_, scriptHooks(),
+                                                 std::cout, errors);
+        runner_->begin(script.text, script.fileName);
+    }
+
+    bool step() override {
+        if (finished_) return false;
+        pass();
+        if (runner_) {
+            if (auto status = runner_->resume()) {
+                status_ = *status;
+                finished_ = true;
+            }
+        }
+        if (shell_.closed()) finished_ = true;
+        return !finished_;
+    }
+    int status() const override { return status_; }
+    int frame() const override { return shell_.frame(); }
+
+    bool closed() const { return shell_.closed(); }
+    // Plays a replay file from the start (--watch); false with a reason when it cannot.
+    bool watch(const std::string& file, std::string& why) {
+        return playReplayFile(rooms_, file, why);
     }
 
     // One pass of the loop: input at its own times, network completions, everything due, a
     // frame drawn (waiting for vsync).
-    constexpr TimeUs kMinPass = millis(8);
-    // Minimised or hidden: nothing is drawn, and the game (a level and its song go on) needs
-    // only a few passes a second.
-    constexpr TimeUs kHiddenPass = millis(30);
-    TimeUs passStart = clock.now();
-    bool firstFrameLogged = false;
-    auto pass = [&] {
-        for (const PlatformEvent& event : input.drain()) {
+    void pass() {
+        for (const PlatformEvent& event : input_.drain()) {
+            if (!options_.hardwareKeys && (std::holds_alternative<KeyEvent>(event) ||
+                                           std::holds_alternative<QuitEvent>(event))) {
+                continue;
+            }
             const TimeUs at = std::visit([&](const auto& e) { return gameTime(e.time); }, event);
-            dispatchInput(scheduler, shell, rooms, event, at);
-            if (shell.closed()) return;
+            dispatchInput(scheduler_, shell_, rooms_, event, at);
+            if (shell_.closed()) return;
         }
-        impl_->platform.http.poll();  // completed exchanges become events now
-        const TimeUs now = gameTime(clock.now());
-        scheduler.runUntil(now);
-        SDL_Window* window = display->window();
+        platform_.http.poll();  // completed exchanges become events now
+        const TimeUs now = gameTime(clock_.now());
+        scheduler_.runUntil(now);
+        SDL_Window* window = display_->window();
         const bool onView = window == nullptr || (SDL_GetWindowFlags(window) &
                                                   (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
         if (onView) {
-            impl_->paint(*display, shell, now, double(now) / 1e6);
-            display->endFrame();
-            if (!firstFrameLogged) {
+            paint_(*display_, shell_, now, double(now) / 1e6);
+            display_->endFrame();
+            if (!firstFrameLogged_) {
                 // bench/game-start.sh reads this line.
-                firstFrameLogged = true;
+                firstFrameLogged_ = true;
                 if (auto age = processAgeMillis()) {
-                    impl_->platform.log.line("first frame drawn " +
-                                             std::to_string(static_cast<long>(*age)) +
-                                             " ms after start");
+                    platform_.log.line("first frame drawn " +
+                                       std::to_string(static_cast<long>(*age)) + " ms after start");
                 }
             }
         }
+        if (!options_.paceLoop) return;
         // Without vsync (some drivers, a virtual display) the loop would spin: keep at most
         // about 125 passes a second. Taps carry their own times, so nothing is judged later.
-        const TimeUs least = onView ? kMinPass : kHiddenPass;
-        const TimeUs spent = clock.now() - passStart;
+        // Minimised or hidden: nothing is drawn, and the game (a level and its song go on)
+        // needs only a few passes a second.
+        const TimeUs least = onView ? millis(8) : millis(30);
+        const TimeUs spent = clock_.now() - passStart_;
         if (spent < least) SDL_Delay(static_cast<Uint32>((least - spent) / kMicrosPerMilli));
-        passStart = clock.now();
-    };
+        passStart_ = clock_.now();
+    }
 
+  private:
+    ScriptHooks scriptHooks() {
+        ScriptHooks hooks;
+        hooks.pollNet = [this] { platform_.http.poll(); };
+        hooks.netInFlight = [this] { return platform_.http.inFlight(); };
+        hooks.autoplay = [this](bool on) { rooms_.setAutoplay(on); };
+        hooks.stageJson = [this] { return rooms_.stageJson(); };
+        hooks.saveReplay = [this](const std::string& path, std::string& error) {
+            return saveReplayFile(rooms_, path, error);
+        };
+        hooks.playReplay = [this](const std::string& path, std::string& error) {
+            return playReplayFile(rooms_, path, error);
+        };
+        hooks.textLayout = [this] {
+            const TimeUs now = scheduler_.now();
+            return layout_(*display_, shell_, now, double(now) / 1e6);
+        };
+        hooks.screenshot = [this](const std::string& path, std::string& error) {
+            const TimeUs now = scheduler_.now();
+            paint_(*display_, shell_, now, double(now) / 1e6);
+            if (options_.announceShot) {
+                display_->endFrame();
+                options_.announceShot(path);
+                return true;
+            }
+            const bool ok = display_->saveScreenshot(path, &error);
+            display_->endFrame();
+            return ok;
+        };
+        return hooks;
+    }
+
+    // Game time is host time plus an offset; during a level the offset follows the song, so the
+    // stage's ticks keep step with what is heard.
+    TimeUs gameTime(TimeUs host) {
+        if (inLevel_) {
+            songClock_.update(host, audio_->songPosition());
+            offset_ = shell_.levelStartTime() + songClock_.stageTime(host) - host;
+        }
+        return std::max(host + offset_, scheduler_.now());
+    }
+
+    const ShellPlatform& platform_;
+    FrontendOptions options_;
+    std::unique_ptr<SdlDisplay> display_;
+    std::function<void(SdlDisplay&, GameShell&, TimeUs, double)> paint_;
+    std::function<TextPlacements(SdlDisplay&, GameShell&, TimeUs, double)> layout_;
+    MonotonicClock clock_;
+    Uint64 sdlOrigin_;
+    SdlInput input_;
+    Scheduler scheduler_;
+    GameShell shell_;
+    Rooms rooms_;
+    std::unique_ptr<Audio> audio_;
+    std::unique_ptr<StageSounds> sounds_;
+    TimeUs offset_ = 0;
+    SongClock songClock_;
+    bool inLevel_ = false;
+    const MusicScore menuTheme_ = composeMenuTheme();
+    bool menuThemePlaying_ = false;
+    bool firstFrameLogged_ = false;
+    TimeUs passStart_ = 0;
+    VirtualClock unusedClock_;
+    std::unique_ptr<ScriptRunner> runner_;
+    bool finished_ = false;
+    int status_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Frontend::Window> Frontend::openWindow(const std::optional<WindowScript>& script,
+                                                       std::ostream& scriptErrors,
+                                                       std::string& error) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_AUDIO) != 0) {
+        error = std::string("cannot start SDL: ") + SDL_GetError();
+        return nullptr;
+    }
+    SdlDisplayOptions o;
+    o.width = impl_->options.windowWidth;
+    o.height = impl_->options.windowHeight;
+    auto display = SdlDisplay::create(o, error);
+    if (!display) {
+        error = "cannot open a window: " + error;
+        SDL_Quit();
+        return nullptr;
+    }
+    display->setIcon([](Canvas& c, const Box& b) { art::logo(c, b, 0.0); });
+    auto run = std::make_unique<WindowRun>(
+        impl_->platform, impl_->settings, impl_->options, std::move(display),
+        [this](SdlDisplay& d, GameShell& shell, TimeUs now, double seconds) {
+            impl_->paint(d, shell, now, seconds);
+        },
+        [this](SdlDisplay& d, GameShell& shell, TimeUs now, double seconds) {
+            return impl_->layout(d, shell, now, seconds);
+        });
+    if (script) run->startScript(*script, scriptErrors);
+    return run;
+}
+
+int Frontend::runWindow(const std::optional<WindowScript>& script) {
+    std::string error;
+    auto window = openWindow(std::nullopt, std::cerr, error);
+    if (!window) {
+        std::cerr << "gira: " << error << "\n";
+        return 1;
+    }
+    auto& run = static_cast<WindowRun&>(*window);
+    if (!impl_->options.watchFile.empty()) {
+        std::string why;
+        if (!run.watch(impl_->options.watchFile, why)) {
+            std::cerr << "gira: --watch: " << why << "\n";
+            window.reset();
+            SDL_Quit();
+            return 1;
+        }
+    }
     int status = 0;
     if (script) {
         // A script drives the real window in real time; the app closes when it ends.
-        ScriptHooks hooks;
-        hooks.pollNet = [this] { impl_->platform.http.poll(); };
-        hooks.netInFlight = [this] { return impl_->platform.http.inFlight(); };
-        hooks.autoplay = [&rooms](bool on) { rooms.setAutoplay(on); };
-        hooks.stageJson = [&rooms] { return rooms.stageJson(); };
-        hooks.saveReplay = [&rooms](const std::string& path, std::string& error) {
-            return saveReplayFile(rooms, path, error);
-        };
-        hooks.playReplay = [&rooms](const std::string& path, std::string& error) {
-            return playReplayFile(rooms, path, error);
-        };
-        hooks.advance = [&](TimeUs until) {
-            while (!shell.closed() && scheduler.now() < until) pass();
-        };
-        hooks.textLayout = [&] {
-            const TimeUs now = scheduler.now();
-            return impl_->layout(*display, shell, now, double(now) / 1e6);
-        };
-        hooks.screenshot = [&](const std::string& path, std::string& error) {
-            const TimeUs now = scheduler.now();
-            impl_->paint(*display, shell, now, double(now) / 1e6);
-            const bool ok = display->saveScreenshot(path, &error);
-            display->endFrame();
-            return ok;
-        };
-        VirtualClock unused;
-        ScriptRunner runner(shell, unused, scheduler, hooks, std::cout, std::cerr);
-        status = runner.run(script->text, script->fileName);
+        status = run.runScriptBlocking(*script);
     } else {
-        while (!shell.closed()) pass();
+        while (!run.closed()) run.pass();
     }
-    audio.stopAll();
-    display.reset();
+    window.reset();
     SDL_Quit();
     return status;
 }

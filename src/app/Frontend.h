@@ -2,11 +2,14 @@
 // Owns the scheduler, the shell and the SDL display, and moves events between them.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
+#include "platform/Audio.h"
 #include "shell/GameShell.h"
 #include "shell/Settings.h"
 
@@ -15,6 +18,23 @@ namespace gira {
 struct FrontendOptions {
     bool autoplay = false;
     std::string watchFile;  // a replay to play in the window from the start
+    // The sound of a windowed game (songs and effects); empty: the game plays silently.
+    std::function<std::unique_ptr<Audio>(const Settings&)> makeAudio;
+    // The window's first size in pixels.
+    int windowWidth = 450;
+    int windowHeight = 750;
+    // Keeps a loop that has no vsync from spinning by sleeping out short passes. Off where the
+    // host paces the frames itself (a browser calls once per display frame).
+    bool paceLoop = true;
+    // The hardware back key and the window's close button reach the game. Off in a browser,
+    // whose back key is its own: nothing there closes the page.
+    bool hardwareKeys = true;
+    // A script's `shot NAME` with the frame on screen: empty, the frame is saved as a PNG file;
+    // else this is told the name (a browser page announces it to whoever drives it).
+    std::function<void(const std::string& name)> announceShot;
+    // Told when a text field takes (true) or leaves (false) the keyboard, beside SDL's own text
+    // input (a page shows a phone's keyboard).
+    std::function<void(bool)> showKeyboard;
 };
 
 class Frontend {
@@ -29,6 +49,24 @@ class Frontend {
         std::string fileName;
     };
     int runWindow(const std::optional<WindowScript>& script = std::nullopt);
+
+    // A windowed game driven one pass at a time by its host (a browser's frame callback). A
+    // script runs step by step between passes, in real time.
+    class Window {
+      public:
+        virtual ~Window() = default;
+        // One pass of the loop (input, network, everything due, a frame) and the script's next
+        // steps; false once the game has closed or the script has ended.
+        virtual bool step() = 0;
+        // The exit status once step() has returned false.
+        virtual int status() const = 0;
+        // The game's current frame (1-5: the start sequence, 5 the language screen).
+        virtual int frame() const = 0;
+    };
+    // Nothing, and a reason in `error`, when SDL gives no window. `scriptErrors` receives the
+    // script's failure messages.
+    std::unique_ptr<Window> openWindow(const std::optional<WindowScript>& script,
+                                       std::ostream& scriptErrors, std::string& error);
     // A headless run of a script; returns its exit status.
     int runScript(std::string_view script, std::string_view fileName);
 

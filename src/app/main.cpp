@@ -16,6 +16,7 @@
 #include "app/HeadlessPieces.h"
 #include "app/MountedAssets.h"
 #include "platform/PlaceholderBanner.h"
+#include "platform/audio/SdlAudio.h"
 #include "platform/curl/CurlHttpClient.h"
 #include "platform/headless/SeededRandom.h"
 #include "platform/sdl/SdlBrowser.h"
@@ -49,8 +50,9 @@ const char* kUsage =
     "  --data-dir DIR    where the local record and the user's settings live\n"
     "                    (default: the user's data folder)\n"
     "  --settings FILE   a settings file applied over the defaults and the user's file\n"
-    "  --assets DIR      the folder of the game's run-time files (default: found beside the\n"
-    "                    program or in the source tree)\n"
+    "  --assets DIR      the folder of the game's run-time files (default: $GIRA_ASSETS,\n"
+    "                    else assets/ beside the program, else ../share/gira from its\n"
+    "                    folder, else the source tree)\n"
     "  --autoplay        every level plays itself (a demo)\n"
     "  --watch FILE      plays a replay file (see README, Replays) in the window\n"
     "  --help            this text\n";
@@ -200,7 +202,13 @@ int main(int argc, char** argv) {
     CurlHttpClient http(HttpLimits{}, settings.get("server.caFile"));
     const ShellPlatform platform{log, browser, banner, assets, random, record, http};
 
-    Frontend frontend(platform, settings, FrontendOptions{options->autoplay, options->watch});
+    FrontendOptions frontendOptions;
+    frontendOptions.autoplay = options->autoplay;
+    frontendOptions.watchFile = options->watch;
+    frontendOptions.makeAudio = [](const Settings& s) -> std::unique_ptr<Audio> {
+        return std::make_unique<SdlAudio>(SdlAudioOptions{s.get("audio.soundfont")});
+    };
+    Frontend frontend(platform, settings, frontendOptions);
     std::optional<std::string> script;
     if (!options->script.empty()) {
         script = readFile(options->script);

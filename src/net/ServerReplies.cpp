@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 
@@ -50,9 +51,29 @@ std::string oneLine(const std::string& text) {
 double replyNumber(const std::string& text) {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     double value = 0;
+#if defined(__cpp_lib_to_chars)
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
     if (ec != std::errc() || ptr != end || !std::isfinite(value)) return nan;
+#else
+    // A standard library without floating-point from_chars (the web build's): the same fixed
+    // form checked by hand ([-]digits[.digits], a digit somewhere), then read in the C locale
+    // the game runs in.
+    std::size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
+    bool digit = false, point = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] >= '0' && text[i] <= '9') {
+            digit = true;
+        } else if (text[i] == '.' && !point) {
+            point = true;
+        } else {
+            return nan;
+        }
+    }
+    if (!digit) return nan;
+    value = std::strtod(text.c_str(), nullptr);
+    if (!std::isfinite(value)) return nan;
+#endif
     return value;
 }
 

@@ -137,23 +137,58 @@ void ScriptRunner::advanceTo(TimeUs t) {
 }
 
 int ScriptRunner::run(std::string_view script, std::string_view fileName) {
-    int lineNo = 0;
-    std::size_t start = 0;
-    while (start < script.size() && !shell_.closed()) {
-        std::size_t end = script.find('\n', start);
+    begin(std::string(script), std::string(fileName));
+    return *execute(false);
+}
+
+void ScriptRunner::begin(std::string script, std::string fileName) {
+    script_ = std::move(script);
+    fileName_ = std::move(fileName);
+    next_ = 0;
+    lineNo_ = 0;
+    waitUntil_.reset();
+    netDeadline_.reset();
+}
+
+std::optional<int> ScriptRunner::resume() {
+    if (waiting()) return std::nullopt;
+    return execute(true);
+}
+
+bool ScriptRunner::waiting() {
+    if (shell_.closed()) return false;
+    if (waitUntil_) {
+        if (scheduler_.now() < *waitUntil_) return true;
+        waitUntil_.reset();
+    }
+    if (netDeadline_) {
+        if (hooks_.pollNet) hooks_.pollNet();
+        scheduler_.runUntil(scheduler_.now());
+        const bool busy = hooks_.netInFlight && hooks_.netInFlight() > 0;
+        if (busy && std::chrono::steady_clock::now() <= *netDeadline_) return true;
+        netDeadline_.reset();
+    }
+    return false;
+}
+
+std::optional<int> ScriptRunner::execute(bool stepwise) {
+    const std::string_view script = script_;
+    while (next_ < script.size() && !shell_.closed()) {
+        std::size_t end = script.find('\n', next_);
         if (end == std::string_view::npos) end = script.size();
-        std::string_view line = script.substr(start, end - start);
-        start = end + 1;
-        ++lineNo;
+        std::string_view line = script.substr(next_, end - next_);
+        next_ = end + 1;
+        ++lineNo_;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         std::string_view body = trim(line);
         if (body.empty() || body.front() == '#') continue;
         const auto space = body.find(' ');
         const std::string_view cmd = body.substr(0, space);
         std::string_view rest = space == std::string_view::npos ? "" : body.substr(space + 1);
-        const std::string where = std::string(fileName) + ":" + std::to_string(lineNo) + ": ";
+        const std::string where = fileName_ + ":" + std::to_string(lineNo_) + ": ";
         auto fail = [&](const std::string& why) {
             err_ << where << why << "\n";
+            next_ = script.size();
             return 2;
         };
         // Everything but `type` may carry a trailing comment.
@@ -188,15 +223,27 @@ int ScriptRunner::run(std::string_view script, std::string_view fileName) {
                 shell_.key(HardwareKey::Search);
             else
                 return fail("key takes back, menu or search");
-        } else if (cmd == "wait") {
-            if (!parseCount(rest, n)) return fail("wait takes milliseconds");
-            advanceTo(scheduler_.now() + millis(n));
-        } else if (cmd == "ticks") {
-            if (!parseCount(rest, n) || n < 1) return fail("ticks takes a count of at least 1");
-            const auto& ticker = shell_.ticker();
-            advanceTo(ticker.timeOf(ticker.count() + n - 1));
+        } else if (cmd == "wait" || cmd == "ticks") {
+            TimeUs until = 0;
+            if (cmd == "wait") {
+                if (!parseCount(rest, n)) return fail("wait takes milliseconds");
+                until = scheduler_.now() + millis(n);
+            } else {
+                if (!parseCount(rest, n) || n < 1) return fail("ticks takes a count of at least 1");
+                const auto& ticker = shell_.ticker();
+                until = ticker.timeOf(ticker.count() + n - 1);
+            }
+            if (stepwise) {
+                waitUntil_ = until;
+                return std::nullopt;
+            }
+            advanceTo(until);
         } else if (cmd == "net") {
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            if (stepwise) {
+                netDeadline_ = deadline;
+                return std::nullopt;
+            }
             while (true) {
                 if (hooks_.pollNet) hooks_.pollNet();
                 scheduler_.runUntil(scheduler_.now());

@@ -3,7 +3,9 @@
 // the app closes, 2 on a bad command or a tap on a control that is not on screen.
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -58,17 +60,36 @@ class ScriptRunner {
           err_(err) {}
 
     int run(std::string_view script, std::string_view fileName);
+
+    // The same script run step by step, for a loop that must return to its host between frames
+    // (a browser page): begin() takes the script; each resume() runs commands until one has to
+    // wait for the game's time or the network (nothing returned: call again later, after the
+    // game has run on), or the script ends (its exit status).
+    void begin(std::string script, std::string fileName);
+    std::optional<int> resume();
     // Advances the virtual clock to `t`, dispatching everything due on the way, and stops early
     // when the app closes.
     void advanceTo(TimeUs t);
 
   private:
+    // Runs commands from the current line; a stepwise run returns nothing at a wait.
+    std::optional<int> execute(bool stepwise);
+    // True while a stepwise wait has not yet ended.
+    bool waiting();
+
     GameShell& shell_;
     VirtualClock& clock_;
     Scheduler& scheduler_;
     ScriptHooks hooks_;
     std::ostream& out_;
     std::ostream& err_;
+
+    std::string script_;
+    std::string fileName_;
+    std::size_t next_ = 0;  // where the next line starts
+    int lineNo_ = 0;
+    std::optional<TimeUs> waitUntil_;  // a stepwise `wait` or `ticks`
+    std::optional<std::chrono::steady_clock::time_point> netDeadline_;  // a stepwise `net`
 };
 
 // The state of the game as one line of JSON (the `dump` command).

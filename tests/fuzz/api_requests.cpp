@@ -7,12 +7,16 @@
 // Whatever the fields, the API answers without throwing, with a status the protocol knows and
 // a body that is a form, and the player's profile never goes below zero nor loses the first
 // guitar.
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -36,7 +40,8 @@ struct World {
     World() {
         // On a memory file system when there is one: every write syncs its file.
         std::string base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : "/tmp";
-        std::string pattern = base + "/gira-fuzz-api.XXXXXX";
+        removeLeftovers(base);
+        std::string pattern = base + "/" + kPrefix + std::to_string(getpid()) + ".XXXXXX";
         if (!mkdtemp(pattern.data())) std::abort();
         dir = pattern;
         store = openSqliteStore(dir + "/fuzz.db");
@@ -53,6 +58,20 @@ struct World {
         store.reset();
         std::filesystem::remove_all(dir);
     }
+    // libFuzzer ends a timed run without running destructors: the stores of runs whose
+    // process is gone are removed here.
+    static void removeLeftovers(const std::string& base) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(base, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(kPrefix, 0) != 0) continue;
+            const long pid = std::strtol(name.c_str() + std::strlen(kPrefix), nullptr, 10);
+            if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+                std::filesystem::remove_all(entry.path(), ec);
+            }
+        }
+    }
+    static constexpr const char* kPrefix = "gira-fuzz-api-";
     static World& world() {
         static World w;
         return w;

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -85,6 +86,41 @@ TEST(Binary, KeepsSecretsOutOfItsLogAndDatabaseAndStopsOnSigterm) {
     EXPECT_EQ(backup.wait(std::chrono::seconds(15)), 0);
     auto copy = openSqliteStore(dir + "/copy.db");
     EXPECT_TRUE(copy->credentials("secretive").has_value());
+}
+
+TEST(Binary, ServesTheWebGameBesideTheRequests) {
+    std::string dir = freshDir();
+    std::filesystem::create_directories(dir + "/site");
+    std::ofstream(dir + "/site/index.html") << "<!doctype html><title>Gira</title>";
+    std::ofstream(dir + "/site/gira.wasm") << std::string(3000, 'w');
+    Child server({"--listen", "127.0.0.1:0", "--db", dir + "/gira.db", "--web", dir + "/site"},
+                 dir + "/server.log");
+    ASSERT_GT(server.pid, 0);
+    std::string line = server.readLine();
+    ASSERT_EQ(line.rfind("listening on 127.0.0.1:", 0), 0u) << line;
+    auto port = static_cast<uint16_t>(std::stoi(line.substr(line.rfind(':') + 1)));
+
+    const std::string page =
+        rawExchange(port, "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(page.rfind("HTTP/1.1 200", 0), 0u) << page;
+    EXPECT_NE(page.find("Content-Type: text/html; charset=utf-8"), std::string::npos) << page;
+    EXPECT_NE(page.find("Cache-Control: no-cache"), std::string::npos) << page;
+    EXPECT_NE(page.find("<title>Gira</title>"), std::string::npos) << page;
+    const std::string wasm = rawExchange(port,
+                                         "GET /gira.wasm HTTP/1.1\r\nHost: x\r\nAccept-Encoding: "
+                                         "gzip\r\nConnection: close\r\n\r\n");
+    EXPECT_NE(wasm.find("Content-Type: application/wasm"), std::string::npos) << wasm;
+    EXPECT_NE(wasm.find("Content-Encoding: gzip"), std::string::npos) << wasm;
+    EXPECT_NE(wasm.find("ETag: \""), std::string::npos) << wasm;
+    EXPECT_EQ(request(port, "/../gira.db", "", "GET").status, 404);
+    EXPECT_EQ(request(port, "/index.html", "", "POST").status, 404);  // files are only read
+    // The game's requests are answered on the same origin.
+    EXPECT_EQ(
+        request(port, "/registerUser_email3.php",
+                form::encode(
+                    {{"username", "webby"}, {"pass", "Long-Pass-1"}, {"email", "w@example.com"}}))
+            .vars["writing"],
+        "Ok");
 }
 
 // The soft and hard "Max open files" of a running process, as /proc shows them.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "support/ShellFixture.h"
 
 namespace gira {
@@ -92,6 +95,53 @@ TEST(Script, GotoALevelAtTheStartPlaysThatLevel) {
                         "\"cuentaFallos\":0"),
               std::string::npos)
         << json;
+}
+
+}  // namespace
+}  // namespace gira
+
+namespace gira {
+namespace {
+
+// A host that returns between frames runs the same script step by step: resume() stops at every
+// wait until the game's time has come, and the run's output and end are those of a whole run.
+TEST(Script, AStepwiseRunWaitsForTheGameAndEndsAsAWholeRun) {
+    const std::string script =
+        "wait 10000\ntap bEN\ntap bSinRegEN\ntype tUser Ana\ntap bPlayAsGuest\nticks 3\n"
+        "dump\nwait 500\ndump\ntap bNowhere\ndump";
+    ShellFixture whole;
+    whole.shell.start();
+    EXPECT_EQ(whole.run(script), 2);
+    EXPECT_NE(whole.err.str().find("test:10: no control \"bNowhere\""), std::string::npos)
+        << whole.err.str();
+
+    ShellFixture f;
+    f.shell.start();
+    ScriptRunner runner(f.shell, f.clock, f.scheduler, f.hooks, f.out, f.err);
+    runner.begin(script, "test");
+    int pauses = 0;
+    std::optional<int> status;
+    while (!(status = runner.resume())) {
+        ++pauses;
+        ASSERT_LT(pauses, 1000);
+        // The host's frame: 40 ms of game time pass.
+        const TimeUs next = f.scheduler.now() + millis(40);
+        f.clock.set(next);
+        f.scheduler.runUntil(next);
+        // Called again before its time has come, it runs nothing.
+        if (f.scheduler.now() < millis(10000)) {
+            EXPECT_FALSE(runner.resume());
+            EXPECT_EQ(f.out.str(), "");
+        }
+    }
+    EXPECT_EQ(*status, 2);
+    EXPECT_GE(pauses, 250 + 2);  // 10 s, three ticks and 0.5 s in 40 ms frames
+    EXPECT_EQ(f.err.str(), whole.err.str());
+    // The same two dumps, taken at the same moments on the game's clock.
+    const std::string out = f.out.str();
+    EXPECT_EQ(out.size(), whole.out.str().size());
+    EXPECT_NE(out.find("\"screen\":\"menu2\""), std::string::npos);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2);
 }
 
 }  // namespace

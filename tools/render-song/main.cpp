@@ -1,10 +1,14 @@
 // gira-render-song LEVELKEY OUT.wav [--chart FILE] [--soundfont FILE] [--click] [--guitar-only]
 //                  [--onsets] [--seconds N]
+// gira-render-song --effect NAME OUT.wav [--soundfont FILE]
+// gira-render-song --menu-theme OUT.wav [--soundfont FILE]
 // Composes a level's song as the game does and writes it as a 44.1 kHz stereo WAV file. Without
 // --chart it reads the level's chart from the source tree, or lays a stand-in chart on the beat
 // grid when there is none. --click mixes the hit sound on every target; --guitar-only keeps
 // just the charted guitar; --onsets reports how the rendered guitar onsets sit against the
-// target times (use with --guitar-only); --seconds cuts the render short.
+// target times (use with --guitar-only); --seconds cuts the render short. --effect renders a sound
+// effect (hit, wrong-tap, miss, combo-bonus, combo-penalty) dry, as the game plays it;
+// --menu-theme the menus' music (one pass of its loop).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -17,10 +21,12 @@
 
 #include "levels/ChartFile.h"
 #include "levels/LevelInfo.h"
+#include "levels/MenuTheme.h"
 #include "levels/NoteChart.h"
 #include "levels/SongComposer.h"
 #include "levels/SoundEffectScores.h"
 #include "levels/StandInChart.h"
+#include "platform/SoundFiles.h"
 #include "platform/audio/Soundfont.h"
 #include "platform/audio/SynthRenderer.h"
 #include "platform/audio/WavFile.h"
@@ -91,13 +97,60 @@ void reportOnsets(const std::vector<std::int16_t>& pcm, const NoteChart& chart) 
 
 int usage() {
     std::cerr << "usage: gira-render-song LEVELKEY OUT.wav [--chart FILE] [--soundfont FILE] "
-                 "[--click] [--guitar-only] [--onsets] [--seconds N]\n";
+                 "[--click] [--guitar-only] [--onsets] [--seconds N]\n"
+                 "       gira-render-song --effect NAME OUT.wav [--soundfont FILE]\n"
+                 "       gira-render-song --menu-theme OUT.wav [--soundfont FILE]\n";
+    return 2;
+}
+
+// A score written whole to a WAV file, rendered as the game's audio renders it.
+int renderScore(const MusicScore& score, SynthRenderer::Reverb reverb, const std::string& out,
+                const std::string& soundfont) {
+    const SoundfontChoice font = findSoundfont(soundfont);
+    if (!font.path) {
+        std::cerr << font.problem << "\n";
+        return 1;
+    }
+    std::string problem;
+    auto renderer = SynthRenderer::open(*font.path, problem, reverb);
+    if (!renderer) {
+        std::cerr << problem << "\n";
+        return 1;
+    }
+    if (!writeWav(out, renderer->renderAll(score), kOutputChannels, kSampleRate)) {
+        std::cerr << "cannot write " << out << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+// A sound effect, rendered without reverb as the game's audio renders it.
+int renderEffect(const std::string& name, const std::string& out, const std::string& soundfont) {
+    for (int e = 0; e < kSoundEffectCount; ++e) {
+        const auto effect = static_cast<SoundEffect>(e);
+        if (name != soundEffectFileName(effect)) continue;
+        return renderScore(composeEffect(effect), SynthRenderer::Reverb::Off, out, soundfont);
+    }
+    std::cerr << "unknown effect " << name << "\n";
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::string(argv[1]) == "--menu-theme") {
+        if (argc == 3)
+            return renderScore(composeMenuTheme(), SynthRenderer::Reverb::On, argv[2], "");
+        if (argc == 5 && std::string(argv[3]) == "--soundfont")
+            return renderScore(composeMenuTheme(), SynthRenderer::Reverb::On, argv[2], argv[4]);
+        return usage();
+    }
+    if (argc >= 4 && std::string(argv[1]) == "--effect") {
+        if (argc == 4) return renderEffect(argv[2], argv[3], "");
+        if (argc == 6 && std::string(argv[4]) == "--soundfont")
+            return renderEffect(argv[2], argv[3], argv[5]);
+        return usage();
+    }
     if (argc < 3) return usage();
     const std::string key = argv[1];
     const std::string out = argv[2];

@@ -1,6 +1,9 @@
 #include "platform/sdl/SdlDisplay.h"
 
+#if __has_include(<SDL_image.h>)
 #include <SDL_image.h>
+#define GIRA_HAVE_PNG 1
+#endif
 
 #include <vector>
 
@@ -116,7 +119,13 @@ bool SdlDisplay::saveScreenshot(const std::string& path, std::string* error) {
             Uint32* row = px + static_cast<std::size_t>(y) * (shot->pitch / 4);
             for (int x = 0; x < w; ++x) row[x] |= 0xFF000000u;
         }
+#ifdef GIRA_HAVE_PNG
         ok = IMG_SavePNG(shot, path.c_str()) == 0;
+#else
+        (void)path;
+        SDL_SetError("this build has no PNG writer");
+        ok = false;
+#endif
     }
     if (!ok && error) *error = SDL_GetError();
     SDL_FreeSurface(shot);

@@ -1,0 +1,260 @@
+#include "platform/web/WebAudio.h"
+
+#include <emscripten/fetch.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "platform/SoundFiles.h"
+#include "platform/audio/SynthRenderer.h"
+
+#define STB_VORBIS_NO_PUSHDATA_API
+#define STB_VORBIS_NO_STDIO
+#include "stb/stb_vorbis.h"
+
+namespace gira {
+
+namespace {
+
+TimeUs hostNow() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+WebAudio* liveAudio = nullptr;
+
+struct SongFetch {
+    std::string name;
+};
+
+void songFetched(emscripten_fetch_t* fetch) {
+    auto* job = static_cast<SongFetch*>(fetch->userData);
+    std::string bytes, error;
+    if (fetch->status >= 200 && fetch->status <= 299) {
+        bytes.assign(fetch->data, static_cast<std::size_t>(fetch->numBytes));
+    } else {
+        error = "HTTP status " + std::to_string(fetch->status);
+    }
+    if (liveAudio != nullptr) liveAudio->songArrived(job->name, bytes, error);
+    delete job;
+    emscripten_fetch_close(fetch);
+}
+
+void songFailed(emscripten_fetch_t* fetch) {
+    auto* job = static_cast<SongFetch*>(fetch->userData);
+    if (liveAudio != nullptr) {
+        liveAudio->songArrived(job->name, "",
+                               fetch->status == 0 ? std::string("no reply")
+                                                  : "HTTP status " + std::to_string(fetch->status));
+    }
+    delete job;
+    emscripten_fetch_close(fetch);
+}
+
+}  // namespace
+
+std::vector<std::int16_t> decodeOggStereo(const std::string& bytes, std::string& error) {
+    int channels = 0, rate = 0;
+    short* samples = nullptr;
+    const int frames =
+        stb_vorbis_decode_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                 static_cast<int>(bytes.size()), &channels, &rate, &samples);
+    std::vector<std::int16_t> pcm;
+    if (frames < 0 || samples == nullptr) {
+        error = "not an Ogg Vorbis file";
+    } else if (channels != kOutputChannels || rate != kSampleRate) {
+        error = "Ogg file of " + std::to_string(channels) + " channels at " + std::to_string(rate) +
+                " Hz, not stereo at " + std::to_string(kSampleRate);
+    } else {
+        pcm.assign(samples, samples + static_cast<std::size_t>(frames) * kOutputChannels);
+    }
+    std::free(samples);
+    return pcm;
+}
+
+WebAudio::WebAudio(std::string songBase, const AssetFiles& files, DebugLog& log)
+    : songBase_(std::move(songBase)), files_(files), log_(log), clock_(kSampleRate, 0) {
+    liveAudio = this;
+    SDL_AudioSpec want{};
+    want.freq = kSampleRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = kOutputChannels;
+    want.samples = 1024;
+    want.callback = &WebAudio::callback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device_ == 0) {
+        problem_ = std::string("no audio device (") + SDL_GetError() + "); the game plays silently";
+        return;
+    }
+    // The page's audio context asks one buffer ahead of what is heard.
+    clock_ = PlaybackClock(kSampleRate, have.samples);
+    SDL_PauseAudioDevice(device_, 0);
+}
+
+WebAudio::~WebAudio() {
+    if (liveAudio == this) liveAudio = nullptr;
+    if (device_ != 0) SDL_CloseAudioDevice(device_);
+}
+
+void WebAudio::prepareSong(const std::string& name, const MusicScore&) {
+    if (!available() || songs_.count(name) != 0) return;
+    songs_[name] = std::make_shared<Song>();
+    emscripten_fetch_attr_t attr;
+    emscripten_fetch_attr_init(&attr);
+    std::strcpy(attr.requestMethod, "GET");
+    attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
+    attr.userData = new SongFetch{name};
+    attr.onsuccess = songFetched;
+    attr.onerror = songFailed;
+    if (emscripten_fetch(&attr, (songBase_ + name + ".ogg").c_str()) == nullptr) {
+        delete static_cast<SongFetch*>(attr.userData);
+        songArrived(name, "", "could not start the fetch");
+    }
+}
+
+void WebAudio::songArrived(const std::string& name, const std::string& bytes,
+                           const std::string& error) {
+    auto it = songs_.find(name);
+    if (it == songs_.end()) return;
+    std::string problem = error;
+    std::vector<std::int16_t> pcm;
+    if (problem.empty()) pcm = decodeOggStereo(bytes, problem);
+    if (!problem.empty()) log_.line("audio: song " + name + " plays silently: " + problem);
+    SDL_LockAudioDevice(device_);
+    it->second->pcm = std::move(pcm);
+    it->second->ready = true;
+    SDL_UnlockAudioDevice(device_);
+}
+
+void WebAudio::playSong(const std::string& name) {
+    start(name, false);
+}
+
+void WebAudio::playLoop(const std::string& name) {
+    start(name, true);
+}
+
+void WebAudio::start(const std::string& name, bool loop) {
+    if (!available()) return;
+    auto it = songs_.find(name);
+    SDL_LockAudioDevice(device_);
+    current_ = it == songs_.end() ? nullptr : it->second;
+    loop_ = loop;
+    songFrame_ = 0;
+    clock_.reset();
+    SDL_UnlockAudioDevice(device_);
+}
+
+void WebAudio::stopSong() {
+    if (!available()) return;
+    SDL_LockAudioDevice(device_);
+    current_.reset();
+    clock_.reset();
+    SDL_UnlockAudioDevice(device_);
+}
+
+std::optional<TimeUs> WebAudio::songPosition() const {
+    if (!available()) return std::nullopt;
+    return clock_.position(hostNow());
+}
+
+void WebAudio::prepareEffect(SoundEffect effect, const MusicScore&) {
+    if (!available()) return;
+    const std::string file = std::string("sounds/") + soundEffectFileName(effect) + ".ogg";
+    std::string problem = "missing";
+    std::vector<std::int16_t> pcm;
+    if (auto bytes = files_.read(file)) pcm = decodeOggStereo(*bytes, problem);
+    if (pcm.empty()) log_.line("audio: effect " + file + " is silent: " + problem);
+    SDL_LockAudioDevice(device_);
+    effects_[static_cast<std::size_t>(effect)] = std::move(pcm);
+    for (Voice& voice : voices_) {
+        if (voice.effect == static_cast<int>(effect)) voice.effect = -1;
+    }
+    SDL_UnlockAudioDevice(device_);
+}
+
+void WebAudio::playEffect(SoundEffect effect) {
+    if (!available()) return;
+    const auto index = static_cast<std::size_t>(effect);
+    if (effects_[index].empty()) return;
+    SDL_LockAudioDevice(device_);
+    // A free voice, else the one furthest through its sound.
+    Voice* chosen = &voices_[0];
+    for (Voice& voice : voices_) {
+        if (voice.effect < 0) {
+            chosen = &voice;
+            break;
+        }
+        if (voice.frame > chosen->frame) chosen = &voice;
+    }
+    *chosen = {static_cast<int>(effect), 0};
+    SDL_UnlockAudioDevice(device_);
+}
+
+void WebAudio::stopAll() {
+    if (!available()) return;
+    stopSong();
+    SDL_LockAudioDevice(device_);
+    for (Voice& voice : voices_) voice.effect = -1;
+    SDL_UnlockAudioDevice(device_);
+}
+
+void WebAudio::callback(void* self, Uint8* stream, int length) {
+    static_cast<WebAudio*>(self)->mix(
+        reinterpret_cast<std::int16_t*>(stream),
+        length / static_cast<int>(sizeof(std::int16_t) * kOutputChannels));
+}
+
+void WebAudio::mix(std::int16_t* out, int frames) {
+    const TimeUs now = hostNow();
+    const auto samples = static_cast<std::size_t>(frames) * kOutputChannels;
+    scratch_.assign(samples, 0.0f);
+    if (current_) {
+        const std::int64_t before = songFrame_;
+        // Until the song has arrived its clock stays at the start; past its end it runs on.
+        std::int64_t advance = 0;
+        if (current_->ready) {
+            advance = frames;
+            const auto total = static_cast<std::int64_t>(current_->pcm.size() / kOutputChannels);
+            const std::int16_t* pcm = current_->pcm.data();
+            if (loop_ && total > 0) {
+                // From the top again at its end, within this buffer too.
+                for (std::int64_t f = 0; f < frames; ++f) {
+                    const std::int64_t at = (before + f) % total;
+                    for (int c = 0; c < kOutputChannels; ++c) {
+                        scratch_[static_cast<std::size_t>(f * kOutputChannels + c)] =
+                            pcm[at * kOutputChannels + c];
+                    }
+                }
+            } else {
+                const std::int64_t copy = std::clamp<std::int64_t>(total - before, 0, frames);
+                for (std::int64_t i = 0; i < copy * kOutputChannels; ++i) {
+                    scratch_[static_cast<std::size_t>(i)] = pcm[before * kOutputChannels + i];
+                }
+            }
+        }
+        songFrame_ += advance;
+        clock_.onCallback(now, before, advance);
+    }
+    for (Voice& voice : voices_) {
+        if (voice.effect < 0) continue;
+        const auto& pcm = effects_[static_cast<std::size_t>(voice.effect)];
+        const std::size_t left = pcm.size() / kOutputChannels - voice.frame;
+        const std::size_t n = std::min<std::size_t>(left, static_cast<std::size_t>(frames));
+        const std::int16_t* from = pcm.data() + voice.frame * kOutputChannels;
+        for (std::size_t i = 0; i < n * kOutputChannels; ++i) scratch_[i] += kEffectGain * from[i];
+        voice.frame += n;
+        if (voice.frame * kOutputChannels >= pcm.size()) voice.effect = -1;
+    }
+    for (std::size_t i = 0; i < samples; ++i) {
+        out[i] =
+            static_cast<std::int16_t>(std::lrint(std::clamp(scratch_[i], -32768.0f, 32767.0f)));
+    }
+}
+
+}  // namespace gira

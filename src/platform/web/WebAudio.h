@@ -1,0 +1,81 @@
+// The game's audio in a browser: the songs and effects were rendered when the page was built
+// (the same composer and synth as on the desktop) and compressed to Ogg Vorbis. Effects come
+// with the page's files; a song is fetched from the page's folder when its level is prepared
+// and decoded in place. Everything is mixed in the SDL audio callback, whose played frame count
+// is the song's clock; while a song is still on its way the clock waits at its start.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/AssetFiles.h"
+#include "platform/Audio.h"
+#include "platform/DebugLog.h"
+#include "platform/audio/PlaybackClock.h"
+
+namespace gira {
+
+// Ogg Vorbis bytes to interleaved 16-bit stereo at the game's rate; empty (and `error` set)
+// when they are not such a file.
+std::vector<std::int16_t> decodeOggStereo(const std::string& bytes, std::string& error);
+
+class WebAudio final : public Audio {
+  public:
+    // `songBase`: the address folder the songs are fetched from ("songs/" beside the page);
+    // `files`: where the effects are ("sounds/<name>.ogg").
+    WebAudio(std::string songBase, const AssetFiles& files, DebugLog& log);
+    ~WebAudio() override;
+    WebAudio(const WebAudio&) = delete;
+    WebAudio& operator=(const WebAudio&) = delete;
+
+    bool available() const override { return device_ != 0; }
+    std::string problem() const override { return problem_; }
+    void prepareSong(const std::string& name, const MusicScore& score) override;
+    void playSong(const std::string& name) override;
+    void playLoop(const std::string& name) override;
+    void stopSong() override;
+    std::optional<TimeUs> songPosition() const override;
+    void prepareEffect(SoundEffect effect, const MusicScore& score) override;
+    void playEffect(SoundEffect effect) override;
+    void stopAll() override;
+
+    // The fetch's answer for song `name` (called from the fetch callbacks).
+    void songArrived(const std::string& name, const std::string& bytes, const std::string& error);
+
+    static constexpr float kEffectGain = 0.6f;
+
+  private:
+    struct Song {
+        bool ready = false;  // fetched and decoded (or failed: plays as silence)
+        std::vector<std::int16_t> pcm;
+    };
+    struct Voice {
+        int effect = -1;
+        std::size_t frame = 0;
+    };
+    static void callback(void* self, Uint8* stream, int length);
+    void mix(std::int16_t* out, int frames);
+    void start(const std::string& name, bool loop);
+
+    std::string songBase_;
+    const AssetFiles& files_;
+    DebugLog& log_;
+    std::string problem_;
+    SDL_AudioDeviceID device_ = 0;
+    std::map<std::string, std::shared_ptr<Song>> songs_;
+    std::shared_ptr<Song> current_;
+    std::int64_t songFrame_ = 0;
+    bool loop_ = false;
+    std::array<std::vector<std::int16_t>, kSoundEffectCount> effects_{};
+    std::array<Voice, 8> voices_{};
+    std::vector<float> scratch_;
+    PlaybackClock clock_;
+};
+
+}  // namespace gira

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Builds the game as a web page (WebAssembly) into OUT_DIR: index.html, gira.js, gira.wasm,
+# gira.data (settings, questions, charts, fonts, effects) and songs/<level>.ogg. Installs what it
+# needs first; the libraries are built from Debian's source packages into a prefix under the
+# build folder and kept while their versions stay the same. Serve OUT_DIR with
+# `gira-server --web OUT_DIR` (tools/run.sh --web does both).
+# Usage: bash tools/build-web.sh OUT_DIR
+# Environment: GIRA_WEB_BUILD (build folder, default build-web), GIRA_RENDER_SONG (an already
+# built gira-render-song to use instead of building one).
+set -euo pipefail
+if [ $# -ne 1 ]; then
+  echo "usage: bash tools/build-web.sh OUT_DIR" >&2
+  exit 2
+fi
+out=$(realpath -m "$1")
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=$(realpath -m "${GIRA_WEB_BUILD:-build-web}")
+jobs=$(nproc 2>/dev/null || echo 2)
+export NODE_PATH=/usr/share/nodejs  # emscripten's tools need Debian's node modules
+
+bash tools/install-deps.sh
+started=$(date +%s)
+bash tools/web/build-libs.sh "$build/libs" "$build/prefix"
+libs_done=$(date +%s)
+
+# Songs and effects, rendered by the game's own composer and synth, compressed to Ogg Vorbis.
+render="${GIRA_RENDER_SONG:-}"
+if [ -z "$render" ]; then
+  cmake -S . -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGIRA_TESTS=OFF \
+    -DGIRA_BENCH=OFF >/dev/null
+  ninja -C "$build/native" -j "$jobs" gira-render-song
+  render="$build/native/tools/render-song/gira-render-song"
+fi
+sounds="$build/sounds" songs="$build/songs"
+mkdir -p "$sounds" "$songs"
+# Rendered again when the tool or a chart is newer than what was rendered before.
+levels=$(sed -n 's/^ *"\(lvl[0-9]_[0-9]\)",$/\1/p' src/levels/LevelInfo.cpp)
+for level in $levels; do
+  ogg="$songs/$level.ogg"
+  chart="src/levels/charts/$level.chart"
+  if [ ! -f "$ogg" ] || [ "$render" -nt "$ogg" ] || { [ -f "$chart" ] && [ "$chart" -nt "$ogg" ]; }; then
+    rm -f "$ogg.wav"
+    "$render" "$level" "$ogg.wav" >/dev/null
+    sox "$ogg.wav" -C 3 "$ogg"
+    rm -f "$ogg.wav"
+  fi
+done
+ogg="$songs/menu.ogg"
+if [ ! -f "$ogg" ] || [ "$render" -nt "$ogg" ]; then
+  "$render" --menu-theme "$ogg.wav"
+  sox "$ogg.wav" -C 3 "$ogg"
+  rm -f "$ogg.wav"
+fi
+for effect in hit wrong-tap miss combo-bonus combo-penalty; do
+  ogg="$sounds/$effect.ogg"
+  if [ ! -f "$ogg" ] || [ "$render" -nt "$ogg" ]; then
+    "$render" --effect "$effect" "$ogg.wav"
+    sox "$ogg.wav" -C 3 "$ogg"
+    rm -f "$ogg.wav"
+  fi
+done
+sounds_done=$(date +%s)
+
+# The game itself.
+emcmake cmake -S . -B "$build/game" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGIRA_TESTS=OFF \
+  -DGIRA_BENCH=OFF -DCMAKE_PREFIX_PATH="$build/prefix" -DCMAKE_FIND_ROOT_PATH="$build/prefix" \
+  -DGIRA_WEB_SOUNDS="$sounds" >/dev/null
+ninja -C "$build/game" -j "$jobs" gira
+
+mkdir -p "$out/songs"
+cp "$root/src/platform/web/index.html" "$out/index.html"
+for f in gira.js gira.wasm gira.data; do cp "$build/game/src/$f" "$out/$f"; done
+cp "$songs"/*.ogg "$out/songs/"
+echo "build-web: $out ready (libraries $((libs_done - started)) s, sounds $((sounds_done - libs_done)) s, game $(($(date +%s) - sounds_done)) s)"
