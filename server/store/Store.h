@@ -12,12 +12,15 @@
 #include <vector>
 
 #include "auth/LoginThrottle.h"
+#include "levels/LevelInfo.h"
+#include "levels/Rewards.h"
 
 namespace gira::server {
 
-constexpr int kGuitars = 5;
-constexpr int kLevels = 7;
-constexpr int kLogros = 9;
+// The game's own counts: the store keeps a flag per guitar, level and achievement.
+constexpr int kGuitars = kGuitarCount;
+constexpr int kLevels = kLevelCount;
+constexpr int kLogros = kAchievementCount;
 
 struct Profile {
     int64_t score = 0;

@@ -59,11 +59,11 @@ Rooms::Rooms(GameShell& shell) : shell_(shell), host_(shell) {
 
 void Rooms::feed(LevelStage& stage, Replay replay) {
     auto taps = std::make_shared<const std::vector<TimedTap>>(std::move(replay.taps));
-    feedTap(stage, shell_.scheduler().now(), std::move(taps), 0, shell_.screenGeneration());
+    feedTap(stage, shell_.scheduler().now(), taps, 0, shell_.screenGeneration());
 }
 
 void Rooms::feedTap(LevelStage& stage, TimeUs origin,
-                    std::shared_ptr<const std::vector<TimedTap>> taps, std::size_t i,
+                    const std::shared_ptr<const std::vector<TimedTap>>& taps, std::size_t i,
                     std::uint64_t generation) {
     if (i >= taps->size()) return;
     // Posted for its moment on the stage's tick grid. A tick due at the same moment may be

@@ -63,7 +63,7 @@ class Rooms {
   private:
     void feed(LevelStage& stage, Replay replay);
     void feedTap(LevelStage& stage, TimeUs origin,
-                 std::shared_ptr<const std::vector<TimedTap>> taps, std::size_t i,
+                 const std::shared_ptr<const std::vector<TimedTap>>& taps, std::size_t i,
                  std::uint64_t generation);
 
     GameShell& shell_;

@@ -38,7 +38,15 @@ const std::array<LevelInfo, kLevelCount>& levelTable() {
          100,
          129,
          {"Level 1", "Group: Sibaris", "Song: Somos", "Club: Pagesos"},
-         {"Nivel 1", "Grupo: Sibaris", "Canción: Somos", "Club: Pagesos"}},
+         {"Nivel 1", "Grupo: Sibaris", "Canción: Somos", "Club: Pagesos"},
+         {{60, 560, 110, 110},
+          {},
+          0,
+          "",
+          "",
+          "NIVEL 1! Sibaris te quiere contratar para tocar en Pagesos hoy mismo!! Aceptas?",
+          "LEVEL 1! Sibaris wants you to play with them at Pagesos today!! Do you agree?"},
+         {"Sibaris", "Sibaris", 5, "sibaris", "/m/bands/view/SIBARIS-2013-03-27"}},
         {2,
          "lvl1_2",
          "Rude City Riot",
@@ -54,7 +62,16 @@ const std::array<LevelInfo, kLevelCount>& levelTable() {
          100,
          228,
          {"Level 2", "Group: Rude City Riot", "Song: Victoria"},
-         {"Nivel 2", "Grupo: Rude City Riot", "Canción: Victoria"}},
+         {"Nivel 2", "Grupo: Rude City Riot", "Canción: Victoria"},
+         {{300, 520, 110, 110},
+          {},
+          0,
+          "",
+          "",
+          "NIVEL 2! Rude City Riot te quiere contratar para tocar en un concierto hoy mismo!! "
+          "Aceptas?",
+          "LEVEL 2! Rude City Riot wants you to play with them. Do you agree?"},
+         {"Rude", "Rude City Riot", 4, "rude", "/m/bands/view/RUDE-CITY-RIOT"}},
         {3,
          "lvl2_1",
          "G7 Jazz Ska Band",
@@ -70,7 +87,16 @@ const std::array<LevelInfo, kLevelCount>& levelTable() {
          150,
          262,
          {"Level 3", "Group: G7 Jazz Ska Band", "Song: Black and White Diamond"},
-         {"Nivel 3", "Grupo: G7 Jazz Ska Band", "Canción: Black and White Diamond"}},
+         {"Nivel 3", "Grupo: G7 Jazz Ska Band", "Canción: Black and White Diamond"},
+         {{90, 400, 110, 110},
+          {1, 2},
+          100,
+          "Necesitas haber superado los niveles 1 y 2 y tener 100 Fans",
+          "You need to complete first and second level first and have 100 Fans",
+          "NIVEL 3! G7 Jazz Ska Band te quiere contratar para tocar en un concierto hoy mismo!! "
+          "Aceptas?",
+          "LEVEL 3! G7 Jazz Ska Band wants you to play with them. Do you agree?"},
+         {"G7", "G7 Jazz Ska Band", 1, "G7", "/m/bands/view/G7-JAZZ-SKA-BAND"}},
         {4,
          "lvl2_2",
          "Mil siluetas",
@@ -86,7 +112,16 @@ const std::array<LevelInfo, kLevelCount>& levelTable() {
          150,
          265,
          {"Level 4", "Group: Mil siluetas", "Song: En la arena", "Club: Bar la Goleta"},
-         {"Nivel 4", "Grupo: Mil siluetas", "Canción: En la arena", "Club: Bar la Goleta"}},
+         {"Nivel 4", "Grupo: Mil siluetas", "Canción: En la arena", "Club: Bar la Goleta"},
+         {{290, 350, 110, 110},
+          {1, 2},
+          200,
+          "Necesitas haber superado los niveles 1 y 2 y tener 200 Fans",
+          "You need to complete first and second level first and have 200 Fans",
+          "NIVEL 4! Mil Siluetas te quiere contratar para tocar en el bar La Goleta hoy mismo!! "
+          "Aceptas?",
+          "LEVEL 4! Mil Siluetas wants you to play with them in bar La Goleta. Do you agree?"},
+         {"Siluetas", "Mil Siluetas", 3, "siluetas", "/m/bands/view/Mil-Siluetas"}},
         {5,
          "lvl3_1",
          "Underneed",
@@ -102,7 +137,15 @@ const std::array<LevelInfo, kLevelCount>& levelTable() {
          250,
          297,
          {"Level 5", "Group: Underneed", "Song: Hurricane"},
-         {"Nivel 5", "Grupo: Underneed", "Canción: Hurricane"}},
+         {"Nivel 5", "Grupo: Underneed", "Canción: Hurricane"},
+         {{70, 220, 110, 110},
+          {3, 4},
+          1000,
+          "Necesitas haber superado el resto de niveles y tener 1000 Fans",
+          "You need to complete all other levels and have 1000 Fans",
+          "NIVEL 5! Underneed te quiere contratar para tocar en un concierto hoy mismo!! Aceptas?",
+          "LEVEL 5! Underneed wants you to play with them. Do you agree?"},
+         {"Under", "Underneed", 6, "underneed", "/m/bands/view/UNDERNEED"}},
         {6,
          "lvl3_2",
          "Lower Coast Skies",
@@ -118,7 +161,16 @@ const std::array<LevelInfo, kLevelCount>& levelTable() {
          250,
          322,
          {"Level 6", "Group: Lower Coast Skies", "Song: So lost"},
-         {"Nivel 6", "Grupo: Lower Coast Skies", "Canción: So Lost"}},
+         {"Nivel 6", "Grupo: Lower Coast Skies", "Canción: So Lost"},
+         {{270, 180, 110, 110},
+          {5},
+          0,
+          "Necesitas haber superado el resto de niveles y tener 1000 Fans",
+          "You need to complete all other levels and have 1000 Fans",
+          "NIVEL 6! Lower Coast Skies te quiere contratar para tocar en un concierto hoy mismo!! "
+          "Aceptas?",
+          "LEVEL 6! Lower Coast Skies wants you to play with them. Do you agree?"},
+         {"Lower", "Lower Coast Skies", 2, "lower", "/m/bands/view/LOWER-COAST-SKIES"}},
         {7,
          "lvl2_3",
          "Abraxaz",
@@ -134,7 +186,15 @@ const std::array<LevelInfo, kLevelCount>& levelTable() {
          400,
          329,
          {"Level 7", "Group: Abraxaz", "Song: Seee"},
-         {"Nivel 7", "Grupo: Abraxaz", "Canción: Seee"}},
+         {"Nivel 7", "Grupo: Abraxaz", "Canción: Seee"},
+         {{185, 96, 110, 96},
+          {6},
+          0,
+          "Nivel extra! Necesitas haber superado todos los niveles anteriores",
+          "Bonus level! You need to complete all previous levels",
+          "NIVEL 7! Abraxaz te quiere contratar para tocar en un concierto hoy mismo!! Aceptas?",
+          "LEVEL 7! Abraxaz wants you to play with them. Do you agree?"},
+         {"Abraxaz", "Abraxaz", 7, "Abraxaz", "/m/bands/view/ABRAXAZ"}},
     }};
     return table;
 }
@@ -146,6 +206,13 @@ std::string gateName(const LevelInfo& level) {
 const LevelInfo* levelByKey(std::string_view key) {
     for (const auto& level : levelTable()) {
         if (level.key == key) return &level;
+    }
+    return nullptr;
+}
+
+const LevelInfo* levelByCardFrame(int frame) {
+    for (const auto& level : levelTable()) {
+        if (level.bandPage.cardFrame == frame) return &level;
     }
     return nullptr;
 }

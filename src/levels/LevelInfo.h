@@ -1,11 +1,14 @@
-// The seven levels as data: keys, bands, lanes, chart bounds, frames, fees and song cards.
-// Shared by the game and the server.
+// The levels as data, one record each: keys, bands, lanes, chart bounds, frames, fees, song cards
+// and the level's stop on the tour (gate, what opens it, its texts). Everything that counts levels
+// counts this table. Shared by the game and the server.
 #pragma once
 
 #include <array>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/Box.h"
 
 namespace gira {
 
@@ -19,6 +22,26 @@ constexpr int kJudgementStartFrame = 99;
 // The lane's colour word as the design names it ("Verde", ...); parses it back.
 std::string_view laneWord(Lane lane);
 bool laneFromWord(std::string_view word, Lane& lane);
+
+// A level's stop on the tour map: where its gate stands, what opens it, and its texts.
+struct TourStop {
+    Box gate;                   // in stage coordinates
+    std::vector<int> after;     // levels that must be completed first (numbers)
+    int fans;                   // fans the player must have, beyond those levels
+    std::string_view lockedES;  // the locked gate's message; empty: never locked
+    std::string_view lockedEN;
+    std::string_view offerES;  // the contract offer's text
+    std::string_view offerEN;
+};
+
+// The level's band on the artists screens: its button and card, and its pages.
+struct BandPage {
+    std::string_view group;  // the `group` value; its button is "b" + group, its card frame's label
+    std::string_view title;  // the band's name on its button and card
+    int cardFrame;           // the band card's frame (1..)
+    std::string_view key;    // picks the band's addresses in the settings ("band.<key>....")
+    std::string_view bioPath;  // the band's page under the bands' site base
+};
 
 struct LevelInfo {
     int number;            // 1..7
@@ -37,6 +60,8 @@ struct LevelInfo {
     int beats;                             // song beats from the first charted note to the last one
     std::vector<std::string_view> cardEN;  // song card lines
     std::vector<std::string_view> cardES;
+    TourStop tour;
+    BandPage bandPage;
 };
 
 constexpr int kLevelCount = 7;
@@ -45,6 +70,8 @@ constexpr int kLevelCount = 7;
 const std::array<LevelInfo, kLevelCount>& levelTable();
 // Nothing for an unknown key.
 const LevelInfo* levelByKey(std::string_view key);
+// The level whose band has that frame of the band card; nothing for another frame.
+const LevelInfo* levelByCardFrame(int frame);
 // The tour's gate clip of a level: "mLvl1_1" for "lvl1_1".
 std::string gateName(const LevelInfo& level);
 // The song card for a language ("EN" or "ES"), lines joined by character 13; empty otherwise.

@@ -2,8 +2,8 @@
 
 namespace gira {
 
-const std::array<Achievement, 9>& achievementTable() {
-    static const std::array<Achievement, 9> table = {{
+const std::array<Achievement, kAchievementCount>& achievementTable() {
+    static const std::array<Achievement, kAchievementCount> table = {{
         {1, "Mi primer contrato!", "My first contract!", 20, 0},
         {2, "Mi primera nota!", "My first musical note!", 5, 0},
         {3, "Nivel 1 sin fallos", "Level 1 without mistakes", 50, 1},
@@ -17,8 +17,8 @@ const std::array<Achievement, 9>& achievementTable() {
     return table;
 }
 
-const std::array<Guitar, 5>& guitarTable() {
-    static const std::array<Guitar, 5> table = {{
+const std::array<Guitar, kGuitarCount>& guitarTable() {
+    static const std::array<Guitar, kGuitarCount> table = {{
         {1, "guitarra1", "Garage", 10, "Garage: Score x 1", 0, 700},
         {2, "guitarra2", "Talent", 12, "Talent: Score x 1,2!", 500, 500},
         {3, "guitarra3", "Famous", 14, "Famous: Score x 1,4!", 700, 700},

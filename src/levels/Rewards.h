@@ -25,8 +25,11 @@ struct Guitar {
     int cashAsked;          // cash the guitar page needs before it shows its buy button
 };
 
-const std::array<Achievement, 9>& achievementTable();
-const std::array<Guitar, 5>& guitarTable();
+constexpr int kAchievementCount = 9;
+constexpr int kGuitarCount = 5;
+
+const std::array<Achievement, kAchievementCount>& achievementTable();
+const std::array<Guitar, kGuitarCount>& guitarTable();
 // Nothing for an unknown key.
 const Guitar* guitarByKey(std::string_view key);
 

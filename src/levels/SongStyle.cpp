@@ -1,5 +1,7 @@
 #include "levels/SongStyle.h"
 
+#include "levels/LevelInfo.h"
+
 #include <array>
 
 namespace gira {
@@ -34,8 +36,8 @@ constexpr int kPiano = 0, kBrightPiano = 1, kElectricPiano = 4, kOrgan = 17;
 constexpr int kTrumpet = 56, kTrombone = 57, kTenorSax = 66, kAltoSax = 65, kBrass = 61;
 constexpr int kNone = -1;
 
-const std::array<SongStyle, 7>& styles() {
-    static const std::array<SongStyle, 7> table = {{
+const std::array<SongStyle, kLevelCount>& styles() {
+    static const std::array<SongStyle, kLevelCount> table = {{
         // 1 Sibaris: ska in G. Off-beat skank, walking bass, organ and a horn section.
         {"ska",
          43,

@@ -4,12 +4,16 @@
 #include <limits>
 
 #include "levels/LevelInfo.h"
+#include "levels/Rewards.h"
 
 namespace gira {
 
 namespace {
+// Guitar 1 is owned from the start.
 Value::List resetItems() {
-    return {"1", "0", "0", "0", "0"};
+    Value::List items(kGuitarCount, Value("0"));
+    items[0] = Value("1");
+    return items;
 }
 Value::List resetList(int n) {
     return Value::List(static_cast<std::size_t>(n), Value("0"));
@@ -22,7 +26,7 @@ void PlayerProfile::reset() {
     cash = 0;
     items = resetItems();
     levels = resetList(kLevelCount);
-    logros = resetList(9);
+    logros = resetList(kAchievementCount);
     usuario.clear();
     modo = kAccount;
 }
@@ -58,8 +62,9 @@ void PlayerProfile::seedMissing() {
     for (const char* key : {"score", "fans", "cash"}) {
         if (std::isnan(cargarDatosGuest(key))) write(key, Value(0.0));
     }
-    const std::pair<const char*, Value::List> lists[] = {
-        {"items", resetItems()}, {"levels", resetList(kLevelCount)}, {"logros", resetList(9)}};
+    const std::pair<const char*, Value::List> lists[] = {{"items", resetItems()},
+                                                         {"levels", resetList(kLevelCount)},
+                                                         {"logros", resetList(kAchievementCount)}};
     for (const auto& [key, list] : lists) {
         if (!store_.holds(key)) write(key, Value(list));
     }
@@ -99,7 +104,7 @@ void PlayerProfile::levelCompleted(std::string_view key) {
 }
 
 void PlayerProfile::putLogro(int n) {
-    if (n < 1 || n > 9) return;
+    if (n < 1 || n > kAchievementCount) return;
     const auto index = static_cast<std::size_t>(n - 1);
     if (logros.size() <= index) logros.resize(index + 1, Value("0"));
     logros[index] = Value(1.0);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/Time.h"
-
+#include "levels/Rewards.h"
 #include "rhythm/LevelResults.h"
 
 namespace gira {
@@ -28,8 +28,12 @@ class QuietLevelHost : public LevelHost {
   public:
     explicit QuietLevelHost(std::string idioma = "EN") : idioma(std::move(idioma)) {}
     std::string getIdioma() const override { return idioma; }
-    Value::List getLogros() const override { return Value::List(9, Value("1")); }
-    Value::List getItems() const override { return {"1", "0", "0", "0", "0"}; }
+    Value::List getLogros() const override { return Value::List(kAchievementCount, Value("1")); }
+    Value::List getItems() const override {
+        Value::List items(kGuitarCount, Value("0"));
+        items[0] = Value("1");
+        return items;
+    }
     std::string getUser() const override { return {}; }
     int getModo() const override { return 1; }
     void putLogro(int) override {}

@@ -86,7 +86,7 @@ std::int64_t judgementStartTick() {
 }
 
 std::size_t maxReplayTaps(const LevelInfo& level) {
-    return static_cast<std::size_t>(4 * level.totalLaunches + 200);
+    return 4 * static_cast<std::size_t>(level.totalLaunches) + 200;
 }
 
 Replay replayOf(const LevelStage& stage, const NoteChart& chart, const Value::List& items) {

@@ -347,18 +347,9 @@ void GameShell::setUpMenus(std::string_view id, Clip& root) {
         bindBack(root, back);
     } else if (id == "menuArtistas") {
         group.clear();
-        static const std::array<std::array<const char*, 3>, 7> bands = {{
-            {"bSibaris", "gotoSibaris", "Sibaris"},
-            {"bG7", "gotoG7", "G7"},
-            {"bLower", "gotoLower", "Lower"},
-            {"bSiluetas", "gotoSiluetas", "Siluetas"},
-            {"bRude", "gotoRude", "Rude"},
-            {"bUnder", "gotoUnder", "Under"},
-            {"bAbraxaz", "gotoAbraxaz", "Abraxaz"},
-        }};
-        for (const auto& band : bands) {
-            const std::string value = band[2];
-            bindTap(root, band[0], band[1], [this, value] {
+        for (const auto& level : levelTable()) {
+            const std::string value(level.bandPage.group);
+            bindTap(root, "b" + value, "goto" + value, [this, value] {
                 group = value;
                 gotoScreen("infoArtistas");
             });
@@ -369,24 +360,17 @@ void GameShell::setUpMenus(std::string_view id, Clip& root) {
         if (auto* card = root.findAs<Clip>("mCard")) {
             // The card's own key picks its three addresses; frames 2..7 set it on entry.
             auto cardKey = std::make_shared<std::string>(group);
-            static const std::array<const char*, 7> keys = {
-                "G7", "lower", "siluetas", "rude", "sibaris", "underneed", "Abraxaz"};
-            static const std::array<const char*, 7> paths = {"/m/bands/view/G7-JAZZ-SKA-BAND",
-                                                             "/m/bands/view/LOWER-COAST-SKIES",
-                                                             "/m/bands/view/Mil-Siluetas",
-                                                             "/m/bands/view/RUDE-CITY-RIOT",
-                                                             "/m/bands/view/SIBARIS-2013-03-27",
-                                                             "/m/bands/view/UNDERNEED",
-                                                             "/m/bands/view/ABRAXAZ"};
-            for (int f = 2; f <= 7; ++f) {
-                card->setScript(f, [cardKey, f] { *cardKey = keys[f - 1]; });
+            for (int f = 2; f <= kLevelCount; ++f) {
+                const std::string_view key = levelByCardFrame(f)->bandPage.key;
+                card->setScript(f, [cardKey, key] { *cardKey = key; });
             }
             card->gotoAndStop(group);
             auto open = [this, cardKey](const char* what) {
-                for (std::size_t i = 0; i < keys.size(); ++i) {
-                    if (*cardKey != keys[i]) continue;
+                for (const auto& level : levelTable()) {
+                    if (*cardKey != level.bandPage.key) continue;
                     if (std::string_view(what) == "bio") {
-                        platform_.browser.open(settings_.get("tembrio.base") + paths[i]);
+                        platform_.browser.open(settings_.get("tembrio.base") +
+                                               std::string(level.bandPage.bioPath));
                     } else {
                         platform_.browser.open(settings_.get("band." + *cardKey + "." + what));
                     }

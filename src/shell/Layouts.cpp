@@ -322,42 +322,26 @@ void buildMenus(std::string_view id, std::string_view idioma, Clip& root) {
         button(root, "bVolver", kBack, "button.back");
     } else if (id == "menuArtistas") {
         title(root, idioma, "Bandas", "Bands");
-        static const std::array<std::array<const char*, 2>, 7> bands = {{
-            {"bSibaris", "Sibaris"},
-            {"bRude", "Rude City Riot"},
-            {"bG7", "G7 Jazz Ska Band"},
-            {"bSiluetas", "Mil Siluetas"},
-            {"bUnder", "Underneed"},
-            {"bLower", "Lower Coast Skies"},
-            {"bAbraxaz", "Abraxaz"},
-        }};
-        for (int i = 0; i < 7; ++i) {
-            button(root, bands[i][0], {60, 116 + float(i) * 90, 360, 76}, "button.with.bands",
-                   bands[i][1]);
+        for (const auto& level : levelTable()) {
+            button(root, "b" + std::string(level.bandPage.group),
+                   {60, 116 + float(level.number - 1) * 90, 360, 76}, "button.with.bands",
+                   std::string(level.bandPage.title));
         }
         button(root, "bVolver", kBack, "button.back");
     } else if (id == "infoArtistas") {
         title(root, idioma, "Bandas", "Bands");
         // The card: one frame per band, labelled with the band's `group` value.
-        auto& card = root.add(std::make_unique<Clip>("mCard", Box{30, 110, 420, 600}, 7));
+        auto& card = root.add(std::make_unique<Clip>("mCard", Box{30, 110, 420, 600}, kLevelCount));
         card.look = "panel.board";
-        // Label, name, and the level whose song card gives the band's picture its look.
-        static const std::array<std::array<const char*, 3>, 7> frames = {{
-            {"G7", "G7 Jazz Ska Band", "lvl2_1"},
-            {"Lower", "Lower Coast Skies", "lvl3_2"},
-            {"Siluetas", "Mil Siluetas", "lvl2_2"},
-            {"Rude", "Rude City Riot", "lvl1_2"},
-            {"Sibaris", "Sibaris", "lvl1_1"},
-            {"Under", "Underneed", "lvl3_1"},
-            {"Abraxaz", "Abraxaz", "lvl2_3"},
-        }};
-        for (int f = 1; f <= 7; ++f) {
-            graphic(card, std::string("art") + frames[f - 1][0], {130, 136, 220, 150}, "art.band",
-                    frames[f - 1][2])
+        // Each frame: the band's picture in its level's song card look, its label and its name.
+        for (int f = 1; f <= kLevelCount; ++f) {
+            const LevelInfo& level = *levelByCardFrame(f);
+            const std::string group(level.bandPage.group);
+            graphic(card, "art" + group, {130, 136, 220, 150}, "art.band", std::string(level.key))
                 .onFrames = {f};
-            card.setLabel(f, frames[f - 1][0]);
-            auto& name = graphic(card, std::string("name") + frames[f - 1][0], {50, 290, 380, 90},
-                                 "text.band", frames[f - 1][1]);
+            card.setLabel(f, group);
+            auto& name = graphic(card, "name" + group, {50, 290, 380, 90}, "text.band",
+                                 std::string(level.bandPage.title));
             name.onFrames = {f};
         }
         text(card, "follow", {50, 378, 380, 36}, "text.label.center", idioma, "Síguelos en",
@@ -463,25 +447,15 @@ void buildShopQuiz(std::string_view id, std::string_view idioma, Clip& root) {
 
 void buildTour(Clip& root, std::string_view idioma) {
     title(root, idioma, "Gira", "Tour");
-    // Seven stops along a road across the map, level 1 at the bottom.
-    static const std::array<Box, kLevelCount> gates = {{
-        {60, 560, 110, 110},
-        {300, 520, 110, 110},
-        {90, 400, 110, 110},
-        {290, 350, 110, 110},
-        {70, 220, 110, 110},
-        {270, 180, 110, 110},
-        {185, 96, 110, 96},
-    }};
-    int i = 0;
+    // A stop per level along a road across the map, level 1 at the bottom.
     for (const auto& level : levelTable()) {
-        auto& gate = root.add(std::make_unique<Clip>(gateName(level), gates[i], 3));
+        const Box& box = level.tour.gate;
+        auto& gate = root.add(std::make_unique<Clip>(gateName(level), box, 3));
         gate.look = "gate";
         gate.caption = std::to_string(level.number);
-        button(gate, "bBanned", gates[i], "gate.locked", gate.caption).onFrames = {1};
-        button(gate, "bJugar", gates[i], "gate.open", gate.caption).onFrames = {2};
-        button(gate, "bJugar2", gates[i], "gate.done", gate.caption).onFrames = {3};
-        ++i;
+        button(gate, "bBanned", box, "gate.locked", gate.caption).onFrames = {1};
+        button(gate, "bJugar", box, "gate.open", gate.caption).onFrames = {2};
+        button(gate, "bJugar2", box, "gate.done", gate.caption).onFrames = {3};
     }
     field(root, "tInfo", {30, 690, 420, 80}, "text.message");
     button(root, "bVolver", kBack, "button.back");

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "levels/LevelInfo.h"
+#include "levels/Rewards.h"
 #include "platform/ValueJson.h"
 #include "shell/ScreenTable.h"
 
@@ -50,9 +51,9 @@ bool setProfile(PlayerProfile& p, std::string_view args) {
         p.putFans(value - p.fans);
     else if (what == "cash")
         p.putCash(value - p.cash);
-    else if (what == "item" && n >= 2 && n <= 5)
+    else if (what == "item" && n >= 2 && n <= kGuitarCount)
         p.compraItem(static_cast<int>(n));
-    else if (what == "logro" && n >= 1 && n <= 9)
+    else if (what == "logro" && n >= 1 && n <= kAchievementCount)
         p.putLogro(static_cast<int>(n));
     else
         return false;

@@ -10,90 +10,22 @@
 
 namespace gira {
 
-namespace {
-
-struct OfferText {
-    std::string_view es, en;
-};
-
-constexpr std::array<OfferText, kLevelCount> kOffers = {{
-    {"NIVEL 1! Sibaris te quiere contratar para tocar en Pagesos hoy mismo!! Aceptas?",
-     "LEVEL 1! Sibaris wants you to play with them at Pagesos today!! Do you agree?"},
-    {"NIVEL 2! Rude City Riot te quiere contratar para tocar en un concierto hoy mismo!! Aceptas?",
-     "LEVEL 2! Rude City Riot wants you to play with them. Do you agree?"},
-    {"NIVEL 3! G7 Jazz Ska Band te quiere contratar para tocar en un concierto hoy mismo!! "
-     "Aceptas?",
-     "LEVEL 3! G7 Jazz Ska Band wants you to play with them. Do you agree?"},
-    {"NIVEL 4! Mil Siluetas te quiere contratar para tocar en el bar La Goleta hoy mismo!! "
-     "Aceptas?",
-     "LEVEL 4! Mil Siluetas wants you to play with them in bar La Goleta. Do you agree?"},
-    {"NIVEL 5! Underneed te quiere contratar para tocar en un concierto hoy mismo!! Aceptas?",
-     "LEVEL 5! Underneed wants you to play with them. Do you agree?"},
-    {"NIVEL 6! Lower Coast Skies te quiere contratar para tocar en un concierto hoy mismo!! "
-     "Aceptas?",
-     "LEVEL 6! Lower Coast Skies wants you to play with them. Do you agree?"},
-    {"NIVEL 7! Abraxaz te quiere contratar para tocar en un concierto hoy mismo!! Aceptas?",
-     "LEVEL 7! Abraxaz wants you to play with them. Do you agree?"},
-}};
-
-}  // namespace
-
 GateState gateState(const LevelInfo& level, const Value::List& levels, double fans) {
     if (flagSetAt(levels, level.number)) return GateState::Completed;
-    bool open = false;
-    switch (level.number) {
-        case 1:
-        case 2:
-            open = true;
-            break;
-        case 3:
-            open = flagSetAt(levels, 1) && flagSetAt(levels, 2) && fans >= kFansForLevel3;
-            break;
-        case 4:
-            open = flagSetAt(levels, 1) && flagSetAt(levels, 2) && fans >= kFansForLevel4;
-            break;
-        case 5:
-            open = flagSetAt(levels, 3) && flagSetAt(levels, 4) && fans >= kFansForLevel5;
-            break;
-        case 6:
-            open = flagSetAt(levels, 5);
-            break;
-        case 7:
-            open = flagSetAt(levels, 6);
-            break;
+    for (int before : level.tour.after) {
+        if (!flagSetAt(levels, before)) return GateState::Locked;
     }
-    return open ? GateState::Playable : GateState::Locked;
+    return fans >= level.tour.fans ? GateState::Playable : GateState::Locked;
 }
 
 std::string_view lockedMessage(const LevelInfo& level, std::string_view idioma) {
-    switch (level.number) {
-        case 3:
-            return inLanguage(idioma, "Necesitas haber superado los niveles 1 y 2 y tener 100 Fans",
-                              "You need to complete first and second level first and have 100 "
-                              "Fans");
-        case 4:
-            return inLanguage(idioma, "Necesitas haber superado los niveles 1 y 2 y tener 200 Fans",
-                              "You need to complete first and second level first and have 200 "
-                              "Fans");
-        case 5:
-        case 6:
-            return inLanguage(idioma,
-                              "Necesitas haber superado el resto de niveles y tener 1000 Fans",
-                              "You need to complete all other levels and have 1000 Fans");
-        case 7:
-            return inLanguage(idioma,
-                              "Nivel extra! Necesitas haber superado todos los niveles anteriores",
-                              "Bonus level! You need to complete all previous levels");
-        default:
-            return {};
-    }
+    return inLanguage(idioma, level.tour.lockedES, level.tour.lockedEN);
 }
 
 std::string_view offerText(std::string_view levelKey, std::string_view idioma) {
     const LevelInfo* level = levelByKey(levelKey);
     if (level == nullptr) return {};
-    const auto& t = kOffers[static_cast<std::size_t>(level->number - 1)];
-    return inLanguage(idioma, t.es, t.en);
+    return inLanguage(idioma, level->tour.offerES, level->tour.offerEN);
 }
 
 void installTour(GameShell& shell) {

@@ -1,4 +1,4 @@
-// The tour map: seven level gates (locked, playable, completed) set from the profile's level
+// The tour map: a gate per level (locked, playable, completed) set from the profile's level
 // flags and fans, their locked messages, and the contract offer that leads into a level.
 #pragma once
 
@@ -13,12 +13,8 @@ struct LevelInfo;
 
 enum class GateState { Locked = 1, Playable = 2, Completed = 3 };
 
-// The fan thresholds the tour applies to levels 3 and 4 (their locked messages name them).
-constexpr int kFansForLevel3 = 100;
-constexpr int kFansForLevel4 = 200;
-constexpr int kFansForLevel5 = 1000;
-
-// A gate's state from the level flags and the fans.
+// A gate's state from the level flags and the fans, by the level's tour stop (the levels before
+// it and the fans it needs).
 GateState gateState(const LevelInfo& level, const Value::List& levels, double fans);
 // The locked message of a level's gate ("" for levels 1 and 2, which are never locked).
 std::string_view lockedMessage(const LevelInfo& level, std::string_view idioma);
