@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <string>
 #include <utility>
 
 #include "app/InputDispatch.h"
@@ -18,6 +19,7 @@
 #include "levels/MenuTheme.h"
 #include "levels/SongComposer.h"
 #include "levels/SoundEffectScores.h"
+#include "platform/ProcessAge.h"
 #include "platform/headless/HeadlessAudio.h"
 #include "platform/sdl/SdlDisplay.h"
 #include "platform/sdl/SdlInput.h"
@@ -287,6 +289,14 @@ class WindowRun final : public Frontend::Window {
         if (onView) {
             paint_(*display_, shell_, now, double(now) / 1e6);
             display_->endFrame();
+            if (!firstFrameLogged_) {
+                // bench/game-start.sh reads this line.
+                firstFrameLogged_ = true;
+                if (auto age = processAgeMillis()) {
+                    platform_.log.line("first frame drawn " +
+                                       std::to_string(static_cast<long>(*age)) + " ms after start");
+                }
+            }
         }
         if (!options_.paceLoop) return;
         // Without vsync (some drivers, a virtual display) the loop would spin: keep at most
@@ -359,6 +369,7 @@ class WindowRun final : public Frontend::Window {
     bool inLevel_ = false;
     const MusicScore menuTheme_ = composeMenuTheme();
     bool menuThemePlaying_ = false;
+    bool firstFrameLogged_ = false;
     TimeUs passStart_ = 0;
     VirtualClock unusedClock_;
     std::unique_ptr<ScriptRunner> runner_;

@@ -1,5 +1,11 @@
 #include "platform/ValueJson.h"
 
+// Written by hand rather than with a JSON library: the record's stored text must stay as it is,
+// byte for byte, and a general library writes it differently: whole numbers as "5.0" where the
+// record has "5", fractions in their shortest form ("0.1") where it has 17 significant digits,
+// and it refuses texts that are not UTF-8 on writing and on reading, where the record keeps any
+// text as it was given.
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>

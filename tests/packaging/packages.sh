@@ -149,6 +149,7 @@ unit_command() {
 }
 exec_start=$(unit_command ExecStart "$unit")
 [ -n "$exec_start" ] || fail "no ExecStart in the unit"
+: >"$work/server.out"  # there before the loop reads it, however late the subshell starts
 (cd "$state" && eval "exec $exec_start" >"$work/server.out" 2>"$work/server.err") &
 server_pid=$!
 port=""
@@ -225,6 +226,7 @@ if [ -n "${GIRA_PACKAGES_DEBOOTSTRAP:-}" ]; then
   sed -i -e 's|^listen = .*|listen = 127.0.0.1:0|' -e 's|^db = .*|db = /tmp/gira-server.db|' \
     "$fresh/etc/gira-server/gira-server.conf"
   # exec all the way down, so that the pid is the server's.
+  : >"$work/fresh-server.out"
   (exec chroot "$fresh" /usr/bin/env -i PATH=/usr/bin:/bin sh -c \
     "exec $(sed -n 's/^ExecStart=//p' "$fresh/lib/systemd/system/gira-server.service")") \
     >"$work/fresh-server.out" 2>"$work/fresh-server.err" &

@@ -2,7 +2,24 @@
 
 #include "platform/audio/SynthRenderer.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace gira {
+namespace {
+
+// A song's samples (up to 26 MB) and a synth's soundfont are the game's largest blocks; glibc
+// keeps freed ones in its arenas (and, after the first large free, serves the next large
+// blocks from them too), so every song rendered would stay in the resident size. Hand the
+// free pages back to the system once a song or a synth is gone.
+void returnFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+}  // namespace
 
 RenderedSong::RenderedSong(std::string soundfontPath, MusicScore score)
     : score_(std::move(score)),
@@ -14,6 +31,8 @@ RenderedSong::RenderedSong(std::string soundfontPath, MusicScore score)
 RenderedSong::~RenderedSong() {
     stop_.store(true, std::memory_order_release);
     if (worker_.joinable()) worker_.join();
+    std::vector<std::int16_t>().swap(samples_);
+    returnFreedMemory();
 }
 
 void RenderedSong::waitUntilRendered() {
@@ -35,6 +54,8 @@ void RenderedSong::renderAll(const std::string& soundfontPath) {
                                  std::min(kChunk, totalFrames_ - done));
         ready_.store(done, std::memory_order_release);
     }
+    renderer.reset();
+    returnFreedMemory();
 }
 
 }  // namespace gira

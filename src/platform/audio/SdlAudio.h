@@ -20,9 +20,11 @@
 namespace gira {
 
 struct SdlAudioOptions {
-    std::string soundfont;        // empty: search the standard places (see Soundfont.h)
-    int bufferFrames = 1024;      // per device callback
-    std::size_t cachedSongs = 4;  // rendered songs kept in memory (about 26 MB each)
+    std::string soundfont;    // empty: search the standard places (see Soundfont.h)
+    int bufferFrames = 1024;  // per device callback
+    // Rendered songs kept in memory (up to 26 MB each): the menus' theme and the level's song,
+    // so a level's retry and the way back to the menus render nothing again.
+    std::size_t cachedSongs = 2;
 };
 
 class SdlAudio final : public Audio {
