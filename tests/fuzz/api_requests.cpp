@@ -108,8 +108,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto decoded = gira::form::decode(reply->body);
     const auto pairs = static_cast<size_t>(std::count(reply->body.begin(), reply->body.end(), '&'));
     if (!reply->body.empty() && decoded.size() != pairs + 1) std::abort();
-    if (reply->status == 200 && *route != Route::UserData && *route != Route::Ranking &&
-        decoded.find(std::string(statusWord(*route))) == decoded.end()) {
+    if (reply->status == 200 && *route == Route::Replay) {
+        // A ranked play's replay, or an empty body when that row has none.
+        if (!reply->body.empty() && decoded.find("replay") == decoded.end()) std::abort();
+    } else if (reply->status == 200 && *route != Route::UserData && *route != Route::Ranking &&
+               decoded.find(std::string(statusWord(*route))) == decoded.end()) {
         std::abort();  // every other reply carries its status word
     }
 
