@@ -7,21 +7,25 @@ reports its milestones on the console ("[gira] first frame at N ms", navigation 
 Usage: /usr/bin/python3 bench/web-load.py GIRA_SERVER WEB_DIR [RUNS]"""
 
 import gzip
+import importlib.machinery
 import os
 import shutil
 import statistics
 import sys
 import tempfile
 import time
+import types
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "web"))
 import cdp  # noqa: E402
 
-spec = __import__("importlib.util").util.spec_from_file_location(
+# The browser test's file name has a dash, so it is loaded by path rather than imported.
+_loader = importlib.machinery.SourceFileLoader(
     "browser_test", os.path.join(ROOT, "tests", "web", "browser-test.py"))
-browser_test = __import__("importlib.util").util.module_from_spec(spec)
-spec.loader.exec_module(browser_test)
+browser_test = types.ModuleType(_loader.name)
+browser_test.__file__ = _loader.path
+_loader.exec_module(browser_test)
 
 
 def sizes(web_dir):
