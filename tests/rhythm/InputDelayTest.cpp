@@ -104,7 +104,8 @@ TEST_P(InputDelay, TapsArrivingItsAmountLateAreJudgedAsIfOnTime) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Millis, InputDelay, ::testing::Values(0, 1, 40, 100, 140, 300, kMaxInputDelayMs),
+INSTANTIATE_TEST_SUITE_P(Millis, InputDelay,
+                         ::testing::Values(0, 1, 40, 100, 140, 300, kMaxInputDelayMs),
                          [](const auto& info) { return std::to_string(info.param) + "ms"; });
 
 // Misses, stray taps and doubled taps between a tap and its arrival: the live play and its replay
@@ -151,9 +152,9 @@ TEST(InputDelay, AutoplayHitsEveryNoteWithADelay) {
         EXPECT_EQ(hits, launches) << ms;
         EXPECT_EQ(faults, 0) << ms;
         const Replay r = replayOf(stage, chart, host.getItems());
-        EXPECT_EQ(replayFigures(r, chart),
-                  (PlayFigures{stage.results()->score, stage.results()->fans,
-                               stage.results()->cash}))
+        EXPECT_EQ(
+            replayFigures(r, chart),
+            (PlayFigures{stage.results()->score, stage.results()->fans, stage.results()->cash}))
             << ms;
     }
 }
