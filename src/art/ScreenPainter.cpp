@@ -273,6 +273,12 @@ bool ScreenPainter::paintLook(Canvas& c, const Control& ctl, const PaintState& s
                 return true;
             }
         }
+        if (what.starts_with("timing.")) {
+            if (auto lane = laneFromName(what.substr(7))) {
+                resultsTiming(c, *lane, b, ctl.caption, ctl.value, s.language);
+                return true;
+            }
+        }
         return false;
     }
     if (look.starts_with("fx.")) {

@@ -151,6 +151,9 @@ void LevelStage::buildResultsPictures() {
         lanes_[i].stats =
             picture("laneStats" + std::string(laneWord(lane)), laneLook("results.lane", lane),
                     playfield::resultsLaneBox(i, level_.lanes));
+        lanes_[i].timing =
+            picture("laneTiming" + std::string(laneWord(lane)), laneLook("results.timing", lane),
+                    playfield::resultsLaneBox(i, level_.lanes));
     }
 }
 
@@ -260,6 +263,7 @@ void LevelStage::tapLane(Lane lane) {
         v.comboNeg = 0;
         n.hitFlag = 1;
         ++tally_[laneIndex(lane)].hits;
+        hitErrors_[laneIndex(lane)].push_back(at - tickTime(n.centredTick(ticks_)));
         flashLane(lane, "hit", target(lane).box);
         if (events_ != nullptr) events_->onHit(lane);
         return;
@@ -318,10 +322,18 @@ void LevelStage::fControl() {
 void LevelStage::autoplayTaps() {
     for (int i = 0; i < level_.lanes; ++i) {
         const LanePieces& pieces = lanes_[i];
-        if (pieces.note->hitFlag == 0 && overlaps(pieces.note->box, pieces.target->box)) {
+        const NoteClip& n = *pieces.note;
+        if (n.hitFlag != 0 || !overlaps(n.box, pieces.target->box)) continue;
+        if (n.currentFrame() >= playfield::kCentredFrame || launchesNextTick(laneAt(i))) {
             pieces.button->onTap.emit();
         }
     }
+}
+
+bool LevelStage::launchesNextTick(Lane lane) const {
+    // The stage's next frame is the one after this (the jump to "fin" lands there too).
+    const auto [from, to] = launchesByFrame_.equal_range(currentFrame() + 1);
+    return std::any_of(from, to, [lane](const auto& l) { return l.second == lane; });
 }
 
 StageSnapshot LevelStage::snapshot() const {
@@ -360,6 +372,7 @@ void LevelStage::fillResultsPictures() {
         const LaneCounters& t = tally_[i];
         lanes_[i].stats->caption = std::to_string(t.hits) + " " + std::to_string(t.misses) + " " +
                                    std::to_string(t.wrongTaps) + " " + std::to_string(t.launches);
+        lanes_[i].timing->caption = timingCaption(hitErrors_[i]);
     }
     for (Control* c : resultsPictures_) {
         c->value = 0;
