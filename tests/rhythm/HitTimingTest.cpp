@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "StageFixture.h"
@@ -138,6 +140,52 @@ TEST(HitTiming, TapsJustInsideTheHitWindowKeepTheirWholeError) {
     runner.advanceTo(targetOf(300));
     EXPECT_EQ(d.stage->hitErrors()[0], (std::vector<TimeUs>{-92500, 92500}));
     EXPECT_EQ(d.stage->tally()[0].wrongTaps, 1);
+}
+
+// A host whose clock says when each tap reaches the stage.
+class ArrivalHost final : public QuietLevelHost {
+  public:
+    std::optional<TimeUs> stageMoment() const override { return arrival; }
+    std::optional<TimeUs> arrival;
+};
+
+TEST(HitTiming, AnInputDelayIsTakenOffBeforeTheErrorIsMeasured) {
+    // Each tap made at its offset reaches the stage the delay later.
+    for (const int delayMs : {0, 45, 180}) {
+        ArrivalHost host;
+        LevelStage stage(level(1), kChart, host);
+        stage.setInputDelay(millis(delayMs));
+        StageRunner runner(stage);
+        for (const auto& [frame, lane, off] :
+             {std::tuple{120, Lane::Verde, 30000}, std::tuple{130, Lane::Roja, -20000},
+              std::tuple{170, Lane::Verde, -5000}}) {
+            const TimeUs arrival = targetOf(frame) + off + millis(delayMs);
+            runner.advanceTo(arrival);
+            host.arrival = arrival;
+            stage.button(lane).onTap.emit();
+        }
+        EXPECT_EQ(stage.hitErrors()[0], (std::vector<TimeUs>{30000, -5000})) << delayMs;
+        EXPECT_EQ(stage.hitErrors()[1], (std::vector<TimeUs>{-20000})) << delayMs;
+    }
+}
+
+TEST(AutoplayTimingWithADelay, HitsEveryNoteOnItsTargetMoment) {
+    // Level 2 relaunches no running note, so every hit can be dead on.
+    const LevelInfo& l = level(2);
+    const NoteChart chart = realChart(l);
+    for (const int delayMs : {70, 300}) {
+        QuietLevelHost host;
+        LevelStage stage(l, chart, host);
+        stage.setInputDelay(millis(delayMs));
+        stage.setAutoplay(true);
+        while (!stage.results()) stage.tickTree();
+        for (int i = 0; i < l.lanes; ++i) {
+            const auto& errors = stage.hitErrors()[i];
+            EXPECT_EQ(static_cast<int>(errors.size()), stage.tally()[i].launches) << delayMs;
+            EXPECT_TRUE(std::all_of(errors.begin(), errors.end(), [](TimeUs e) { return e == 0; }))
+                << delayMs << " ms, lane " << i;
+        }
+    }
 }
 
 class AutoplayTiming : public ::testing::TestWithParam<int> {};
