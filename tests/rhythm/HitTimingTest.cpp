@@ -210,7 +210,7 @@ TEST_P(AutoplayTiming, HitsOnTheTargetMomentExceptBeforeARelaunch) {
     }
     EXPECT_GT(hits, 0);
     // Levels whose lanes never relaunch a running note are hit dead on.
-    if (closestSameLaneGap(l.number) == 0 || closestSameLaneGap(l.number) > 13) {
+    if (l.chart.closestGap == 0 || l.chart.closestGap > 13) {
         EXPECT_EQ(off, 0);
     }
 }
