@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "StageFixture.h"
+#include "engine/Scheduler.h"
 #include "levels/ChartRules.h"
 #include "rhythm/HitTiming.h"
 #include "rhythm/Lanes.h"
 #include "rhythm/Replay.h"
 #include "rhythm/ReplayCheck.h"
-#include "rhythm/StageRunner.h"
+#include "rhythm/StageDriver.h"
 
 namespace gira::testing {
 namespace {
@@ -71,7 +72,9 @@ class ScriptedPlay : public ::testing::Test {
     // Green's notes tapped 10 ms and 50 ms late by turns, red's 20 ms early, pink's never; a
     // wrong tap on red between notes. Taps go in at their moments, as a player's would.
     ScriptedPlay() : d(level(1), kChart) {
-        StageRunner runner(*d.stage);
+        Scheduler scheduler;
+        StageDriver runner(scheduler, *d.stage, 0);
+        runner.tickAlone();
         std::vector<TimedTap> taps;
         int k = 0;
         for (const Launch& l : kChart) {
@@ -82,10 +85,10 @@ class ScriptedPlay : public ::testing::Test {
         taps.push_back({targetOf(150), Lane::Roja});  // no red note near: a wrong tap
         std::sort(taps.begin(), taps.end(), [](auto& a, auto& b) { return a.at < b.at; });
         for (const TimedTap& t : taps) runner.tap(t.at, t.lane);
-        runner.advanceTo(tickTime(resultsTick(level(1))));
+        runner.runTo(tickTime(resultsTick(level(1))));
     }
 
-    StageDriver d;
+    StageFixture d;
 };
 
 TEST_F(ScriptedPlay, KeepsEachHitsDistanceFromItsTargetMoment) {
@@ -132,12 +135,14 @@ TEST_F(ScriptedPlay, AReplayOfThePlayComesToTheSameErrors) {
 TEST(HitTiming, TapsJustInsideTheHitWindowKeepTheirWholeError) {
     // The note overlaps its target while the centres are under 80 px (2 2/9 frames) apart:
     // 92.59 ms either side of the target moment.
-    StageDriver d(level(1), {{120, Lane::Verde}, {170, Lane::Verde}, {220, Lane::Verde}});
-    StageRunner runner(*d.stage);
+    StageFixture d(level(1), {{120, Lane::Verde}, {170, Lane::Verde}, {220, Lane::Verde}});
+    Scheduler scheduler;
+    StageDriver runner(scheduler, *d.stage, 0);
+    runner.tickAlone();
     runner.tap(targetOf(120) - 92500, Lane::Verde);
     runner.tap(targetOf(170) + 92500, Lane::Verde);
     runner.tap(targetOf(220) + 93000, Lane::Verde);  // too late: a wrong tap, then a miss
-    runner.advanceTo(targetOf(300));
+    runner.runTo(targetOf(300));
     EXPECT_EQ(d.stage->hitErrors()[0], (std::vector<TimeUs>{-92500, 92500}));
     EXPECT_EQ(d.stage->tally()[0].wrongTaps, 1);
 }
@@ -155,12 +160,14 @@ TEST(HitTiming, AnInputDelayIsTakenOffBeforeTheErrorIsMeasured) {
         ArrivalHost host;
         LevelStage stage(level(1), kChart, host);
         stage.setInputDelay(millis(delayMs));
-        StageRunner runner(stage);
+        Scheduler scheduler;
+        StageDriver runner(scheduler, stage, 0);
+        runner.tickAlone();
         for (const auto& [frame, lane, off] :
              {std::tuple{120, Lane::Verde, 30000}, std::tuple{130, Lane::Roja, -20000},
               std::tuple{170, Lane::Verde, -5000}}) {
             const TimeUs arrival = targetOf(frame) + off + millis(delayMs);
-            runner.advanceTo(arrival);
+            runner.runTo(arrival);
             host.arrival = arrival;
             stage.button(lane).onTap.emit();
         }
@@ -193,7 +200,7 @@ class AutoplayTiming : public ::testing::TestWithParam<int> {};
 TEST_P(AutoplayTiming, HitsOnTheTargetMomentExceptBeforeARelaunch) {
     const LevelInfo& l = level(GetParam());
     const NoteChart chart = realChart(l);
-    StageDriver d(l, chart);
+    StageFixture d(l, chart);
     d.stage->setAutoplay(true);
     d.runToFrame(l.resultsFrame);
     int hits = 0, off = 0;
