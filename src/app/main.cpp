@@ -15,6 +15,7 @@
 #include "app/Frontend.h"
 #include "app/HeadlessPieces.h"
 #include "app/MountedAssets.h"
+#include "levels/LevelListing.h"
 #include "platform/PlaceholderBanner.h"
 #include "platform/audio/SdlAudio.h"
 #include "platform/curl/CurlHttpClient.h"
@@ -39,11 +40,13 @@ struct Options {
     std::string watch;
     bool calibrate = false;
     bool help = false;
+    bool listLevels = false;
 };
 
 const char* kUsage =
     "usage: gira [--headless --script FILE] [--data-dir DIR] [--settings FILE]\n"
     "            [--assets DIR] [--autoplay] [--watch FILE] [--calibrate]\n"
+    "       gira --list-levels\n"
     "  --headless        run with no window on a virtual clock, driven by --script\n"
     "  --script FILE     a script (one command per line): with --headless on a virtual\n"
     "                    clock; without it, it drives the window in real time and the game\n"
@@ -58,6 +61,7 @@ const char* kUsage =
     "  --watch FILE      plays a replay file (see README, Replays) in the window\n"
     "  --calibrate       measures the input and audio offsets from your taps and saves\n"
     "                    them in the user's settings.conf (see README, Calibration)\n"
+    "  --list-levels     prints the level table (one level a line, tab-separated) and exits\n"
     "  --help            this text\n";
 
 std::optional<Options> parse(int argc, char** argv, std::string& error) {
@@ -80,6 +84,8 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
             o.calibrate = true;
         else if (a == "--help" || a == "-h")
             o.help = true;
+        else if (a == "--list-levels")
+            o.listLevels = true;
         else if (a == "--script") {
             if (!value(o.script)) return std::nullopt;
         } else if (a == "--data-dir") {
@@ -163,6 +169,10 @@ int main(int argc, char** argv) {
     }
     if (options->help) {
         std::cout << kUsage;
+        return 0;
+    }
+    if (options->listLevels) {
+        std::cout << levelListing();
         return 0;
     }
 
