@@ -16,6 +16,11 @@
 
 namespace gira {
 
+namespace {
+// The level screens close the main sequence, in level order.
+constexpr int kFirstLevelFrame = kScreenCount - kLevelCount + 1;
+}  // namespace
+
 // The host of a watched replay: the shell's language and way back, the replay's profile.
 class Rooms::WatchHost final : public ReplayProfileHost {
   public:
@@ -34,20 +39,13 @@ Rooms::Rooms(GameShell& shell) : shell_(shell), host_(shell) {
     installAccount(shell);
     installRanking(shell);
     quiz_ = installQuiz(shell);
-    shell.makeLevelStage = [this](GameShell&, const LevelInfo& level) -> std::unique_ptr<Clip> {
-        if (watching_ && watching_->level == level.key) {
-            // A watched play shows its results but pays the watcher nothing and reports nothing.
-            watchHost_ = std::make_unique<WatchHost>(shell_, *watching_);
-            auto stage = std::make_unique<LevelStage>(level, chart(level), *watchHost_, events_);
-            stage->setWatching(true);
-            feed(*stage, std::move(*watching_));
-            watching_.reset();
-            return stage;
-        }
-        auto stage = std::make_unique<LevelStage>(level, chart(level), host_, events_);
-        stage->setAutoplay(autoplay_);
-        return stage;
-    };
+    for (const LevelInfo& level : levelTable()) {
+        shell.addScreen({.frame = kFirstLevelFrame - 1 + level.number,
+                         .id = std::string(level.key),
+                         .back = "tour",
+                         .what = "level " + std::to_string(level.number),
+                         .makeRoot = [this, &level] { return makeStage(level); }});
+    }
     host_.onSettled = [this](const LevelResult& result) {
         LevelStage* stage = currentStage();
         if (stage == nullptr) return;
@@ -55,6 +53,21 @@ Rooms::Rooms(GameShell& shell) : shell_(shell), host_(shell) {
         lastReplay_->granted = result.granted;  // the stage keeps its results once they end
         shell_.setScoreReplay(encodeReplay(*lastReplay_));
     };
+}
+
+std::unique_ptr<Clip> Rooms::makeStage(const LevelInfo& level) {
+    if (watching_ && watching_->level == level.key) {
+        // A watched play shows its results but pays the watcher nothing and reports nothing.
+        watchHost_ = std::make_unique<WatchHost>(shell_, *watching_);
+        auto stage = std::make_unique<LevelStage>(level, chart(level), *watchHost_, events_);
+        stage->setWatching(true);
+        feed(*stage, std::move(*watching_));
+        watching_.reset();
+        return stage;
+    }
+    auto stage = std::make_unique<LevelStage>(level, chart(level), host_, events_);
+    stage->setAutoplay(autoplay_);
+    return stage;
 }
 
 void Rooms::feed(LevelStage& stage, Replay replay) {
