@@ -32,6 +32,7 @@ std::optional<PlayFigures> replayFigures(const Replay& replay, const NoteChart& 
     }
     ReplayProfileHost host(replay);
     LevelStage stage(*level, chart, host);
+    stage.setInputDelay(millis(replay.inputDelayMs));
     StageRunner runner(stage);
     for (const TimedTap& t : replay.taps) runner.tap(t.at, t.lane);
     runner.advanceTo(tickTime(resultsTick(*level)));
