@@ -21,7 +21,7 @@ TEST_P(BackButton, LeadsToTheTablesTarget) {
     EXPECT_EQ(f.screen(), row.back) << "from " << row.id;
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, BackButton, ::testing::Range(6, 43));
+INSTANTIATE_TEST_SUITE_P(Screens, BackButton, ::testing::Range(6, kScreenCount + 1));
 
 struct Route {
     const char* from;

@@ -106,7 +106,7 @@ TEST_P(BackKeyCloses, OnEveryScreen) {
     EXPECT_TRUE(f.shell.closed());
 }
 
-INSTANTIATE_TEST_SUITE_P(AllScreens, BackKeyCloses, ::testing::Range(5, 43));
+INSTANTIATE_TEST_SUITE_P(AllScreens, BackKeyCloses, ::testing::Range(5, kScreenCount + 1));
 
 TEST(Startup, BackKeyClosesMidSplashAndTheScriptEndsWithStatusZero) {
     ShellFixture f;
