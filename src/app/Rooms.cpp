@@ -16,11 +16,6 @@
 
 namespace gira {
 
-namespace {
-// The level screens close the main sequence, in level order.
-constexpr int kFirstLevelFrame = kScreenCount - kLevelCount + 1;
-}  // namespace
-
 // The host of a watched replay: the shell's language and way back, the replay's profile.
 class Rooms::WatchHost final : public ReplayProfileHost {
   public:
@@ -40,7 +35,7 @@ Rooms::Rooms(GameShell& shell) : shell_(shell), host_(shell) {
     installRanking(shell);
     quiz_ = installQuiz(shell);
     for (const LevelInfo& level : levelTable()) {
-        shell.addScreen({.frame = kFirstLevelFrame - 1 + level.number,
+        shell.addScreen({.frame = kMenuScreenCount + level.number,
                          .id = std::string(level.key),
                          .back = "tour",
                          .what = "level " + std::to_string(level.number),

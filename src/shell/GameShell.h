@@ -1,4 +1,4 @@
-// The game's one top-level object: the main sequence of 42 screens (its table of screens, the
+// The game's one top-level object: the main sequence of screens (its table of screens, the
 // screen on show and the entry to the next one), the display ticks that drive it, and what lives
 // longer than a screen: the language, the shared timer `tiempo`, the profile, the server client
 // and the values screens hand to each other. Rooms see it through ScreenContext.

@@ -1,4 +1,4 @@
-// The main sequence's 42 screens, one row each: the row carries all of a screen (its frame, its
+// The main sequence's screens, one row each: the row carries all of a screen (its frame, its
 // ScreenId, where its back button leads, how it is laid out and what its entry sets up). The
 // shell adds its own rows (the start-up and the menus); each room above the shell adds its own
 // through the shell's ScreenContext; app/ wires the rooms.
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/Control.h"
+#include "levels/LevelInfo.h"
 
 namespace gira {
 
@@ -21,7 +22,7 @@ using LayOutScreen = std::function<void(Clip& root, std::string_view idioma)>;
 using ScreenSetUp = std::function<void(Clip& root)>;
 
 struct ScreenRow {
-    int frame = 0;          // 1..42 of the main sequence
+    int frame = 0;          // 1..kScreenCount of the main sequence
     std::string id{};       // the ScreenId; empty for frames 1 to 5
     std::string back{};     // the ScreenId bVolver leads to, bound on every entry; empty: none
     std::string what{};     // a short description (for the gallery and tooling)
@@ -33,14 +34,17 @@ struct ScreenRow {
     std::function<std::unique_ptr<Clip>()> makeRoot{};
 };
 
-constexpr int kScreenCount = 42;
+// Frames 1 to 35 are the start-up's and the rooms' screens; a level screen per level record
+// follows them, in level order.
+constexpr int kMenuScreenCount = 35;
+constexpr int kScreenCount = kMenuScreenCount + kLevelCount;
 
 class ScreenTable {
   public:
     ScreenTable();
 
-    // Takes a screen's row. Refuses (std::logic_error) a frame outside 1..42, a frame or an id
-    // another row has, and an id on frames 1 to 5.
+    // Takes a screen's row. Refuses (std::logic_error) a frame outside 1..kScreenCount, a frame or
+    // an id another row has, and an id on frames 1 to 5.
     void add(ScreenRow row);
 
     // The row of a frame (one no room added is numbered, with nothing else).

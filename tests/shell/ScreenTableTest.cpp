@@ -1,10 +1,13 @@
 // The screen table: which rows it takes, what it answers for frames and ids, and the tree a
-// row's layout builds; and the shell refusing to start with a frame no room gave a screen.
+// row's layout builds; the game's table (the menus' rows, then one row per level record,
+// numbered on without a gap); and the shell refusing to start with a frame no room gave a screen.
 #include "shell/ScreenTable.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <stdexcept>
+#include <string>
 
 #include "support/ShellFixture.h"
 
@@ -92,6 +95,28 @@ TEST(ScreenTable, TheGameGivesEveryFrameItsScreen) {
             EXPECT_NE(f.shell.screens().frameOf(r.back), 0) << r.id;
         }
     }
+}
+
+TEST(ScreenTable, FramesRunInOrderAndEveryLevelHasItsScreenBackToTheTour) {
+    testing::ShellFixture f;
+    const ScreenTable& table = f.shell.screens();
+    std::set<std::string_view> ids;
+    for (int frame = 1; frame <= kScreenCount; ++frame) {
+        const ScreenRow& row = table.row(frame);
+        EXPECT_EQ(row.frame, frame);
+        if (!row.id.empty()) {
+            EXPECT_TRUE(ids.insert(row.id).second) << row.id;
+            EXPECT_EQ(table.frameOf(row.id), frame) << row.id;
+        }
+        EXPECT_EQ(levelByKey(row.id) != nullptr, frame > kMenuScreenCount) << frame;
+    }
+    for (const LevelInfo& level : levelTable()) {
+        const ScreenRow& row = table.row(table.frameOf(level.key));
+        EXPECT_EQ(row.frame, kMenuScreenCount + level.number) << level.key;
+        EXPECT_EQ(row.back, "tour") << level.key;
+        EXPECT_EQ(row.what, "level " + std::to_string(level.number));
+    }
+    EXPECT_EQ(table.frameOf("lvl9_9"), 0);
 }
 
 TEST(ScreenTable, TheShellDoesNotStartWithAFrameNoRoomGaveAScreen) {
