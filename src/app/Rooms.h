@@ -64,10 +64,6 @@ class Rooms {
   private:
     // A level's stage: a watched replay's when one waits for the level, else the player's.
     std::unique_ptr<Clip> makeStage(const LevelInfo& level);
-    void feed(LevelStage& stage, Replay replay);
-    void feedTap(LevelStage& stage, TimeUs origin,
-                 const std::shared_ptr<const std::vector<TimedTap>>& taps, std::size_t i,
-                 std::uint64_t generation);
 
     GameShell& shell_;
     ShellLevelHost host_;
@@ -79,6 +75,7 @@ class Rooms {
     std::optional<Replay> watching_;  // fed to the next stage of its level
     class WatchHost;
     std::unique_ptr<WatchHost> watchHost_;  // the watched stage's
+    std::unique_ptr<StageDriver> driver_;   // the latest level stage's
 };
 
 }  // namespace gira
