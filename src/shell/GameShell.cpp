@@ -69,7 +69,16 @@ void GameShell::start() {
 }
 
 std::string_view GameShell::screenId() const {
+    if (!roomScreenId_.empty()) return roomScreenId_;
     return screens_.row(frame()).id;
+}
+
+void GameShell::showRoomScreen(std::string id, std::unique_ptr<Clip> root) {
+    leaveScreen();
+    roomScreenId_ = std::move(id);
+    screen_ = std::move(root);
+    enteredThisTick_ = true;
+    if (ticker_.count() == 0) ticker_.start(scheduler_.now());
 }
 
 void GameShell::gotoScreen(std::string_view screenId) {
@@ -101,13 +110,20 @@ void GameShell::displayTick() {
     if (!enteredThisTick_) screen_->tickTree();
 }
 
-// Entering a frame: the sequence stops there, the old screen is retired (with its presses and
-// focus), the row builds the new tree, binds its back button and runs its set-up.
-void GameShell::enterFrame(int frame) {
-    main_.stop();  // every set-up first stops the sequence on its own frame
+// The screen on show is left: it is retired (with its presses and focus) and the next entry
+// counts as a new one.
+void GameShell::leaveScreen() {
     if (screen_) retired_.push_back(std::move(screen_));
     ++generation_;
+    roomScreenId_.clear();
     input_.screenLeft();
+}
+
+// Entering a frame: the sequence stops there, the old screen is left, the row builds the new
+// tree, binds its back button and runs its set-up.
+void GameShell::enterFrame(int frame) {
+    main_.stop();  // every set-up first stops the sequence on its own frame
+    leaveScreen();
     const ScreenRow& row = screens_.row(frame);
     if (row.makeRoot) {
         // A stage counts its frames from its creation: frame f comes f - 1 ticks later, on a

@@ -97,6 +97,10 @@ class GameShell final : public ScreenContext {
     // --- Wiring for the app ------------------------------------------------------------------
     // Asks the platform to start or stop text entry (a text field got or lost the focus).
     std::function<void(bool)> onTextInput;
+    // A room's own screen outside the main sequence (the calibration's steps): shown at once in
+    // place of the current one under `id`, ticked like any screen, until the next entry. Starts
+    // the display ticks when the shell has not been started.
+    void showRoomScreen(std::string id, std::unique_ptr<Clip> root);
     // Runs after every screen entry, once its set-up is done (the app starts a level's song).
     std::function<void(int frame)> onEnter;
     // When the current level's stage was created (its frame 1; the song's time zero).
@@ -130,6 +134,7 @@ class GameShell final : public ScreenContext {
     HandlerSet& displayTickHandlers() { return displayTickHandlers_; }
     void displayTick();
     void enterFrame(int frame);
+    void leaveScreen();
     void bindBack(Clip& root, const std::string& target);
 
     Scheduler& scheduler_;
@@ -150,6 +155,7 @@ class GameShell final : public ScreenContext {
     InputRouter input_;
     StartUp startUp_;
     ScreenState shared_;
+    std::string roomScreenId_;  // while a room's own screen is shown
     std::string idioma_;
     bool closed_ = false;
     bool enteredThisTick_ = false;
