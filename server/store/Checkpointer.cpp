@@ -67,30 +67,28 @@ int Checkpointer::onCommit(void* self, sqlite3* /*db*/, const char* /*schema*/, 
     return SQLITE_OK;
 }
 
-bool Checkpointer::pass() {
-    int log = 0;
-    int copied = 0;
-    int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
-    // Busy: a reader's snapshot or another checkpoint is in the way; the next commit asks again.
-    return rc == SQLITE_OK && copied == log;
+void Checkpointer::pass() {
+    // Busy (a reader's snapshot or another checkpoint in the way) leaves the rest to the next
+    // pass.
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 void Checkpointer::loop() {
     for (;;) {
-        bool hold = false;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [&] { return stopping_ || due_; });
             if (stopping_) return;
         }
-        bool whole = pass();
+        pass();
+        // Even a pass that copied the whole log leaves it growing: the writer's transaction that
+        // began during the pass still appends. Only a transaction that begins after a complete
+        // pass starts the log over, so hold the next one back for a last, short pass.
+        bool hold = false;
         {
             std::unique_lock lock(mutex_);
-            hold = !whole && logPages_ >= holdPages_ && !stopping_;
-            if (hold) {
-                holding_ = true;
-                writes_.wait(lock, [&] { return !writing_; });
-            }
+            hold = holding_ = !stopping_ && logPages_ >= holdPages_;
+            if (hold) writes_.wait(lock, [&] { return !writing_; });
         }
         if (hold) pass();
         {

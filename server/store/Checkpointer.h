@@ -1,10 +1,11 @@
 // Copies a WAL database's log back into the database file on a thread and connection of its own,
 // so the writer's commits never pay for a checkpoint's page copies and syncs. A checkpoint starts
-// once the log holds `startPages` pages and runs beside the writer. Under steady writes the log
-// can only start over when a checkpoint has copied all of it, which a checkpoint running beside
-// commits rarely manages; so once the log holds `holdPages` pages, the checkpointer holds the next
-// transaction back while it copies the few frames committed during its own pass (the requests
-// meanwhile keep queueing for that next transaction), and the log starts over. A log that reaches
+// once the log holds `startPages` pages and runs beside the writer. The log only starts over at a
+// transaction that begins after a checkpoint has copied all of it, which under steady writes a
+// checkpoint running beside them never sees; so once the log holds `holdPages` pages, the
+// checkpointer holds the next transaction back while it copies the few frames committed during
+// its own pass (the requests meanwhile keep queueing for that next transaction), and the log
+// starts over. A log that reaches
 // `capPages` while a checkpoint runs (the disk slower than the writes) holds transactions back
 // until that checkpoint ends, so the log stays bounded.
 #pragma once
@@ -39,8 +40,7 @@ class Checkpointer {
   private:
     static int onCommit(void* self, sqlite3* db, const char* schema, int pages);
     void loop();
-    // One passive pass: true when it copied the whole log.
-    bool pass();
+    void pass();
 
     sqlite3* db_ = nullptr;
     sqlite3* writer_;

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "Harness.h"
 
@@ -30,7 +32,7 @@ int64_t single(sqlite3* db, const char* sql) {
 
 TEST(Checkpointer, KeepsTheLogBoundedUnderSteadyWritesAndLosesNothing) {
     const std::string path = test::freshDir() + "/steady.db";
-    constexpr int kStart = 50, kCap = 200, kWrites = 2000;
+    constexpr int kStart = 50, kCap = 200, kWrites = 400;
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
     exec(db, "PRAGMA journal_mode=WAL");
@@ -40,11 +42,13 @@ TEST(Checkpointer, KeepsTheLogBoundedUnderSteadyWritesAndLosesNothing) {
     {
         Checkpointer checkpointer(path, db, kStart, kStart, kCap);
         // Each transaction writes some pages (two rows of overflow pages): far more frames in
-        // all than the cap.
+        // all than the cap. It takes a while, as a batch of requests does, so checkpoints end
+        // while one is open: a checkpoint that copied the whole log still sees it grow.
         for (int i = 0; i < kWrites; ++i) {
             checkpointer.beginWrite();
             exec(db, "BEGIN IMMEDIATE");
             exec(db, "INSERT INTO t (v) VALUES (randomblob(3000)), (randomblob(3000))");
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
             exec(db, "COMMIT");
             checkpointer.endWrite();
         }
