@@ -40,12 +40,14 @@ Rooms::Rooms(GameShell& shell) : shell_(shell), host_(shell) {
             watchHost_ = std::make_unique<WatchHost>(shell_, *watching_);
             auto stage = std::make_unique<LevelStage>(level, chart(level), *watchHost_, events_);
             stage->setWatching(true);
+            stage->setInputDelay(millis(watching_->inputDelayMs));
             feed(*stage, std::move(*watching_));
             watching_.reset();
             return stage;
         }
         auto stage = std::make_unique<LevelStage>(level, chart(level), host_, events_);
         stage->setAutoplay(autoplay_);
+        stage->setInputDelay(millis(shell_.settings().millis("input.offsetMs")));
         return stage;
     };
     host_.onSettled = [this](const LevelResult& result) {
@@ -68,12 +70,12 @@ void Rooms::feedTap(LevelStage& stage, TimeUs origin,
     if (i >= taps->size()) return;
     // Posted for its moment on the stage's tick grid. A tick due at the same moment may be
     // queued after it: the tap then waits behind it, so it is judged after every tick due by its
-    // moment, as it was in the play.
-    const TimeUs at = (*taps)[i].at;
+    // moment, as it was in the play. It arrived the stage's input delay after its moment.
+    const TimeUs at = (*taps)[i].at + stage.inputDelay();
     shell_.scheduler().post(std::max(origin + at, shell_.scheduler().now()),
-                            [this, &stage, origin, taps, i, generation] {
+                            [this, &stage, origin, taps, i, generation, at] {
                                 if (shell_.screenGeneration() != generation) return;  // gone
-                                if (stage.ticks() < ticksStartedBy((*taps)[i].at) - 1) {
+                                if (stage.ticks() < ticksStartedBy(at) - 1) {
                                     feedTap(stage, origin, taps, i, generation);
                                     return;
                                 }

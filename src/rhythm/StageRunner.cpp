@@ -7,7 +7,7 @@ void StageRunner::advanceTo(TimeUs now) {
 }
 
 void StageRunner::tap(TimeUs at, Lane lane) {
-    advanceTo(at);
+    advanceTo(at + stage_.inputDelay());  // when the tap reached the stage
     if (!stage_.hasLane(lane)) return;
     stage_.setTapMoment(at - origin_);
     stage_.button(lane).onTap.emit();

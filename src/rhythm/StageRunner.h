@@ -19,7 +19,8 @@ class StageRunner {
 
     // Runs every stage tick due by `now`.
     void advanceTo(TimeUs now);
-    // Runs the ticks due by `at`, then taps the lane's button (what a finger on it does).
+    // A tap judged at `at`: runs the ticks due by its arrival (`at` plus the stage's input delay),
+    // then taps the lane's button (what a finger on it does).
     void tap(TimeUs at, Lane lane);
     // How far `now` lies between the last tick run and the next, 0..1, for drawing.
     double tickFraction(TimeUs now) const;

@@ -200,7 +200,30 @@ const HostileCase kHostile[] = {
     {"TrailingText", [](const std::string& g, const Replay&) { return g + "x"; }},
     {"Oversized",
      [](const std::string& g, const Replay&) { return g + std::string(kMaxReplayChars, 'A'); }},
-    {"UnknownVersion", [](const std::string& g, const Replay&) { return "2" + g.substr(1); }},
+    {"UnknownVersion", [](const std::string& g, const Replay&) { return "3" + g.substr(1); }},
+    // The delayed form: its delay field missing, zero (that play is the first form), too large.
+    {"DelayedWithoutItsDelay",
+     [](const std::string& g, const Replay&) { return "2" + g.substr(1); }},
+    {"DelayOfZero",
+     [](const std::string&, const Replay& r) {
+         std::string t = encodeReplay(r);
+         const std::string count = "." + std::to_string(r.taps.size()) + ".";
+         t.replace(t.find(count), count.size(), ".0" + count);
+         return "2" + t.substr(1);
+     }},
+    {"DelayTooLarge",
+     [](const std::string&, const Replay& r) {
+         Replay copy = r;
+         copy.inputDelayMs = kMaxInputDelayMs + 1;
+         return encodeReplay(copy);
+     }},
+    {"DelayedArrivalPastTheEnd",
+     [](const std::string&, const Replay& r) {
+         Replay copy = r;
+         copy.inputDelayMs = 100;
+         copy.taps.push_back({tickTime(resultsTick(level(1))) - millis(100), Lane::Verde});
+         return encodeReplay(copy);
+     }},
     {"UnknownLevel",
      [](const std::string& g, const Replay& r) {
          std::string t = g;
