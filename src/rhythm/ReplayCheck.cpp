@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "rhythm/StageRunner.h"
+#include "rhythm/StageDriver.h"
 
 namespace gira {
 
@@ -33,9 +33,7 @@ std::optional<PlayFigures> replayFigures(const Replay& replay, const NoteChart& 
     ReplayProfileHost host(replay);
     LevelStage stage(*level, chart, host);
     stage.setInputDelay(millis(replay.inputDelayMs));
-    StageRunner runner(stage);
-    for (const TimedTap& t : replay.taps) runner.tap(t.at, t.lane);
-    runner.advanceTo(tickTime(resultsTick(*level)));
+    gira::replay(stage, replay.taps, resultsTick(*level));
     if (!stage.results() || stage.results()->granted != replay.granted) return std::nullopt;
     return PlayFigures{stage.results()->score, stage.results()->fans, stage.results()->cash};
 }

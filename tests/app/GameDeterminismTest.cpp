@@ -16,7 +16,7 @@
 #include "rhythm/LevelHost.h"
 #include "rhythm/LevelStage.h"
 #include "rhythm/Replay.h"
-#include "rhythm/StageRunner.h"
+#include "rhythm/StageDriver.h"
 #include "shell/ScriptRunner.h"
 #include "support/ShellFixture.h"
 

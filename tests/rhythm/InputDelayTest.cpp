@@ -12,7 +12,7 @@
 #include "levels/ChartRules.h"
 #include "rhythm/Replay.h"
 #include "rhythm/ReplayCheck.h"
-#include "rhythm/StageRunner.h"
+#include "rhythm/StageDriver.h"
 
 namespace gira::testing {
 namespace {
@@ -37,14 +37,16 @@ Outcome play(const LevelInfo& l, const NoteChart& chart, const std::vector<Timed
     ArrivalHost host;
     LevelStage stage(l, chart, host);
     stage.setInputDelay(delay);
-    StageRunner runner(stage);
+    Scheduler scheduler;
+    StageDriver runner(scheduler, stage, 0);
+    runner.tickAlone();
     for (const TimedTap& t : taps) {
         const TimeUs arrival = t.at + arriveLate;
-        runner.advanceTo(arrival);
+        runner.runTo(arrival);
         host.arrival = arrival;
         stage.button(t.lane).onTap.emit();
     }
-    runner.advanceTo(tickTime(resultsTick(l)));
+    runner.runTo(tickTime(resultsTick(l)));
     Outcome out;
     const StageSnapshot s = stage.snapshot();
     out.figures = std::to_string(s.puntuacion) + " " + std::to_string(s.porcentaje) + " " +

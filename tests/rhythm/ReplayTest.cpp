@@ -13,7 +13,7 @@
 #include "rhythm/Lanes.h"
 #include "rhythm/Replay.h"
 #include "rhythm/ReplayCheck.h"
-#include "rhythm/StageRunner.h"
+#include "rhythm/StageDriver.h"
 
 namespace gira::testing {
 namespace {
@@ -67,7 +67,9 @@ std::vector<TimedTap> handPlay(const NoteChart& chart, const LevelInfo& l, std::
 // A loop that wakes `fps` times a second, hands over the taps that came since (each at its own
 // timestamp) and runs the ticks due; the stage records what it judged.
 void playAt(LevelStage& stage, const std::vector<TimedTap>& taps, int fps) {
-    StageRunner runner(stage);
+    Scheduler scheduler;
+    StageDriver runner(scheduler, stage, 0);
+    runner.tickAlone();
     const TimeUs end = tickTime(resultsTick(stage.level()) + 2);
     std::size_t nextTap = 0;
     for (std::int64_t frame = 0;; ++frame) {
@@ -76,7 +78,7 @@ void playAt(LevelStage& stage, const std::vector<TimedTap>& taps, int fps) {
             runner.tap(taps[nextTap].at, taps[nextTap].lane);
             ++nextTap;
         }
-        runner.advanceTo(now);
+        runner.runTo(now);
         if (now >= end) break;
     }
 }
