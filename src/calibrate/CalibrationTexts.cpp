@@ -37,8 +37,8 @@ constexpr std::array<Pair, 17> kTexts = {{
      "{}\n\nSave the taps' offset alone?",
      "Aquí no puede sonar nada, así que no se puede medir el retraso del sonido.\n\n"
      "input.offsetMs = {}\n\n¿Guardar solo el desfase de los toques?"},
-    {"Saved in {}\n\n{}\nThe game uses it from its next start.",
-     "Guardado en {}\n\n{}\nEl juego lo usa desde su próximo inicio."},
+    {"Saved in {}\n\n{}\nThe game uses them from its next start.",
+     "Guardado en {}\n\n{}\nEl juego los usa desde su próximo inicio."},
     {"Could not save: {}\n\nNothing was changed.",
      "No se pudo guardar: {}\n\nNo se ha cambiado nada."},
     {"START", "EMPEZAR"},
