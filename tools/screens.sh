@@ -19,10 +19,13 @@ gira="$build/src/gira"
 [ -x "$gira" ] || { echo "screens: build $gira first"; exit 1; }
 export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-dummy}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 
+# The level screens come from the game's own level table, in level order.
+mapfile -t levels < <("$gira" --list-levels | awk -F'\t' '!/^#/ { print $2 }')
+[ "${#levels[@]}" -gt 0 ] || { echo "screens: $gira --list-levels lists no levels"; exit 1; }
 ids=(menu1 loginSinReg loginConReg registro info menu2 info2 menuAmpli infoAmpli creditos logros
      menuRanking ranking moreApps menuClubsArtistas infoClubs menuArtistas infoArtistas menuClubs
      menuItems infoItems item1 item2 item3 item4 item5 menuQuiz infoQuiz quiz tour
-     lvl1_1 lvl1_2 lvl2_1 lvl2_2 lvl3_1 lvl3_2 lvl2_3)
+     "${levels[@]}")
 
 for lang in ES EN; do
   dir="$out/$lang"
@@ -53,26 +56,26 @@ for lang in ES EN; do
       printf 'shot %s/%02d-%s.png\n' "$dir" "$n" "$id"
       n=$((n + 1))
     done
-    # The player's route: the tour with its offer up, level 1 in play (autoplay) and its
-    # results, then a question of the quiz round.
+    # The player's route (numbered on after the screens): the tour with its offer up, level 1 in
+    # play (autoplay) and its results, then a question of the quiz round.
     echo "goto loginSinReg"
     echo "tap bPlayAsGuest"
     echo "tap bTour"
     echo "tap mLvl1_1.bJugar"
     echo "ticks 10"
-    echo "shot $dir/43-tour-offer.png"
+    printf 'shot %s/%02d-tour-offer.png\n' "$dir" "$n"; n=$((n + 1))
     echo "tap mMano.bVolar"
     echo "autoplay on"
     echo "ticks 1582"
-    echo "shot $dir/44-lvl1_1-play.png"
+    printf 'shot %s/%02d-%s-play.png\n' "$dir" "$n" "${levels[0]}"; n=$((n + 1))
     echo "ticks 1027"
-    echo "shot $dir/45-lvl1_1-results.png"
+    printf 'shot %s/%02d-%s-results.png\n' "$dir" "$n" "${levels[0]}"; n=$((n + 1))
     echo "tap bVolver"
     echo "tap bVolver"
     echo "tap bQuiz"
     echo "tap bQuiz"
     echo "wait 4000"
-    echo "shot $dir/46-quiz-round.png"
+    printf 'shot %s/%02d-quiz-round.png\n' "$dir" "$n"
   } >"$script"
   "$gira" --headless --script "$script" --data-dir "$data/data" 2> >(grep -v "^\[gira\]" >&2)
   rm -rf "$data"

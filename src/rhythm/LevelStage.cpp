@@ -232,6 +232,7 @@ void LevelStage::startJudgement() {
 
 void LevelStage::launch(Lane lane, int frame) {
     note(lane).launch();
+    launchTicks_[laneIndex(lane)].push_back(ticks_);
     ++tally_[laneIndex(lane)].launches;
     if (events_ != nullptr) events_->onLaunch(lane, frame);
 }
@@ -242,17 +243,17 @@ void LevelStage::tapLane(Lane lane) {
     NoteClip& n = note(lane);
     JudgementValues& v = values_;
     // Judged where the note is drawn at the tap's moment: between ticks it glides towards the
-    // next frame's position (at a tick this is its box). A moment outside the current tick
+    // next frame's position (at a tick this is its box). An arrival outside the current tick
     // (a host's clock a little off) counts as the nearest moment inside it, and is recorded so.
     const TimeUs tickStart = tickTime(ticks_);
     const TimeUs span = tickTime(ticks_ + 1) - tickStart;
-    const TimeUs at = std::clamp(tapMoment_ ? *tapMoment_ : host_.stageMoment().value_or(tickStart),
-                                 tickStart, tickStart + span - 1);
+    const TimeUs arrival =
+        std::clamp(tapMoment_ ? *tapMoment_ + inputDelay_ : host_.stageMoment().value_or(tickStart),
+                   tickStart, tickStart + span - 1);
+    const TimeUs at = arrival - inputDelay_;
     judgedTaps_.push_back({at, lane});
-    const bool onTarget =
-        !n.idle() &&
-        playfield::noteOnTarget(n.currentFrame(), n.playing() ? at - tickStart : 0, span);
-    if (onTarget) {
+    if (const auto run = onTargetAt(laneIndex(lane), at)) {
+        hitRun_[laneIndex(lane)] = *run;
         v.porcentaje += 0.01;
         v.puntuacion += v.acierto;
         good_->restart();
@@ -303,24 +304,88 @@ void LevelStage::fControl() {
         if (events_ != nullptr) events_->onComboPenalty();
     }
     for (int i = 0; i < level_.lanes; ++i) {
-        NoteClip& n = *lanes_[i].note;
+        if (inputDelay_ != 0) {
+            delayedMisses(i);
+            continue;
+        }
+        const NoteClip& n = *lanes_[i].note;
         if (!overlaps(n.box, barraFallo_->box) || n.hitFlag != 0) continue;
-        n.hitFlag = 1;
-        penalise(true);
-        ++tally_[i].misses;
-        const Box& lb = lanes_[i].target->box;
-        flashLane(laneAt(i), "miss",
-                  {lb.x, barraFallo_->box.y - 30, lb.w, barraFallo_->box.h + 60});
-        if (events_ != nullptr) events_->onMiss(laneAt(i));
+        miss(i);
     }
+}
+
+void LevelStage::miss(int i) {
+    lanes_[i].note->hitFlag = 1;
+    penalise(true);
+    ++tally_[i].misses;
+    const Box& lb = lanes_[i].target->box;
+    flashLane(laneAt(i), "miss", {lb.x, barraFallo_->box.y - 30, lb.w, barraFallo_->box.h + 60});
+    if (events_ != nullptr) events_->onMiss(laneAt(i));
+}
+
+void LevelStage::delayedMisses(int i) {
+    const NoteClip& n = *lanes_[i].note;
+    auto& due = dueMisses_[i];
+    if (overlaps(n.box, barraFallo_->box) && !launchTicks_[i].empty()) {
+        const std::int64_t run = launchTicks_[i].back();
+        if (hitRun_[i] != run && (due.empty() || due.back().run != run)) {
+            due.push_back({run, tickTime(ticks_) + inputDelay_});
+        }
+    }
+    while (!due.empty() && due.front().due <= tickTime(ticks_)) {
+        const DueMiss d = due.front();
+        due.erase(due.begin());
+        if (hitRun_[i] != d.run) {
+            hitRun_[i] = d.run;  // judged once
+            miss(i);
+        }
+    }
+}
+
+std::optional<std::int64_t> LevelStage::onTargetAt(int i, TimeUs moment) const {
+    const NoteClip& n = *lanes_[i].note;
+    const TimeUs tickStart = tickTime(ticks_);
+    const auto& launches = launchTicks_[i];
+    if (moment >= tickStart) {
+        const bool on = !n.idle() && playfield::noteOnTarget(n.currentFrame(),
+                                                             n.playing() ? moment - tickStart : 0,
+                                                             tickTime(ticks_ + 1) - tickStart);
+        if (!on) return std::nullopt;
+        return launches.empty() ? -1 : launches.back();
+    }
+    // The note's frame at the end of tick k: 2 on its launch tick, one more each tick after, idle
+    // (never on target) from its last frame on.
+    const std::int64_t k = std::max<std::int64_t>(ticksStartedBy(moment) - 1, 0);
+    const auto after = std::upper_bound(launches.begin(), launches.end(), k);
+    if (after == launches.begin()) return std::nullopt;
+    const std::int64_t run = *(after - 1);
+    const std::int64_t frame = 2 + (k - run);
+    if (frame >= n.lastFrame() ||
+        !playfield::noteOnTarget(static_cast<int>(frame), moment - tickTime(k),
+                                 tickTime(k + 1) - tickTime(k))) {
+        return std::nullopt;
+    }
+    return run;
 }
 
 void LevelStage::autoplayTaps() {
     for (int i = 0; i < level_.lanes; ++i) {
         const LanePieces& pieces = lanes_[i];
-        if (pieces.note->hitFlag == 0 && overlaps(pieces.note->box, pieces.target->box)) {
-            pieces.button->onTap.emit();
+        if (inputDelay_ == 0) {
+            if (pieces.note->hitFlag == 0 && overlaps(pieces.note->box, pieces.target->box)) {
+                pieces.button->onTap.emit();
+            }
+            continue;
         }
+        // With a delay, autoplay taps as a player would: when the note it saw a delay ago was on
+        // its target; the tap arrives at the tick's own moment.
+        const TimeUs seen = tickTime(ticks_) - inputDelay_;
+        const auto run = onTargetAt(i, seen);
+        if (!run || hitRun_[i] == *run) continue;
+        const auto moment = tapMoment_;
+        tapMoment_ = seen;
+        pieces.button->onTap.emit();
+        tapMoment_ = moment;
     }
 }
 

@@ -18,7 +18,14 @@
 // A tap is judged at its moment: microseconds since the stage's creation (tick n starts at
 // tickTime(n)), an integer decision (see noteOnTarget). Every judged tap is recorded with its
 // moment and lane, so a play can be replayed tap for tap (rhythm/Replay.h): a tap at moment t
-// replayed after every tick due by t is judged exactly as it was.
+// replayed after every tick due by t + the input delay is judged exactly as it was.
+//
+// The input delay (the player's `input.offsetMs`) is how much later than the player saw it a tap
+// reaches the stage. A tap arriving at moment T is judged at T - delay, where the notes were drawn
+// when the player tapped: a note's frame on an earlier tick follows from its launch tick, since
+// notes move one frame a tick. Everything else (scores, combos) is as at the arrival. A note that
+// reaches the fail bar unhit is missed the delay later, unless a tap made before then arrives
+// and hits that run of it; hits and misses are then kept per run (launch) of a lane's note.
 #pragma once
 
 #include <array>
@@ -61,7 +68,11 @@ class LevelStage final : public Clip {
     // The moment (µs since the stage's creation) of the taps that follow, instead of the host's
     // (a runner that knows each tap's timestamp sets it around the tap); nullopt gives the
     // host's back.
+    // The moment set is the judged one, the input delay already taken off (a replay's moments).
     void setTapMoment(std::optional<TimeUs> moment) { tapMoment_ = moment; }
+    // Set before the judgement starts, not changed during a play (its replay keeps one delay).
+    void setInputDelay(TimeUs delay) { inputDelay_ = delay; }
+    TimeUs inputDelay() const { return inputDelay_; }
     // The taps judged so far, in the order judged; taps after the results are not judged.
     const std::vector<TimedTap>& judgedTaps() const { return judgedTaps_; }
     // A watched replay: only taps with a moment set (the replay's) are judged; a finger on the
@@ -131,6 +142,15 @@ class LevelStage final : public Clip {
     // A wrong tap's or a miss's common part: star bar, score, feedback and combos.
     void penalise(bool countsAsFallo);
     void autoplayTaps();
+    // Whether lane i's note is drawn over its target at `moment` (µs since creation), at most the
+    // input delay before the current tick: for the current tick as drawn now, for an earlier one
+    // as it was drawn then.
+    // The run (its launch tick) that is on target, or nothing.
+    std::optional<std::int64_t> onTargetAt(int i, TimeUs moment) const;
+    // fControl's miss of lane i's note at the fail bar.
+    void miss(int i);
+    // With an input delay: notes at the fail bar are missed the delay later.
+    void delayedMisses(int i);
     void showPlayfield(bool shown);
     void buildResultsPictures();
     void flashLane(Lane lane, const char* kind, const Box& at);
@@ -148,6 +168,16 @@ class LevelStage final : public Clip {
     std::optional<TimeUs> tapMoment_;
     std::vector<TimedTap> judgedTaps_;
     std::multimap<int, Lane> launchesByFrame_;
+    std::array<std::vector<std::int64_t>, kLaneCount> launchTicks_;  // per lane, in order
+    TimeUs inputDelay_ = 0;
+    // With an input delay: per lane, the run last hit, and the runs at the fail bar unhit with the
+    // moment their miss is due.
+    struct DueMiss {
+        std::int64_t run;
+        TimeUs due;
+    };
+    std::array<std::int64_t, kLaneCount> hitRun_{-1, -1, -1, -1, -1};
+    std::array<std::vector<DueMiss>, kLaneCount> dueMisses_;
     std::array<LanePieces, kLaneCount> lanes_{};
     std::vector<FeedbackClip*> feedback_;
     std::vector<Control*> playfield_;
