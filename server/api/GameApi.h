@@ -63,10 +63,10 @@ class GameApi {
     // on its I/O thread.
     bool answersAtOnce(Route route) const {
         return (route == Route::Ranking || route == Route::UserData || route == Route::Replay) &&
-               store.quickReads();
+               store_.quickReads();
     }
 
-    uint64_t throttledLogins() const { return throttled.load(); }
+    uint64_t throttledLogins() const { return throttled_.load(); }
 
   private:
     ApiReply dispatch(Route route, const form::Values& fields, const std::string& address);
@@ -83,13 +83,13 @@ class GameApi {
     // none was sent.
     std::optional<Caller> caller(const form::Values& fields) const;
 
-    Store& store;
-    PasswordHasher& hasher;
-    ApiConfig config;
-    std::unique_ptr<Throttle> throttle;
-    PlayCheck playCheck;
-    PlayPace playPace;
-    std::atomic<uint64_t> throttled{0};
+    Store& store_;
+    PasswordHasher& hasher_;
+    ApiConfig config_;
+    std::unique_ptr<Throttle> throttle_;
+    PlayCheck playCheck_;
+    PlayPace playPace_;
+    std::atomic<uint64_t> throttled_{0};
 };
 
 }  // namespace gira::server
