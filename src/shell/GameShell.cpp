@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "levels/LevelInfo.h"
+#include "levels/Rewards.h"
 #include "platform/Flags.h"
 #include "shell/Layouts.h"
 #include "shell/ScreenTable.h"
@@ -308,7 +309,7 @@ void GameShell::setUpMenus(std::string_view id, Clip& root) {
     } else if (id == "logros") {
         language("fondo");
         const auto& logros = profile_.getLogros();
-        for (int i = 0; i < 9; ++i) {
+        for (int i = 0; i < kAchievementCount; ++i) {
             setVisible(root, "tick" + std::to_string(i), flagSetAt(logros, i + 1));
         }
         bindBack(root, back);
@@ -399,7 +400,9 @@ void GameShell::setUpMenus(std::string_view id, Clip& root) {
         }
         bindBack(root, back);
     } else if (id == "menuItems") {
-        for (int k = 1; k <= 5; ++k) go("bItem" + std::to_string(k), "item" + std::to_string(k));
+        for (int k = 1; k <= kGuitarCount; ++k) {
+            go("bItem" + std::to_string(k), "item" + std::to_string(k));
+        }
         go("bInfo", "infoItems");
         bindBack(root, back);
     } else if (id == "menuQuiz") {
