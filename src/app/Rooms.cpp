@@ -134,7 +134,9 @@ std::string Rooms::stageJson() const {
                   "\"combo\":%d,\"comboNeg\":%d}",
                   s.frame, static_cast<long long>(s.puntuacion), s.porcentaje, s.cuentaFallos,
                   s.combo, s.comboNeg);
-    return buf;
+    std::string json = buf;
+    json.pop_back();  // the timing joins the object
+    return json + ",\"timing\":" + timingJson(stage->hitErrors(), stage->level().lanes) + "}";
 }
 
 }  // namespace gira

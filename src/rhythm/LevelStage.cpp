@@ -151,6 +151,9 @@ void LevelStage::buildResultsPictures() {
         lanes_[i].stats =
             picture("laneStats" + std::string(laneWord(lane)), laneLook("results.lane", lane),
                     playfield::resultsLaneBox(i, level_.lanes));
+        lanes_[i].timing =
+            picture("laneTiming" + std::string(laneWord(lane)), laneLook("results.timing", lane),
+                    playfield::resultsLaneBox(i, level_.lanes));
     }
 }
 
@@ -261,6 +264,10 @@ void LevelStage::tapLane(Lane lane) {
         v.comboNeg = 0;
         n.hitFlag = 1;
         ++tally_[laneIndex(lane)].hits;
+        // The error counts from the moment the run hit was centred on its target.
+        const TimeUs centred =
+            *run >= 0 ? tickTime(*run + kTicksLaunchToTarget) : tickTime(n.centredTick(ticks_));
+        hitErrors_[laneIndex(lane)].push_back(at - centred);
         flashLane(lane, "hit", target(lane).box);
         if (events_ != nullptr) events_->onHit(lane);
         return;
@@ -371,22 +378,41 @@ std::optional<std::int64_t> LevelStage::onTargetAt(int i, TimeUs moment) const {
 void LevelStage::autoplayTaps() {
     for (int i = 0; i < level_.lanes; ++i) {
         const LanePieces& pieces = lanes_[i];
+        const auto& launches = launchTicks_[i];
         if (inputDelay_ == 0) {
-            if (pieces.note->hitFlag == 0 && overlaps(pieces.note->box, pieces.target->box)) {
+            const NoteClip& n = *pieces.note;
+            if (n.hitFlag != 0 || !overlaps(n.box, pieces.target->box)) continue;
+            if (n.currentFrame() >= playfield::kCentredFrame ||
+                (!launches.empty() && relaunchedBeforeCentred(i, launches.back()))) {
                 pieces.button->onTap.emit();
             }
             continue;
         }
-        // With a delay, autoplay taps as a player would: when the note it saw a delay ago was on
-        // its target; the tap arrives at the tick's own moment.
+        // With a delay, autoplay taps as a player would: on the note it saw a delay ago, at the
+        // moment that note was centred (the tap arrives within this tick), or as soon as it saw
+        // it on its target when it is relaunched before it is centred.
         const TimeUs seen = tickTime(ticks_) - inputDelay_;
         const auto run = onTargetAt(i, seen);
         if (!run || hitRun_[i] == *run) continue;
+        TimeUs at = seen;
+        if (*run >= 0 && !relaunchedBeforeCentred(i, *run)) {
+            const TimeUs centred = tickTime(*run + kTicksLaunchToTarget);
+            if (centred >= seen + (tickTime(ticks_ + 1) - tickTime(ticks_))) continue;  // not yet
+            at = std::max(centred, seen);
+        }
         const auto moment = tapMoment_;
-        tapMoment_ = seen;
+        tapMoment_ = at;
         pieces.button->onTap.emit();
         tapMoment_ = moment;
     }
+}
+
+bool LevelStage::relaunchedBeforeCentred(int i, std::int64_t run) const {
+    // Launches on tick t come from frame t + 1; the run is centred on tick run + 12.
+    const Lane lane = laneAt(i);
+    const auto from = launchesByFrame_.upper_bound(static_cast<int>(run) + 1);
+    const auto to = launchesByFrame_.upper_bound(static_cast<int>(run) + 1 + kTicksLaunchToTarget);
+    return std::any_of(from, to, [lane](const auto& l) { return l.second == lane; });
 }
 
 StageSnapshot LevelStage::snapshot() const {
@@ -425,6 +451,7 @@ void LevelStage::fillResultsPictures() {
         const LaneCounters& t = tally_[i];
         lanes_[i].stats->caption = std::to_string(t.hits) + " " + std::to_string(t.misses) + " " +
                                    std::to_string(t.wrongTaps) + " " + std::to_string(t.launches);
+        lanes_[i].timing->caption = timingCaption(hitErrors_[i]);
     }
     for (Control* c : resultsPictures_) {
         c->value = 0;

@@ -39,6 +39,7 @@
 #include "engine/Time.h"
 #include "levels/LevelInfo.h"
 #include "levels/NoteChart.h"
+#include "rhythm/HitTiming.h"
 #include "rhythm/Judgement.h"
 #include "rhythm/LevelHost.h"
 #include "rhythm/NoteClip.h"
@@ -61,8 +62,10 @@ class LevelStage final : public Clip {
     void tickTree() override;
 
     // Autoplay: at the end of every tick, each lane in lane order whose note overlaps its
-    // target with hit flag 0 gets one tap through its button, as a player's tap at the tick's
-    // own moment (so its replay, a tap at that moment after the tick, is judged the same).
+    // target with hit flag 0, and has reached its centred frame (or is relaunched before it gets
+    // there), gets one tap through its button, as a player's tap at the tick's own moment (so
+    // its replay, a tap at that moment after the tick, is judged the same). A note tapped on its
+    // centred frame is hit with no timing error. With an input delay, see autoplayTaps.
     void setAutoplay(bool on) { autoplay_ = on; }
     void setEvents(StageEvents* events) { events_ = events; }
     // The moment (µs since the stage's creation) of the taps that follow, instead of the host's
@@ -91,6 +94,8 @@ class LevelStage final : public Clip {
     const JudgementValues& values() const { return values_; }
     StageSnapshot snapshot() const;
     const LaneTally& tally() const { return tally_; }
+    // Each hit's timing error per lane (rhythm/HitTiming.h), in the order hit.
+    const HitErrors& hitErrors() const { return hitErrors_; }
     // What the results frame paid; nothing before it.
     const std::optional<LevelResult>& results() const { return results_; }
 
@@ -115,10 +120,12 @@ class LevelStage final : public Clip {
     FeedbackClip& laneFlash(Lane lane) const { return *lanes_[static_cast<int>(lane)].flash; }
     Graphic& resultsPanel() const { return *resultsPanel_; }
     // Captions after the results: laneStats<Lane> "hits misses wrongTaps launches";
+    // laneTiming<Lane> the lane's timing (timingCaption), drawn over the lane's row;
     // resultsStars "<porcentaje in hundredths> <star-bar fans>"; resultsScore, resultsFans,
     // resultsCash the figures; resultsPanel the song card. Their `value` runs 0..1 as the
     // pictures come in.
     Graphic& laneStats(Lane lane) const { return *lanes_[static_cast<int>(lane)].stats; }
+    Graphic& laneTiming(Lane lane) const { return *lanes_[static_cast<int>(lane)].timing; }
     TextField& tResultado() const { return *tResultado_; }
     Button& bVolver() const { return *bVolver_; }
 
@@ -129,6 +136,7 @@ class LevelStage final : public Clip {
         Graphic* target = nullptr;
         FeedbackClip* flash = nullptr;  // drawing only
         Graphic* stats = nullptr;       // drawing only: the lane's bars on the results frame
+        Graphic* timing = nullptr;      // drawing only: the lane's timing strip there
     };
 
     void buildPlayfield();
@@ -142,6 +150,8 @@ class LevelStage final : public Clip {
     // A wrong tap's or a miss's common part: star bar, score, feedback and combos.
     void penalise(bool countsAsFallo);
     void autoplayTaps();
+    // Whether lane i's note launched on tick `run` is launched again before it is centred.
+    bool relaunchedBeforeCentred(int i, std::int64_t run) const;
     // Whether lane i's note is drawn over its target at `moment` (µs since creation), at most the
     // input delay before the current tick: for the current tick as drawn now, for an earlier one
     // as it was drawn then.
@@ -200,6 +210,7 @@ class LevelStage final : public Clip {
 
     JudgementValues values_;
     LaneTally tally_{};
+    HitErrors hitErrors_{};
     std::int64_t ticks_ = 0;
     bool autoplay_ = false;
     bool watching_ = false;

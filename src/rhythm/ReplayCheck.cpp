@@ -23,7 +23,8 @@ Value::List ReplayProfileHost::getItems() const {
     return items;
 }
 
-std::optional<PlayFigures> replayFigures(const Replay& replay, const NoteChart& chart) {
+std::optional<PlayFigures> replayFigures(const Replay& replay, const NoteChart& chart,
+                                         HitErrors* errors) {
     const LevelInfo* level = levelByKey(replay.level);
     if (level == nullptr || replay.guitar < 1 || replay.guitar > kGuitarCount) return std::nullopt;
     if (std::any_of(replay.granted.begin(), replay.granted.end(),
@@ -35,6 +36,7 @@ std::optional<PlayFigures> replayFigures(const Replay& replay, const NoteChart& 
     stage.setInputDelay(millis(replay.inputDelayMs));
     gira::replay(stage, replay.taps, resultsTick(*level));
     if (!stage.results() || stage.results()->granted != replay.granted) return std::nullopt;
+    if (errors != nullptr) *errors = stage.hitErrors();
     return PlayFigures{stage.results()->score, stage.results()->fans, stage.results()->cash};
 }
 
