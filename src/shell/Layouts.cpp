@@ -280,7 +280,8 @@ void buildMenus(std::string_view id, std::string_view idioma, Clip& root) {
              "Elige un nivel o la general", "Choose a level or the overall one");
         // Two a row, one per level, and the overall ranking in the slot after the last level.
         const auto slot = [](int i) {
-            return Box{i % 2 ? 40.0f : 250.0f, 160 + float((i - 1) / 2) * 104, 190, 84};
+            const int row = (i - 1) / 2;
+            return Box{i % 2 ? 40.0f : 250.0f, 160 + float(row) * 104, 190, 84};
         };
         for (int i = 1; i <= kLevelCount; ++i) {
             button(root, "bNivel" + std::to_string(i), slot(i), "button",
