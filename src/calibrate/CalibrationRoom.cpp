@@ -49,8 +49,8 @@ Control& add(Clip& root, std::unique_ptr<Control> c, std::string look, std::stri
 }
 
 Graphic& text(Clip& root, std::string name, Box box, std::string look, std::string caption) {
-    return static_cast<Graphic&>(
-        add(root, std::make_unique<Graphic>(std::move(name), box), std::move(look), caption));
+    return static_cast<Graphic&>(add(root, std::make_unique<Graphic>(std::move(name), box),
+                                     std::move(look), std::move(caption)));
 }
 
 std::string figure(const std::optional<int>& v) {
