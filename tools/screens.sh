@@ -202,7 +202,9 @@ for lang in ES EN; do
     echo "shot $dir/87-calibrate-too-few.png"
   } >"$data/few.script"
   for run in calibrate few; do
-    "$gira" --headless --calibrate --script "$data/$run.script" --data-dir "$data/data" \
+    # The saved picture names the file under the home folder as ~/data/settings.conf, the same
+    # in every run.
+    HOME="$data" "$gira" --headless --calibrate --script "$data/$run.script" --data-dir "$data/data" \
       > /dev/null 2> >(grep -v "^\[gira\]" >&2)
   done
   rm -rf "$data"

@@ -1,6 +1,7 @@
 #include "calibrate/CalibrationRoom.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -55,6 +56,17 @@ Graphic& text(Clip& root, std::string name, Box box, std::string look, std::stri
 
 std::string figure(const std::optional<int>& v) {
     return v ? std::to_string(*v) : "null";
+}
+
+// A path as a player reads it best: the home folder written as `~`, which also keeps the
+// line short enough to fit.
+std::string shownPath(const std::string& path) {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') return path;
+    std::string prefix = home;
+    if (prefix.back() != '/') prefix += '/';
+    if (path.compare(0, prefix.size(), prefix) != 0) return path;
+    return "~/" + path.substr(prefix.size());
 }
 
 std::optional<std::string> readText(const std::string& path) {
@@ -293,7 +305,7 @@ void CalibrationRoom::save() {
     std::optional<std::string> problem = check.apply(path, text);
     if (!problem) problem = replaceFile(path, text);
     saved_ = !problem;
-    message_ = saved_ ? calibrationText(T::Saved, idioma_, {path, lines})
+    message_ = saved_ ? calibrationText(T::Saved, idioma_, {shownPath(path), lines})
                       : calibrationText(T::SaveFailed, idioma_, {*problem});
     shell_.log().line(saved_ ? "calibration saved in " + path
                              : "calibration not saved: " + *problem);

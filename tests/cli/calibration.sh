@@ -39,7 +39,7 @@ printf '# my phone\nads.unit = mine\ninput.offsetMs = 5  # a guess\nserver.base 
   echo "tap bEN"; echo "tap bStart"; beats 40 16 3; echo "dump"
   echo "tap bNext"; beats 80 16; echo "dump"; echo "tap bSave"; echo "dump"
 } >"$work/one.script"
-"$gira" --headless --calibrate --data-dir "$work/d1" --script "$work/one.script" \
+HOME="$work" "$gira" --headless --calibrate --data-dir "$work/d1" --script "$work/one.script" \
   >"$work/out1" 2>"$work/err1" || fail "a calibration run failed: $(cat "$work/err1")"
 sed -n 1p "$work/out1" >"$work/look"
 sed -n 2p "$work/out1" >"$work/listen"
@@ -49,6 +49,8 @@ near "$(field inputOffsetMs "$work/look")" 40 || fail "step 1: $(cat "$work/look
 near "$(field heardMs "$work/listen")" 80 || fail "step 2 heard: $(cat "$work/listen")"
 near "$(field audioOffsetMs "$work/listen")" 40 || fail "step 2: $(cat "$work/listen")"
 grep -q '"saved":true' "$work/out1" || fail "not saved: $(cat "$work/out1")"
+# The saved message names the file as a player reads it, the home folder as ~.
+grep -q '~/d1/settings.conf' "$work/out1" || fail "saved message: $(sed -n 3p "$work/out1")"
 want=$'# my phone\nads.unit = mine\ninput.offsetMs = 40  # a guess\nserver.base = http://127.0.0.1:9/\naudio.offsetMs = 40'
 [ "$(cat "$work/d1/settings.conf")" = "$want" ] || fail "settings file: $(cat "$work/d1/settings.conf")"
 # The game starts with what was written.

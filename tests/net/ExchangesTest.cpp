@@ -112,8 +112,12 @@ TEST_F(ShortTimeout, TransportReportsWhyAnExchangeFailed) {
     EXPECT_EQ(results["c"].body, "writing=Ok");
 }
 
-TEST_F(ShortTimeout, RepliesComeInAnyOrder) {
-    server.script("loadGameDB.php", {200, "username0=slow", 250});
+// Overlapping exchanges wait with the client's usual timeout: the slow reply must come, late,
+// on a loaded machine too.
+using Overlapping = NetFixture;
+
+TEST_F(Overlapping, RepliesComeInAnyOrder) {
+    server.script("loadGameDB.php", {200, "username0=slow", 600});
     server.script("saveScoreV2.php", {200, "writing=Ok"});
     std::vector<std::string> order;
     client.loadRanking("total", [&](const form::Values& v) { order.push_back(v.at("username0")); });
