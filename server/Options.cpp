@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Printable.h"
+
 namespace gira::server {
 namespace {
 
@@ -101,22 +103,6 @@ std::string_view trimmed(std::string_view s) {
     if (first == std::string_view::npos) return {};
     const size_t last = s.find_last_not_of(" \t\r");
     return s.substr(first, last - first + 1);
-}
-
-// Bytes below 0x20 (and DEL) spelled out, so that a damaged file cannot write to the terminal.
-std::string printable(std::string_view s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (c < 0x20 || c == 0x7f) {
-            static const char* hex = "0123456789abcdef";
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
 }
 
 void applyConfigLine(Options& o, std::string_view key, std::string_view value) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "store/FoldCase.h"
+#include "store/StoredRows.h"
 
 namespace gira::server {
 namespace {
@@ -402,12 +403,8 @@ class PgStore final : public Store {
         return asCaller(caller, [&](Conn& c, int64_t id) {
             auto r = c.run(kProfile, {num(id)});
             if (r.rows() == 0) return Outcome::Refused;
-            out.score = r.integer(0, 0);
-            out.fans = r.integer(0, 1);
-            out.cash = r.integer(0, 2);
-            unpack(r.integer(0, 3), out.guitars);
-            unpack(r.integer(0, 4), out.levels);
-            unpack(r.integer(0, 5), out.logros);
+            out = profileFromColumns({r.integer(0, 0), r.integer(0, 1), r.integer(0, 2),
+                                      r.integer(0, 3), r.integer(0, 4), r.integer(0, 5)});
             return Outcome::Ok;
         });
     }
@@ -510,11 +507,6 @@ class PgStore final : public Store {
   private:
     static constexpr int kPoolSize = 16;
 
-    template <size_t N>
-    static void unpack(int64_t bits, std::array<bool, N>& flags) {
-        for (size_t i = 0; i < N; ++i) flags[i] = (bits >> i) & 1;
-    }
-
     std::vector<RankRow> rank(Stmt s, std::initializer_list<std::string> params) {
         return once([&](Conn& c) {
             auto r = c.run(s, params);
@@ -543,22 +535,31 @@ class PgStore final : public Store {
         });
     }
 
+    // The request_ids table on a write's connection, for oncePerRequestId.
+    struct RequestIds {
+        Conn& c;
+        void prune(int64_t player, int64_t before) {
+            c.run(kPruneRequestIds, {num(player), num(before)});
+        }
+        bool claim(int64_t player, const std::string& rid, int64_t now) {
+            return c.run(kClaimRequestId, {num(player), rid, num(now)}).affected() == 1;
+        }
+        int64_t outcome(int64_t player, const std::string& rid) {
+            auto r = c.run(kRequestOutcome, {num(player), rid});
+            if (r.rows() == 0) throw PgError("", "request id vanished");
+            return r.integer(0, 0);
+        }
+        void keep(int64_t player, const std::string& rid, Outcome o) {
+            c.run(kSetRequestOutcome, {num(player), rid, num(static_cast<int64_t>(o))});
+        }
+    };
+
     // An account write: under the caller's request id, when it has one, in the same
     // transaction.
     template <class F>
     Outcome writeAs(const Caller& caller, F&& body) {
         return asCaller(caller, [&](Conn& c, int64_t id) {
-            if (!caller.requestId) return body(c, id);
-            const std::string& rid = *caller.requestId;
-            c.run(kPruneRequestIds, {num(id), num(caller.now - kRequestIdKeepSeconds)});
-            if (c.run(kClaimRequestId, {num(id), rid, num(caller.now)}).affected() == 0) {
-                auto r = c.run(kRequestOutcome, {num(id), rid});
-                if (r.rows() == 0) throw PgError("", "request id vanished");
-                return storedOutcome(r.integer(0, 0));
-            }
-            Outcome o = body(c, id);
-            c.run(kSetRequestOutcome, {num(id), rid, num(static_cast<int64_t>(o))});
-            return o;
+            return oncePerRequestId(RequestIds{c}, caller, id, [&] { return body(c, id); });
         });
     }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "store/FoldCase.h"
+#include "store/StoredRows.h"
 
 namespace gira::server {
 namespace {
@@ -328,12 +329,8 @@ class SqliteStore final : public Store {
             Query q(c, kProfile);
             q.bind(1, id);
             if (!q.step()) return Outcome::Refused;
-            out.score = q.integer(0);
-            out.fans = q.integer(1);
-            out.cash = q.integer(2);
-            unpack(q.integer(3), out.guitars);
-            unpack(q.integer(4), out.levels);
-            unpack(q.integer(5), out.logros);
+            out = profileFromColumns({q.integer(0), q.integer(1), q.integer(2), q.integer(3),
+                                      q.integer(4), q.integer(5)});
             return Outcome::Ok;
         });
     }
@@ -480,11 +477,6 @@ class SqliteStore final : public Store {
         std::promise<Outcome> done;
     };
 
-    template <size_t N>
-    static void unpack(int64_t bits, std::array<bool, N>& flags) {
-        for (size_t i = 0; i < N; ++i) flags[i] = (bits >> i) & 1;
-    }
-
     static Outcome resolve(Conn& c, const Caller& caller, int64_t& id) {
         if (caller.tokenHash) {
             Query q(c, kSessionPlayer);
@@ -500,32 +492,38 @@ class SqliteStore final : public Store {
         return Outcome::Ok;
     }
 
+    // The request_ids table on the writer's connection, for oncePerRequestId.
+    struct RequestIds {
+        Conn& c;
+        void prune(int64_t player, int64_t before) {
+            Query(c, kPruneRequestIds).bind(1, player).bind(2, before).run();
+        }
+        bool claim(int64_t player, const std::string& rid, int64_t now) {
+            Query(c, kClaimRequestId).bind(1, player).bind(2, rid).bind(3, now).run();
+            return sqlite3_changes(c.db) == 1;
+        }
+        int64_t outcome(int64_t player, const std::string& rid) {
+            Query q(c, kRequestOutcome);
+            q.bind(1, player).bind(2, rid);
+            if (!q.step()) throw std::runtime_error("request id vanished");
+            return q.integer(0);
+        }
+        void keep(int64_t player, const std::string& rid, Outcome o) {
+            Query(c, kSetRequestOutcome)
+                .bind(1, player)
+                .bind(2, rid)
+                .bind(3, static_cast<int64_t>(o))
+                .run();
+        }
+    };
+
     template <class F>
     Outcome writeAs(const Caller& caller, F&& body) {
         return write([&](Conn& c) {
             int64_t id = 0;
             Outcome who = resolve(c, caller, id);
             if (who != Outcome::Ok) return who;
-            if (!caller.requestId) return body(c, id);
-            const std::string& rid = *caller.requestId;
-            Query(c, kPruneRequestIds)
-                .bind(1, id)
-                .bind(2, caller.now - kRequestIdKeepSeconds)
-                .run();
-            Query(c, kClaimRequestId).bind(1, id).bind(2, rid).bind(3, caller.now).run();
-            if (sqlite3_changes(c.db) == 0) {
-                Query q(c, kRequestOutcome);
-                q.bind(1, id).bind(2, rid);
-                if (!q.step()) throw std::runtime_error("request id vanished");
-                return storedOutcome(q.integer(0));
-            }
-            Outcome o = body(c, id);
-            Query(c, kSetRequestOutcome)
-                .bind(1, id)
-                .bind(2, rid)
-                .bind(3, static_cast<int64_t>(o))
-                .run();
-            return o;
+            return oncePerRequestId(RequestIds{c}, caller, id, [&] { return body(c, id); });
         });
     }
 

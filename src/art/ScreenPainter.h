@@ -1,5 +1,6 @@
 // Draws one screen: its background, then every shown control of its display tree in tree order,
-// each by its `look` id. A look says how a control is drawn; the vocabulary:
+// each by its `look` id, found in the look table (art/LookTable.h). A look says how a control is
+// drawn; the vocabulary:
 //
 //   Backgrounds (on the screen's root, or a full-stage Graphic):
 //     "bg.club" (the default), "bg.stage" (play field), "bg.map" (the tour's night map; a road is
@@ -59,6 +60,7 @@
 #include <string>
 #include <string_view>
 
+#include "art/LookTable.h"
 #include "engine/Control.h"
 #include "platform/BannerAds.h"
 #include "platform/Canvas.h"
@@ -78,7 +80,7 @@ class ScreenPainter {
   public:
     // Where a note lies at a fractional frame of its run (frame + tickFraction). Set by the app
     // from the rhythm code, so notes glide between ticks; without it a note is drawn at its box.
-    using NoteBoxAt = std::function<std::optional<Box>(const Clip& note, double frame)>;
+    using NoteBoxAt = art::NoteBoxAt;
     void setNoteBoxAt(NoteBoxAt fn) { noteBoxAt_ = std::move(fn); }
 
     void paint(Canvas& canvas, const Control& root, const PaintState& state) const;
@@ -92,10 +94,8 @@ class ScreenPainter {
   private:
     void paintTree(Canvas& canvas, const Control& control, const PaintState& state) const;
     void paintTracks(Canvas& canvas, const Control& root, const PaintState& state) const;
-    bool paintBackground(Canvas& canvas, std::string_view look, const PaintState& state) const;
-    // `text`: the control's shown text for a text look, else empty.
-    bool paintMenuLook(Canvas& canvas, const Control& control, std::string_view look,
-                       const std::string& text, bool pressed, const PaintState& state) const;
+    // Draws the root's look when it is a background; false otherwise.
+    bool paintBackground(Canvas& canvas, const Control& root, const PaintState& state) const;
     void paintRoad(Canvas& canvas, const Control& root) const;
     NoteBoxAt noteBoxAt_;
 };

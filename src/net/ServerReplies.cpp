@@ -9,6 +9,7 @@
 
 #include "levels/LevelInfo.h"
 #include "levels/Rewards.h"
+#include "platform/Printable.h"
 #include "profile/PlayerProfile.h"
 
 namespace gira {
@@ -26,24 +27,6 @@ void setFlag(Value::List& list, std::size_t index, const form::Values& reply,
              const std::string& name) {
     if (list.size() <= index) list.resize(index + 1, Value("0"));
     list[index] = Value(field(reply, name).value_or(std::string()));
-}
-
-// One debug line: control characters would split it or drive a terminal, so they are escaped.
-std::string oneLine(const std::string& text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c < 0x20 || c == 0x7F) {
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -127,7 +110,7 @@ bool ServerReplies::writingOk(const form::Values& reply) const {
 
 void ServerReplies::dataOnSaveItem(const form::Values& reply) {
     const auto writing = field(reply, "writing");
-    log_.line(writing ? oneLine(*writing) : "(no writing)");
+    log_.line(writing ? printable(*writing) : "(no writing)");  // one line
 }
 
 void ServerReplies::dataOnSaveLogro(const form::Values& reply) {

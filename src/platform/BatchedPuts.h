@@ -17,6 +17,13 @@ class BatchedPuts {
     bool open() const { return depth_ > 0; }
     void begin() { ++depth_; }
     void put(const std::string& key, const Value& value) { puts_[key] = value; }
+    // A record's put: held for the open batch (true), or false when none is open and the record
+    // stores the value itself.
+    bool hold(const std::string& key, const Value& value) {
+        if (!open()) return false;
+        put(key, value);
+        return true;
+    }
     // The batch's own value under the key, or null.
     const Value* find(const std::string& key) const {
         auto it = puts_.find(key);
@@ -31,6 +38,22 @@ class BatchedPuts {
         out = std::move(puts_);
         clear();
         return dropped ? End::Dropped : End::Store;
+    }
+    // A record's commit: true for a batch that joins an outer one or put nothing, false for a
+    // dropped one; the outermost commit of a kept batch stores its puts with `store` (which
+    // says whether they were kept).
+    template <class Store>
+    bool commitWith(Store&& store) {
+        Puts puts;
+        switch (commit(puts)) {
+            case End::Joined:
+                return true;
+            case End::Dropped:
+                return false;
+            case End::Store:
+                break;
+        }
+        return puts.empty() || store(puts);
     }
     void rollback() {
         if (depth_ == 0) return;

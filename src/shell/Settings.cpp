@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "platform/Printable.h"
+
 namespace gira {
 
 namespace {
@@ -68,22 +70,9 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-// A text from the file as a message may quote it: control bytes spelled out, so a damaged
-// file cannot drive the terminal the message lands on.
+// A text from the file as a message may quote it.
 std::string quoted(std::string_view text) {
-    std::string out = "\"";
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c == 0x7f) {
-            static constexpr char kHex[] = "0123456789abcdef";
-            out += "\\x";
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        } else {
-            out += ch;
-        }
-    }
-    return out + "\"";
+    return "\"" + printable(text) + "\"";
 }
 
 bool validUrl(std::string_view v) {

@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ItemCase{"writing=Ok", "Ok"}, ItemCase{"writing=OK", "OK"},
                       ItemCase{"writing=sin+saldo+%C3%B1", "sin saldo ñ"}, ItemCase{"writing=", ""},
                       // Stays one line: control characters are escaped.
-                      ItemCase{"writing=a%0Ab%5C", "a\\x0Ab\\\\"},
+                      ItemCase{"writing=a%0Ab%5C", "a\\x0ab\\\\"},
                       ItemCase{"other=Ok", "(no writing)"}, ItemCase{"", "(no writing)"}));
 
 // --- registration -----------------------------------------------------------------------------

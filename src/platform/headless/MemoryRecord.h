@@ -19,10 +19,7 @@ class MemoryRecord final : public KeyValueRecord {
     }
     bool put(const std::string& key, const Value& value) override {
         if (failWrites) return false;
-        if (batch_.open()) {
-            batch_.put(key, value);
-            return true;
-        }
+        if (batch_.hold(key, value)) return true;
         values_[key] = value;
         ++writes;
         ++commits;
@@ -30,21 +27,13 @@ class MemoryRecord final : public KeyValueRecord {
     }
     void begin() override { batch_.begin(); }
     bool commit() override {
-        BatchedPuts::Puts puts;
-        switch (batch_.commit(puts)) {
-            case BatchedPuts::End::Joined:
-                return true;
-            case BatchedPuts::End::Dropped:
-                return false;
-            case BatchedPuts::End::Store:
-                break;
-        }
-        if (puts.empty()) return true;
-        if (failWrites) return false;
-        for (auto& [key, value] : puts) values_[key] = std::move(value);
-        writes += static_cast<int>(puts.size());
-        ++commits;
-        return true;
+        return batch_.commitWith([this](BatchedPuts::Puts& puts) {
+            if (failWrites) return false;
+            for (auto& [key, value] : puts) values_[key] = std::move(value);
+            writes += static_cast<int>(puts.size());
+            ++commits;
+            return true;
+        });
     }
     void rollback() override { batch_.rollback(); }
     void erase(const std::string& key) { values_.erase(key); }

@@ -158,25 +158,13 @@ std::optional<Value> SqliteRecord::get(const std::string& key) const {
 
 bool SqliteRecord::put(const std::string& key, const Value& value) {
     if (db_ == nullptr) return false;
-    if (batch_.open()) {
-        batch_.put(key, value);
-        return true;
-    }
+    if (batch_.hold(key, value)) return true;
     return storeAll({{key, value}});
 }
 
 bool SqliteRecord::commit() {
-    BatchedPuts::Puts puts;
-    switch (batch_.commit(puts)) {
-        case BatchedPuts::End::Joined:
-            return true;
-        case BatchedPuts::End::Dropped:
-            return false;
-        case BatchedPuts::End::Store:
-            break;
-    }
-    if (puts.empty()) return true;
-    return db_ != nullptr && storeAll(puts);
+    return batch_.commitWith(
+        [this](const BatchedPuts::Puts& puts) { return db_ != nullptr && storeAll(puts); });
 }
 
 bool SqliteRecord::storeAll(const BatchedPuts::Puts& puts) {

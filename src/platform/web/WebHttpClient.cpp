@@ -63,6 +63,14 @@ void WebHttpClient::finish(std::uintptr_t id, HttpResult result) {
 }
 
 void WebHttpClient::onSuccess(emscripten_fetch_t* fetch) {
+    complete(fetch, true);
+}
+
+void WebHttpClient::onError(emscripten_fetch_t* fetch) {
+    complete(fetch, false);
+}
+
+void WebHttpClient::complete(emscripten_fetch_t* fetch, bool succeeded) {
     const auto id = reinterpret_cast<std::uintptr_t>(fetch->userData);
     if (liveClient == nullptr || liveClient->exchanges_.count(id) == 0) {
         emscripten_fetch_close(fetch);
@@ -70,28 +78,17 @@ void WebHttpClient::onSuccess(emscripten_fetch_t* fetch) {
     }
     HttpResult result;
     result.status = fetch->status;
-    if (fetch->status < 200 || fetch->status > 299) {
+    const std::size_t cap = liveClient->limits_.maxReplyBytes;
+    if (!succeeded && fetch->status == 0) {
+        result.error = std::string("no reply (") + fetch->statusText + ")";
+    } else if (!succeeded || fetch->status < 200 || fetch->status > 299) {
         result.error = "HTTP status " + std::to_string(fetch->status);
-    } else if (static_cast<std::size_t>(fetch->numBytes) > liveClient->limits_.maxReplyBytes) {
-        result.error =
-            "reply larger than " + std::to_string(liveClient->limits_.maxReplyBytes) + " bytes";
+    } else if (static_cast<std::size_t>(fetch->numBytes) > cap) {
+        result.error = "reply larger than " + std::to_string(cap) + " bytes";
     } else {
         result.ok = true;
         result.body.assign(fetch->data, static_cast<std::size_t>(fetch->numBytes));
     }
-    liveClient->finish(id, std::move(result));
-}
-
-void WebHttpClient::onError(emscripten_fetch_t* fetch) {
-    const auto id = reinterpret_cast<std::uintptr_t>(fetch->userData);
-    if (liveClient == nullptr || liveClient->exchanges_.count(id) == 0) {
-        emscripten_fetch_close(fetch);
-        return;
-    }
-    HttpResult result;
-    result.status = fetch->status;
-    result.error = fetch->status == 0 ? std::string("no reply (") + fetch->statusText + ")"
-                                      : "HTTP status " + std::to_string(fetch->status);
     liveClient->finish(id, std::move(result));
 }
 

@@ -38,6 +38,9 @@ class WebHttpClient final : public HttpClient {
     static void onSuccess(emscripten_fetch_t* fetch);
     static void onError(emscripten_fetch_t* fetch);
     static void onProgress(emscripten_fetch_t* fetch);
+    // Both ends of a fetch: `succeeded` as the browser reported it. A fetch whose exchange
+    // already ended (or whose client is gone) is only closed.
+    static void complete(emscripten_fetch_t* fetch, bool succeeded);
     // Ends exchange `id` with `result`: its completion waits in the queue for poll().
     void finish(std::uintptr_t id, HttpResult result);
 
