@@ -97,7 +97,7 @@ TEST_F(DiskAudio, TicksFollowThePlayedSamples) {
     audio->prepareEffect(SoundEffect::ComboBonus, composeEffect(SoundEffect::ComboBonus));
     // The stream's first fill (about three seconds) covers what this test plays: a starved
     // worker on a loaded machine cannot put a gap into the file.
-    ASSERT_TRUE(audio->preparedSong("song")->waitUntilFilled(20000));
+    ASSERT_TRUE(audio->preparedSong("song")->waitUntilCaughtUp(20000));
     const std::vector<std::int16_t> song = wholeRender(score);
     ASSERT_FALSE(song.empty());
 
@@ -176,7 +176,7 @@ TEST_F(DiskAudio, ALoopStartsOverAtItsEnd) {
     std::erase_if(score.events, [&](const NoteEvent& e) { return e.time >= score.length; });
     for (auto& e : score.events) e.duration = std::min(e.duration, score.length - e.time);
     audio->prepareSong("loop", score);
-    ASSERT_TRUE(audio->preparedSong("loop")->waitUntilFilled(20000));
+    ASSERT_TRUE(audio->preparedSong("loop")->waitUntilCaughtUp(20000));
     const std::vector<std::int16_t> song = wholeRender(score);
     const auto total = static_cast<std::int64_t>(song.size() / 2);
     ASSERT_GT(total, 0);

@@ -38,8 +38,11 @@ class Stream : public ::testing::Test {
         ASSERT_EQ(static_cast<std::int64_t>(whole.size()), frameOfTime(score.length) * 2);
     }
     // Reads as the audio callback does, 1024 frames a call, `frames` from the start or up to
-    // the end of a song that does not loop; waits (bounded) where the worker is behind.
-    static std::vector<std::int16_t> play(SongStream& stream, std::int64_t frames, bool loop) {
+    // the end of a song that does not loop; waits (bounded) where the worker is behind. A
+    // `patient` reader lets the worker render all it may after each read, so that a worker
+    // writing where it must not has done so before the next read.
+    static std::vector<std::int16_t> play(SongStream& stream, std::int64_t frames, bool loop,
+                                          bool patient) {
         if (!loop) frames = std::min(frames, stream.totalFrames());
         std::vector<std::int16_t> got;
         std::vector<float> block(2048);
@@ -59,6 +62,10 @@ class Stream : public ::testing::Test {
                 got.push_back(static_cast<std::int16_t>(block[static_cast<std::size_t>(i)]));
             }
             at += n;
+            if (patient && !stream.waitUntilCaughtUp(20000)) {
+                ADD_FAILURE() << "the worker did not catch up at frame " << at;
+                break;
+            }
         }
         return got;
     }
@@ -88,23 +95,25 @@ struct PlayCase {
     bool parkBetween;
     bool loop;          // the second play loops
     double secondPlay;  // in lengths of the song
+    std::int64_t ringChunks = kSmallRing;
+    bool patient = true;  // the reader waits for the worker after each read
 };
 
 class StreamPlays : public Stream, public ::testing::WithParamInterface<PlayCase> {};
 
 TEST_P(StreamPlays, SoundsTheWholeRenderSampleForSample) {
     const PlayCase& c = GetParam();
-    SongStream stream(fontPath, score, kSmallRing);
-    ASSERT_TRUE(stream.waitUntilFilled(20000));
+    SongStream stream(fontPath, score, c.ringChunks);
+    ASSERT_TRUE(stream.waitUntilCaughtUp(20000));
     if (c.firstPlay > 0) {
         stream.rewind(false);
         const auto frames = static_cast<std::int64_t>(c.firstPlay * kSampleRate);
-        EXPECT_EQ(play(stream, frames, false), expected(frames, false));
+        EXPECT_EQ(play(stream, frames, false, c.patient), expected(frames, false));
     }
     if (c.parkBetween) stream.park();
     stream.rewind(c.loop);
     const auto frames = static_cast<std::int64_t>(c.secondPlay * stream.totalFrames());
-    const std::vector<std::int16_t> got = play(stream, frames, c.loop);
+    const std::vector<std::int16_t> got = play(stream, frames, c.loop, c.patient);
     const std::vector<std::int16_t> want = expected(frames, c.loop);
     ASSERT_EQ(got.size(), want.size());
     for (std::size_t i = 0; i < got.size(); ++i) {
@@ -114,16 +123,20 @@ TEST_P(StreamPlays, SoundsTheWholeRenderSampleForSample) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StreamPlays,
-    ::testing::Values(PlayCase{"fromTheStart", 0, false, false, 1.2},
-                      PlayCase{"loopingTwoAndAHalfTimes", 0, false, true, 2.5},
-                      PlayCase{"againAfterTheRingWrapped", 1.0, false, false, 1.0},
-                      PlayCase{"againWhileTheRingHoldsTheStart", 0.1, false, false, 1.0},
-                      PlayCase{"loopingAfterBeingParkedMidway", 0.8, true, true, 1.5}),
+    ::testing::Values(
+        PlayCase{"fromTheStart", 0, false, false, 1.2},
+        PlayCase{"fromTheStartReadAsSoonAsRendered", 0, false, false, 1.2, kSmallRing, false},
+        PlayCase{"loopingReadAsSoonAsRendered", 0, false, true, 2.5, kSmallRing, false},
+        PlayCase{"loopingTwoAndAHalfTimes", 0, false, true, 2.5},
+        PlayCase{"againAfterTheRingWrapped", 1.0, false, false, 1.0},
+        PlayCase{"againWhileTheRingHoldsTheStart", 0.1, false, false, 1.0},
+        PlayCase{"loopingAfterBeingParkedMidway", 0.8, true, true, 1.5},
+        PlayCase{"loopingASongTheRingHoldsWhole", 0.8, true, true, 2.5, SongStream::kRingChunks}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Stream, UntilPlayedItHoldsOnlyItsStartAndPlaysThatAtOnce) {
     SongStream stream(fontPath, score, kSmallRing);
-    ASSERT_TRUE(stream.waitUntilFilled(20000));
+    ASSERT_TRUE(stream.waitUntilCaughtUp(20000));
     std::vector<float> block(2048);
     // Nothing past the first fill is rendered for a song that is not played...
     EXPECT_EQ(stream.read(stream.capacityFrames(), block.data(), 1024), 0);
@@ -138,7 +151,7 @@ TEST_F(Stream, UntilPlayedItHoldsOnlyItsStartAndPlaysThatAtOnce) {
 
 TEST_F(Stream, ASongThatCannotBeRenderedPlaysAsSilenceToItsEnd) {
     SongStream stream("/no/such/font.sf2", score, kSmallRing);
-    ASSERT_TRUE(stream.waitUntilFilled(20000));
+    ASSERT_TRUE(stream.waitUntilCaughtUp(20000));
     stream.rewind(false);
     std::vector<float> block(2048, 1.0f);
     EXPECT_EQ(stream.read(0, block.data(), 1024), 1024);

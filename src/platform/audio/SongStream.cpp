@@ -31,27 +31,35 @@ SongStream::~SongStream() {
 }
 
 std::int64_t SongStream::read(std::int64_t from, float* out, std::int64_t frames) {
+    // A looping song that fits in the ring is rendered once and played from it over and over.
+    const bool fromRingOnly = loop_ && fitsRing();
     std::int64_t end = from + std::max<std::int64_t>(frames, 0);
     if (!loop_) end = std::min(end, totalFrames_);
-    std::int64_t n = std::max<std::int64_t>(end - from, 0);
+    const std::int64_t want = std::max<std::int64_t>(end - from, 0);
+    std::int64_t done = 0;
     if (failed_.load(std::memory_order_acquire)) {
-        std::fill(out, out + n * kOutputChannels, 0.0f);
+        std::fill(out, out + want * kOutputChannels, 0.0f);
+        done = want;
     } else {
-        n = std::clamp<std::int64_t>(written_.load(std::memory_order_acquire) - from, 0, n);
-        for (std::int64_t done = 0; done < n;) {
-            const std::int64_t at = (from + done) % capacity_;
-            const std::int64_t run = std::min(n - done, capacity_ - at);
+        const std::int64_t written = written_.load(std::memory_order_acquire);
+        while (done < want) {
+            const std::int64_t position = fromRingOnly ? songFrameOf(from + done) : from + done;
+            const std::int64_t at = position % capacity_;
+            std::int64_t run = std::min({want - done, written - position, capacity_ - at});
+            if (fromRingOnly) run = std::min(run, totalFrames_ - position);
+            if (run <= 0) break;
             const std::int16_t* src = ring_.data() + at * kOutputChannels;
             float* dst = out + done * kOutputChannels;
             for (std::int64_t i = 0; i < run * kOutputChannels; ++i) dst[i] = src[i];
             done += run;
         }
     }
-    read_.store(from + n, std::memory_order_release);
+    read_.store(from + done, std::memory_order_release);
+    reads_.fetch_add(1, std::memory_order_release);
     // No lock here (the audio thread must not wait): a wake-up lost between the worker's check
     // and its wait costs it one short timeout.
     wake_.notify_all();
-    return n;
+    return done;
 }
 
 void SongStream::rewind(bool loop) {
@@ -67,6 +75,7 @@ void SongStream::rewind(bool loop) {
             frontier_ = 0;
         }
         read_.store(0, std::memory_order_release);
+        idleAfter_ = -1;
     }
     wake_.notify_all();
 }
@@ -75,14 +84,15 @@ void SongStream::park() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         parked_ = true;
+        idleAfter_ = -1;
     }
     wake_.notify_all();
 }
 
-bool SongStream::waitUntilFilled(int timeoutMs) const {
+bool SongStream::waitUntilCaughtUp(int timeoutMs) const {
     std::unique_lock<std::mutex> lock(mutex_);
     return wake_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] {
-        return failed_.load() || written_.load() >= std::min(capacity_, totalFrames_);
+        return idleAfter_ == static_cast<std::int64_t>(reads_.load(std::memory_order_acquire));
     });
 }
 
@@ -114,23 +124,32 @@ bool SongStream::seek(std::int64_t position) {
 void SongStream::work() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stop_) {
+        // Counted before the reader's position is read: a read after it is not missed.
+        const auto reads = static_cast<std::int64_t>(reads_.load(std::memory_order_acquire));
         const std::int64_t written = written_.load(std::memory_order_relaxed);
         // A parked song keeps (or completes) only the ring's first fill: the start it plays
         // from when it is played again.
         const std::int64_t limit =
             parked_ ? capacity_ : read_.load(std::memory_order_acquire) + capacity_;
-        const std::int64_t end = loop_ ? std::numeric_limits<std::int64_t>::max() : totalFrames_;
+        const std::int64_t end =
+            loop_ && !fitsRing() ? std::numeric_limits<std::int64_t>::max() : totalFrames_;
         std::int64_t n = std::min(
             {kChunkFrames, end - written, limit - written, capacity_ - written % capacity_});
         if (loop_ && totalFrames_ > 0) n = std::min(n, totalFrames_ - songFrameOf(written));
         if (failed_.load(std::memory_order_relaxed) || totalFrames_ == 0 || n <= 0) {
-            if (parked_ && synth_) {
+            // A parked song whose start is gone from the ring renders it again from a fresh
+            // synth when it is played; one that still holds it keeps its synth, ready to go on.
+            if (parked_ && synth_ && written > capacity_) {
                 lock.unlock();
                 synth_.reset();
                 synthAt_ = -1;
                 returnFreedMemory();
                 lock.lock();
                 continue;
+            }
+            if (idleAfter_ != reads) {
+                idleAfter_ = reads;
+                wake_.notify_all();
             }
             wake_.wait_for(lock, std::chrono::milliseconds(20));
             continue;

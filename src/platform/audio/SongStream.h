@@ -27,8 +27,8 @@ class SongStream {
     static constexpr std::int64_t kChunkFrames = 4096;
     static constexpr std::int64_t kRingChunks = 32;
 
-    // The worker starts at once and fills the ring from the song's start, then frees its synth
-    // until the song is played (see rewind()).
+    // The worker starts at once and fills the ring from the song's start, then waits until the
+    // song is played (see rewind()).
     SongStream(std::string soundfontPath, MusicScore score, std::int64_t ringChunks = kRingChunks);
     ~SongStream();  // stops the worker
     SongStream(const SongStream&) = delete;
@@ -48,13 +48,14 @@ class SongStream {
     // from the start again, looping at the end or not: instant while the ring still holds the
     // start, else the reader finds nothing until the worker has rendered it again.
     void rewind(bool loop);
-    // The song stops being played: the worker keeps the ring but frees its synth, and renders
-    // nothing until the next rewind().
+    // The song stops being played: the worker renders nothing more until the next rewind(), and
+    // frees its synth once the ring no longer holds the song's start.
     void park();
 
-    // Frames rendered from the start so far (for tests: waits until the ring is full or the
-    // song is over, at most `timeoutMs`).
-    bool waitUntilFilled(int timeoutMs) const;
+    // Waits (at most `timeoutMs`) until the worker has rendered all it may for now: the ring
+    // full ahead of the reader, the song's end, a waiting song's first fill, or a failure. For
+    // tests and tools.
+    bool waitUntilCaughtUp(int timeoutMs) const;
 
   private:
     void work();
@@ -62,6 +63,7 @@ class SongStream {
     // past it), rendering and dropping what lies before.
     bool seek(std::int64_t position);
     std::int64_t songFrameOf(std::int64_t position) const;
+    bool fitsRing() const { return totalFrames_ <= capacity_; }
 
     MusicScore score_;
     std::string soundfontPath_;
@@ -73,12 +75,15 @@ class SongStream {
     std::atomic<std::int64_t> written_{0};  // rendered positions: [0, written_)
     std::atomic<bool> failed_{false};       // the synth could not start: silence
     // Written by the reader, read by the worker.
-    std::atomic<std::int64_t> read_{0};  // the reader is done with everything before
+    std::atomic<std::int64_t> read_{0};    // the reader is done with everything before
+    std::atomic<std::uint64_t> reads_{0};  // read() calls so far
 
     mutable std::mutex mutex_;
     mutable std::condition_variable wake_;
     std::uint64_t epoch_ = 0;    // counts rewinds that dropped the ring
     std::int64_t frontier_ = 0;  // the end of the block the worker renders or rendered last
+    // reads_ as the worker last found nothing to do; a rewind or park makes it stale (-1).
+    std::int64_t idleAfter_ = -1;
     bool loop_ = false;
     bool parked_ = true;
     bool stop_ = false;
