@@ -4,9 +4,14 @@
 
 namespace gira {
 
-// Hands free heap pages back to the system; called after such a block was freed. glibc keeps
-// freed blocks in its arenas (and, after the first large free, serves the next large blocks from
-// them too), so without it every synth closed would stay in the resident size.
+// Called once at start, before any thread. glibc gives threads that allocate arenas of their
+// own (up to eight per core) and keeps what is freed in them; each song's worker thread would
+// leave a synth's worth behind (about 12 MB a level played). It also serves large blocks from
+// the arenas, not mapped, once the first large block was freed. Two arenas, and blocks of
+// 128 KiB and more always mapped and unmapped when freed.
+void returnLargeBlocksPromptly();
+
+// Hands free heap pages back to the system; called after such a block was freed.
 void returnFreedMemory();
 
 }  // namespace gira
