@@ -19,10 +19,43 @@ gira="$build/src/gira"
 [ -x "$gira" ] || { echo "screens: build $gira first"; exit 1; }
 export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-dummy}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 
+# A hand-made play of a level, as script lines from its chart (run right after `goto` the level):
+# each lane off its target moments its own way (green late, red early, pink all over), every
+# seventh note let go, so the results' timing strips have marks, means and spreads to show.
+played_taps() {
+  awk '
+    BEGIN { split("botonVerde botonRojo botonRosa botonAzul botonNaranja", button, " ")
+            lane["Verde"] = 1; lane["Roja"] = 2; lane["Rosa"] = 3; lane["Azul"] = 4; lane["Naranja"] = 5
+            late[1] = 24; late[2] = -18; late[3] = 6; late[4] = 12; late[5] = -8
+            wide[1] = 14; wide[2] = 10; wide[3] = 40; wide[4] = 20; wide[5] = 24 }
+    /^[0-9]/ && ($2 in lane) {
+      k++; if (k % 7 == 0) next
+      l = lane[$2]
+      # The note is centred on its target 12 ticks after its launch frame (tick frame - 1).
+      offset = late[l] + ((k * 37) % 21 - 10) / 10 * wide[l]
+      at[k] = int(($1 - 1 + 12) * 1000 / 24 + offset); who[k] = l; n++
+    }
+    END {
+      now = 0
+      for (i = 1; i <= k; i++) if (i in at) { order[++m] = i }
+      for (a = 2; a <= m; a++) for (b = a; b > 1 && at[order[b]] < at[order[b - 1]]; b--) {
+        t = order[b]; order[b] = order[b - 1]; order[b - 1] = t }
+      for (j = 1; j <= m; j++) {
+        i = order[j]
+        if (at[i] > now) { print "wait " at[i] - now; now = at[i] }
+        print "tap " button[who[i]]
+      }
+      print "ticks 200  # on past the results frame and its entrance"
+    }' "$1"
+}
+
+# The level screens come from the game's own level table, in level order.
+mapfile -t levels < <("$gira" --list-levels | awk -F'\t' '!/^#/ { print $2 }')
+[ "${#levels[@]}" -gt 0 ] || { echo "screens: $gira --list-levels lists no levels"; exit 1; }
 ids=(menu1 loginSinReg loginConReg registro info menu2 info2 menuAmpli infoAmpli creditos logros
      menuRanking ranking moreApps menuClubsArtistas infoClubs menuArtistas infoArtistas menuClubs
      menuItems infoItems item1 item2 item3 item4 item5 menuQuiz infoQuiz quiz tour
-     lvl1_1 lvl1_2 lvl2_1 lvl2_2 lvl3_1 lvl3_2 lvl2_3)
+     "${levels[@]}")
 
 for lang in ES EN; do
   dir="$out/$lang"
@@ -53,26 +86,31 @@ for lang in ES EN; do
       printf 'shot %s/%02d-%s.png\n' "$dir" "$n" "$id"
       n=$((n + 1))
     done
-    # The player's route: the tour with its offer up, level 1 in play (autoplay) and its
-    # results, then a question of the quiz round.
+    # The player's route (numbered on after the screens): the tour with its offer up, level 1 in
+    # play (autoplay) and its results, then a question of the quiz round.
     echo "goto loginSinReg"
     echo "tap bPlayAsGuest"
     echo "tap bTour"
     echo "tap mLvl1_1.bJugar"
     echo "ticks 10"
-    echo "shot $dir/43-tour-offer.png"
+    printf 'shot %s/%02d-tour-offer.png\n' "$dir" "$n"; n=$((n + 1))
     echo "tap mMano.bVolar"
     echo "autoplay on"
-    echo "ticks 1582"
-    echo "shot $dir/44-lvl1_1-play.png"
-    echo "ticks 1027"
-    echo "shot $dir/45-lvl1_1-results.png"
+    echo "ticks 1584"  # a note just hit on its target
+    printf 'shot %s/%02d-%s-play.png\n' "$dir" "$n" "${levels[0]}"; n=$((n + 1))
+    echo "ticks 1025"
+    printf 'shot %s/%02d-%s-results.png\n' "$dir" "$n" "${levels[0]}"; n=$((n + 1))
     echo "tap bVolver"
     echo "tap bVolver"
     echo "tap bQuiz"
     echo "tap bQuiz"
     echo "wait 4000"
-    echo "shot $dir/46-quiz-round.png"
+    printf 'shot %s/%02d-quiz-round.png\n' "$dir" "$n"; n=$((n + 1))
+    # The first level played by hand: its results with the lanes' timing.
+    echo "autoplay off"
+    echo "goto ${levels[0]}"
+    played_taps "src/levels/charts/${levels[0]}.chart"
+    printf 'shot %s/%02d-%s-played-results.png\n' "$dir" "$n" "${levels[0]}"
   } >"$script"
   "$gira" --headless --script "$script" --data-dir "$data/data" 2> >(grep -v "^\[gira\]" >&2)
   rm -rf "$data"

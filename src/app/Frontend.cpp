@@ -172,6 +172,7 @@ class WindowRun final : public Frontend::Window {
                  }),
           shell_(scheduler_, platform, settings),
           rooms_(shell_) {
+        songClock_.setHeardDelay(millis(settings.millis("audio.offsetMs")));
         rooms_.preloadCharts();
         rooms_.setAutoplay(options_.autoplay);
 

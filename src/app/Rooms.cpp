@@ -10,6 +10,7 @@
 #include "rhythm/Lanes.h"
 #include "rhythm/LevelStage.h"
 #include "rhythm/ReplayCheck.h"
+#include "rhythm/StageDriver.h"
 #include "shell/GameShell.h"
 #include "shop/GuitarShop.h"
 #include "tour/TourMap.h"
@@ -35,17 +36,29 @@ Rooms::Rooms(GameShell& shell) : shell_(shell), host_(shell) {
     installRanking(shell);
     quiz_ = installQuiz(shell);
     shell.makeLevelStage = [this](GameShell&, const LevelInfo& level) -> std::unique_ptr<Clip> {
+        std::unique_ptr<LevelStage> stage;
         if (watching_ && watching_->level == level.key) {
             // A watched play shows its results but pays the watcher nothing and reports nothing.
             watchHost_ = std::make_unique<WatchHost>(shell_, *watching_);
-            auto stage = std::make_unique<LevelStage>(level, chart(level), *watchHost_, events_);
+            stage = std::make_unique<LevelStage>(level, chart(level), *watchHost_, events_);
             stage->setWatching(true);
-            feed(*stage, std::move(*watching_));
-            watching_.reset();
-            return stage;
+            stage->setInputDelay(millis(watching_->inputDelayMs));
+        } else {
+            stage = std::make_unique<LevelStage>(level, chart(level), host_, events_);
+            stage->setAutoplay(autoplay_);
+            stage->setInputDelay(millis(shell_.settings().millis("input.offsetMs")));
         }
-        auto stage = std::make_unique<LevelStage>(level, chart(level), host_, events_);
-        stage->setAutoplay(autoplay_);
+        // The shell's display ticker ticks the stage on the grid it restarted for the level at
+        // levelStartTime(); the driver keeps the stage's clock and delivers replayed taps.
+        driver_ = std::make_unique<StageDriver>(shell_.scheduler(), *stage, shell_.levelStartTime(),
+                                                [this, generation = shell_.screenGeneration()] {
+                                                    return shell_.screenGeneration() == generation;
+                                                });
+        host_.driver = driver_.get();
+        if (watching_ && watching_->level == level.key) {
+            driver_->post(watching_->taps);
+            watching_.reset();
+        }
         return stage;
     };
     host_.onSettled = [this](const LevelResult& result) {
@@ -55,34 +68,6 @@ Rooms::Rooms(GameShell& shell) : shell_(shell), host_(shell) {
         lastReplay_->granted = result.granted;  // the stage keeps its results once they end
         shell_.setScoreReplay(encodeReplay(*lastReplay_));
     };
-}
-
-void Rooms::feed(LevelStage& stage, Replay replay) {
-    auto taps = std::make_shared<const std::vector<TimedTap>>(std::move(replay.taps));
-    feedTap(stage, shell_.scheduler().now(), taps, 0, shell_.screenGeneration());
-}
-
-void Rooms::feedTap(LevelStage& stage, TimeUs origin,
-                    const std::shared_ptr<const std::vector<TimedTap>>& taps, std::size_t i,
-                    std::uint64_t generation) {
-    if (i >= taps->size()) return;
-    // Posted for its moment on the stage's tick grid. A tick due at the same moment may be
-    // queued after it: the tap then waits behind it, so it is judged after every tick due by its
-    // moment, as it was in the play.
-    const TimeUs at = (*taps)[i].at;
-    shell_.scheduler().post(std::max(origin + at, shell_.scheduler().now()),
-                            [this, &stage, origin, taps, i, generation] {
-                                if (shell_.screenGeneration() != generation) return;  // gone
-                                if (stage.ticks() < ticksStartedBy((*taps)[i].at) - 1) {
-                                    feedTap(stage, origin, taps, i, generation);
-                                    return;
-                                }
-                                const TimedTap& t = (*taps)[i];
-                                stage.setTapMoment(t.at);
-                                stage.button(t.lane).onTap.emit();
-                                stage.setTapMoment(std::nullopt);
-                                feedTap(stage, origin, taps, i + 1, generation);
-                            });
 }
 
 std::array<NoteChart, kLevelCount> Rooms::charts() {
@@ -149,7 +134,9 @@ std::string Rooms::stageJson() const {
                   "\"combo\":%d,\"comboNeg\":%d}",
                   s.frame, static_cast<long long>(s.puntuacion), s.porcentaje, s.cuentaFallos,
                   s.combo, s.comboNeg);
-    return buf;
+    std::string json = buf;
+    json.pop_back();  // the timing joins the object
+    return json + ",\"timing\":" + timingJson(stage->hitErrors(), stage->level().lanes) + "}";
 }
 
 }  // namespace gira

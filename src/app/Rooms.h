@@ -61,11 +61,6 @@ class Rooms {
     QuizRound& quiz() { return *quiz_; }
 
   private:
-    void feed(LevelStage& stage, Replay replay);
-    void feedTap(LevelStage& stage, TimeUs origin,
-                 const std::shared_ptr<const std::vector<TimedTap>>& taps, std::size_t i,
-                 std::uint64_t generation);
-
     GameShell& shell_;
     ShellLevelHost host_;
     std::array<std::optional<NoteChart>, kLevelCount> charts_;
@@ -76,6 +71,7 @@ class Rooms {
     std::optional<Replay> watching_;  // fed to the next stage of its level
     class WatchHost;
     std::unique_ptr<WatchHost> watchHost_;  // the watched stage's
+    std::unique_ptr<StageDriver> driver_;   // the latest level stage's
 };
 
 }  // namespace gira

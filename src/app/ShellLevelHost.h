@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "rhythm/LevelHost.h"
+#include "rhythm/StageDriver.h"
 #include "shell/GameShell.h"
 
 namespace gira {
@@ -36,11 +37,14 @@ class ShellLevelHost final : public LevelHost {
     }
     void showTour() override { shell_.gotoScreen("tour"); }
     std::optional<TimeUs> stageMoment() const override {
-        return shell_.scheduler().now() - shell_.levelStartTime();
+        if (driver == nullptr) return std::nullopt;
+        return driver->moment();
     }
 
     // Told when a level's results are settled, before its reports go out.
     std::function<void(const LevelResult&)> onSettled;
+    // The clock of the stage being played (the rooms set it as they make each stage).
+    const StageDriver* driver = nullptr;
 
   private:
     GameShell& shell_;

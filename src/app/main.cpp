@@ -15,6 +15,7 @@
 #include "app/Frontend.h"
 #include "app/HeadlessPieces.h"
 #include "app/MountedAssets.h"
+#include "levels/LevelListing.h"
 #include "platform/PlaceholderBanner.h"
 #include "platform/audio/FreedMemory.h"
 #include "platform/audio/SdlAudio.h"
@@ -39,11 +40,13 @@ struct Options {
     bool autoplay = false;
     std::string watch;
     bool help = false;
+    bool listLevels = false;
 };
 
 const char* kUsage =
     "usage: gira [--headless --script FILE] [--data-dir DIR] [--settings FILE]\n"
     "            [--assets DIR] [--autoplay] [--watch FILE]\n"
+    "       gira --list-levels\n"
     "  --headless        run with no window on a virtual clock, driven by --script\n"
     "  --script FILE     a script (one command per line): with --headless on a virtual\n"
     "                    clock; without it, it drives the window in real time and the game\n"
@@ -56,6 +59,7 @@ const char* kUsage =
     "                    folder, else the source tree)\n"
     "  --autoplay        every level plays itself (a demo)\n"
     "  --watch FILE      plays a replay file (see README, Replays) in the window\n"
+    "  --list-levels     prints the level table (one level a line, tab-separated) and exits\n"
     "  --help            this text\n";
 
 std::optional<Options> parse(int argc, char** argv, std::string& error) {
@@ -76,6 +80,8 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
             o.autoplay = true;
         else if (a == "--help" || a == "-h")
             o.help = true;
+        else if (a == "--list-levels")
+            o.listLevels = true;
         else if (a == "--script") {
             if (!value(o.script)) return std::nullopt;
         } else if (a == "--data-dir") {
@@ -160,6 +166,10 @@ int main(int argc, char** argv) {
     }
     if (options->help) {
         std::cout << kUsage;
+        return 0;
+    }
+    if (options->listLevels) {
+        std::cout << levelListing();
         return 0;
     }
 

@@ -56,6 +56,9 @@ constexpr Color fieldFill = rgba(14, 10, 34, 235);
 // Signals (feedback only; never on a button)
 constexpr Color good = rgba(170, 255, 190);
 constexpr Color bad = rgba(255, 96, 96);
+// Timing: early cool, late warm, both pale so they stay apart from the lane colours.
+constexpr Color early = rgba(150, 205, 255);
+constexpr Color late = rgba(255, 178, 120);
 }  // namespace pal
 
 // The five lanes, saturated and far apart in hue and lightness.

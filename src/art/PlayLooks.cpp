@@ -123,6 +123,15 @@ constexpr LookRow kRows[] = {
          }
          return lane.has_value();
      }},
+    {"results.timing.",
+     [](const LookCall& k) {
+         const auto lane = laneFromName(k.rest);
+         if (lane) {
+             resultsTiming(k.canvas, *lane, k.box(), k.control.caption, k.control.value,
+                           k.state.language);
+         }
+         return lane.has_value();
+     }},
     {"fx.lane.",
      [](const LookCall& k) {
          const auto lane = laneFromName(k.rest);

@@ -54,6 +54,41 @@ std::optional<LaneStatsFigures> parseLaneStats(std::string_view caption) {
                             static_cast<int>(n[3])};
 }
 
+std::optional<LaneTimingFigures> parseLaneTiming(std::string_view caption) {
+    const std::vector<long> n = numbers(caption);
+    if (n.size() < 3 || n[0] < 0 || static_cast<std::size_t>(n[0]) != n.size() - 3) {
+        return std::nullopt;
+    }
+    return LaneTimingFigures{static_cast<int>(n[0]), n[1], n[2], {n.begin() + 3, n.end()}};
+}
+
+LaneRowParts laneRowParts(const Box& b) {
+    // The counts keep the right end; the timing strip and its figures sit before them; the bar
+    // of hits takes what is left after the lane's note.
+    LaneRowParts r;
+    r.wrong = {b.right() - 48, b.y, 44, b.h};
+    r.hits = {b.right() - 126, b.y, 66, b.h};
+    r.timingText = {r.hits.x - 74, b.y, 70, b.h};
+    const float sh = std::max(10.0f, b.h * 0.5f);
+    r.strip = {r.timingText.x - 98, b.y + (b.h - sh) / 2, 92, sh};
+    const float barX = b.x + b.h + 14;
+    r.bar = {barX, b.y + b.h * 0.3f, std::max(0.0f, r.strip.x - 10 - barX), b.h * 0.4f};
+    return r;
+}
+
+float timingMarkX(const Box& strip, double errorMs) {
+    const double share = std::clamp(errorMs / kTimingWindowMs, -1.0, 1.0);
+    // The marks are 2 px wide: their centres stay a pixel inside the ends.
+    const double half = strip.w / 2 - 1;
+    return static_cast<float>(strip.x + strip.w / 2 + share * half);
+}
+
+std::string timingText(long meanUs, long spreadUs) {
+    const long mean = std::lround(static_cast<double>(meanUs) / 1000.0);
+    const long spread = std::lround(static_cast<double>(spreadUs) / 1000.0);
+    return (mean > 0 ? "+" : "") + std::to_string(mean) + " ms \u00b1" + std::to_string(spread);
+}
+
 void resultsPanel(Canvas& c, const Box& s, std::string_view songCard, float p, double t,
                   std::string_view language) {
     const float in = stagger(p, 0, 0.25f);
@@ -162,7 +197,8 @@ void resultsLane(Canvas& c, Lane lane, const Box& b, std::string_view caption, f
     // taps hatched in red, the rest of the launches dark.
     const float total =
         static_cast<float>(std::max({f->launches, f->hits + f->misses + f->wrongTaps, 1}));
-    const Box bar{b.x + b.h + 14, b.y + b.h * 0.3f, b.w - b.h - 140, b.h * 0.4f};
+    const LaneRowParts parts = laneRowParts(b);
+    const Box bar = parts.bar;
     roundRect(c, bar, bar.h / 2, withAlpha(pal::ink, 0.8f), withAlpha(pal::nightMid, 0.8f));
     const float hw = bar.w * f->hits / total * in;
     const float mw = bar.w * f->misses / total * in;
@@ -183,8 +219,8 @@ void resultsLane(Canvas& c, Lane lane, const Box& b, std::string_view caption, f
     // The figures: notes hit of the notes launched, then the taps on no note (a tick when none).
     const float fs = std::min(20.0f, b.h * 0.55f);
     const std::string hits = std::to_string(f->hits) + "/" + std::to_string(f->launches);
-    const Box hitsBox{bar.right() + 8, b.y, 66, b.h};
-    const Box wrongBox{bar.right() + 78, b.y, 44, b.h};
+    const Box hitsBox = parts.hits;
+    const Box wrongBox = parts.wrong;
     c.text(hits, Font::BodyBold, fitSize(c, hits, Font::BodyBold, fs, hitsBox.w, 0.3f),
            f->hits == f->launches ? pal::good : pal::cream, hitsBox, TextAlign::Right, 0.5f);
     const std::string wrong =
@@ -196,12 +232,68 @@ void resultsLane(Canvas& c, Lane lane, const Box& b, std::string_view caption, f
         const bool es = language != "EN";        // Spanish until a language is chosen
         const Box head{b.x, b.y - 15, b.w, 14};  // the rows leave a heading band above them
         const Color hc = withAlpha(pal::creamDim, in);
-        // Notes hit over the bar and its figure, taps on no note over theirs.
-        c.text(es ? "NOTAS ACERTADAS" : "NOTES HIT", Font::Display, 15, hc,
+        // Notes hit over the bar, taps on no note over the counts (the timing strip heads its
+        // own part).
+        const char* hitsHead = es ? "NOTAS ACERTADAS" : "NOTES HIT";
+        c.text(hitsHead, Font::Display, fitSize(c, hitsHead, Font::Display, 15, bar.w), hc,
                Box{bar.x, head.y, bar.w, head.h}, TextAlign::Left, 0.5f);
         c.text(es ? "TOQUES EN FALSO" : "WRONG TAPS", Font::Display, 15, hc,
-               Box{bar.right() + 8, head.y, wrongBox.right() - bar.right() - 8, head.h},
+               Box{hitsBox.x - 30, head.y, wrongBox.right() - hitsBox.x + 30, head.h},
                TextAlign::Right, 0.5f);
+    }
+}
+
+void resultsTiming(Canvas& c, Lane lane, const Box& b, std::string_view caption, float p,
+                   std::string_view language) {
+    const auto f = parseLaneTiming(caption);
+    if (!f) return;
+    const int row = static_cast<int>(lane);
+    const float in = stagger(p, 0.45f + 0.06f * row);
+    if (in <= 0) return;
+    const LaneRowParts parts = laneRowParts(b);
+    const Box& s = parts.strip;
+    roundRect(c, s, 3, withAlpha(pal::ink, 0.85f * in), withAlpha(pal::nightMid, 0.85f * in));
+    // The hit window's halves tinted early and late, the centre line over them.
+    fillRect(c, Box{s.x + 1, s.y + 1, s.w / 2 - 1, s.h - 2}, withAlpha(pal::early, 0.10f * in));
+    fillRect(c, Box{s.x + s.w / 2, s.y + 1, s.w / 2 - 1, s.h - 2},
+             withAlpha(pal::late, 0.10f * in));
+    const float cx = s.x + s.w / 2;
+    if (f->count > 0) {
+        // The spread as a band about the mean, each hit a mark, the mean a taller cream line.
+        const float mx = timingMarkX(s, f->meanUs / 1000.0);
+        const float lo = timingMarkX(s, (f->meanUs - f->spreadUs) / 1000.0);
+        const float hi = timingMarkX(s, (f->meanUs + f->spreadUs) / 1000.0);
+        fillRect(c, Box{lo, s.y + 1, std::max(hi - lo, 1.0f), s.h - 2},
+                 withAlpha(pal::cream, 0.14f * in));
+        for (long e : f->errorsUs) {
+            const float x = timingMarkX(s, e / 1000.0);
+            const Color col = e < 0 ? pal::early : e > 0 ? pal::late : pal::cream;
+            fillRect(c, Box{x - 1, s.y + 2, 2, s.h - 4}, withAlpha(col, 0.6f * in));
+        }
+        line(c, {cx, s.y - 2}, {cx, s.bottom() + 2}, 1, withAlpha(pal::creamDim, 0.7f * in));
+        fillRect(c, Box{mx - 1.5f, s.y - 3, 3, s.h + 6}, withAlpha(pal::cream, in));
+    } else {
+        line(c, {cx, s.y - 2}, {cx, s.bottom() + 2}, 1, withAlpha(pal::creamDim, 0.7f * in));
+    }
+    // The figures beside the strip; a lane without hits has none to give.
+    const Box& tb = parts.timingText;
+    const std::string figures = f->count > 0 ? timingText(f->meanUs, f->spreadUs) : "\u2014";
+    const float fs = std::min(15.0f, b.h * 0.5f);
+    c.text(figures, Font::BodyBold, fitSize(c, figures, Font::BodyBold, fs, tb.w, 0.5f),
+           withAlpha(f->count > 0 ? pal::cream : pal::creamDim, in), tb, TextAlign::Left, 0.5f);
+    // The first row's strip says which side is which, in the heading band above the rows.
+    if (row == 0) {
+        const bool es = language != "EN";  // Spanish until a language is chosen
+        const Box head{s.x, b.y - 15, s.w, 14};
+        const char* early = es ? "PRONTO" : "EARLY";
+        const char* late = es ? "TARDE" : "LATE";
+        const float hs = std::min(fitSize(c, early, Font::Display, 13, s.w / 2 - 2),
+                                  fitSize(c, late, Font::Display, 13, s.w / 2 - 2));
+        c.text(early, Font::Display, hs, withAlpha(pal::early, in),
+               Box{head.x, head.y, head.w / 2 - 2, head.h}, TextAlign::Left, 0.5f);
+        c.text(late, Font::Display, hs, withAlpha(pal::late, in),
+               Box{head.x + head.w / 2 + 2, head.y, head.w / 2 - 2, head.h}, TextAlign::Right,
+               0.5f);
     }
 }
 

@@ -16,6 +16,7 @@ namespace {
 constexpr float W = kStageWidth, H = kStageHeight;
 constexpr float kPi = 3.14159265f;
 
+// The record's motifs, and the club's own for a stage that is no level's.
 enum class Motif { Checker, Rays, Sunset, Bolts, Sky, Splatter, Club };
 
 // Each band's look: two colours of its own beside the night palette, and a motif from its style.
@@ -24,20 +25,34 @@ struct Theme {
     Motif motif;
 };
 
+Motif motifOf(CardMotif motif) {
+    switch (motif) {
+        case CardMotif::Checker:
+            return Motif::Checker;
+        case CardMotif::Rays:
+            return Motif::Rays;
+        case CardMotif::Sunset:
+            return Motif::Sunset;
+        case CardMotif::Bolts:
+            return Motif::Bolts;
+        case CardMotif::Sky:
+            return Motif::Sky;
+        case CardMotif::Splatter:
+            return Motif::Splatter;
+    }
+    return Motif::Club;
+}
+
+Color colorOf(Rgb c) {
+    return rgba(c.r, c.g, c.b);
+}
+
+// The level's card theme as its record gives it; the club's night look for any other key.
 Theme themeOf(std::string_view key) {
-    if (key == "lvl1_1")
-        return {rgba(40, 20, 70), rgba(12, 8, 26), pal::stageLight, Motif::Checker};
-    if (key == "lvl1_2")
-        return {rgba(70, 16, 36), rgba(14, 6, 18), rgba(255, 90, 80), Motif::Checker};
-    if (key == "lvl2_1") return {rgba(16, 30, 80), rgba(6, 8, 28), pal::gold, Motif::Rays};
-    if (key == "lvl2_2")
-        return {rgba(96, 36, 96), rgba(40, 16, 40), rgba(255, 160, 90), Motif::Sunset};
-    if (key == "lvl3_1")
-        return {rgba(60, 14, 20), rgba(12, 6, 12), rgba(255, 120, 40), Motif::Bolts};
-    if (key == "lvl3_2")
-        return {rgba(14, 40, 84), rgba(8, 10, 34), rgba(150, 200, 255), Motif::Sky};
-    if (key == "lvl2_3")
-        return {rgba(30, 50, 24), rgba(10, 10, 14), rgba(230, 60, 200), Motif::Splatter};
+    if (const LevelInfo* level = levelByKey(key)) {
+        const CardTheme& t = level->cardTheme;
+        return {colorOf(t.top), colorOf(t.bottom), colorOf(t.accent), motifOf(t.motif)};
+    }
     return {pal::nightTop, pal::nightBottom, pal::stageLight, Motif::Club};
 }
 

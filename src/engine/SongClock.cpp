@@ -6,7 +6,7 @@
 namespace gira {
 
 void SongClock::start(TimeUs hostNow) {
-    offset_ = -hostNow;
+    offset_ = -hostNow - heardDelay_;  // the floor holds the stage at 0 until then
     floor_ = 0;
     lastHost_ = hostNow;
     started_ = true;
@@ -18,7 +18,7 @@ void SongClock::update(TimeUs hostNow, std::optional<TimeUs> songPosition) {
     const TimeUs elapsed = std::max<TimeUs>(hostNow - lastHost_, 0);
     lastHost_ = std::max(lastHost_, hostNow);
     if (!songPosition) return;
-    const TimeUs error = *songPosition - (hostNow + offset_);
+    const TimeUs error = *songPosition - heardDelay_ - (hostNow + offset_);
     if (std::abs(error) > kJumpThreshold) {
         offset_ += error;  // a backward jump only holds the stage (floor) until the song is there
         return;

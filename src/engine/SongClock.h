@@ -2,6 +2,8 @@
 // tickTime(n). Between readings of the audio position it runs on the host clock; it follows the
 // audio gradually (a few percent faster or slower at most), jumps only forward and only on a
 // large gap, and never goes back. Without an audio position it simply follows the host clock.
+// A heard delay (the player's `audio.offsetMs`: sound reaches the ears that much after the device
+// reports it played) keeps the stage that much behind the reported position.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +15,9 @@ namespace gira {
 
 class SongClock {
   public:
-    // The stage's tick 0 starts at host time `hostNow`, together with its song.
+    // Set before start(); 0 by default.
+    void setHeardDelay(TimeUs delay) { heardDelay_ = delay; }
+    // The song starts at host time `hostNow`; the stage's tick 0 is due when its start is heard.
     void start(TimeUs hostNow);
     // Reads the audio clock: `songPosition` is how far the song has been heard at `hostNow`.
     void update(TimeUs hostNow, std::optional<TimeUs> songPosition);
@@ -38,6 +42,7 @@ class SongClock {
     // does not push the stage ahead of the music.
     mutable TimeUs floor_ = 0;
     TimeUs lastHost_ = 0;
+    TimeUs heardDelay_ = 0;
     bool started_ = false;
 };
 

@@ -63,7 +63,7 @@ ChartParseResult parseChart(const LevelInfo& level, std::string_view fileName,
     ChartParseResult result;
     std::vector<Located> launches;
     std::array<std::optional<Located>, kLaneCount> lastOnLane;
-    const int minGap = minSameLaneGap(level.number);
+    const int minGap = minSameLaneGap(level);
     int closestGap = 0;  // 0: no lane has two launches yet
     int closestLine = 0;
 
@@ -151,9 +151,10 @@ ChartParseResult parseChart(const LevelInfo& level, std::string_view fileName,
                 std::string(level.key) + " ends at frame " + std::to_string(level.lastLaunch));
         return result;
     }
-    if (level.number == 1) {
-        for (std::size_t i = 0; i < kLevel1Opening.size(); ++i) {
-            const Launch& want = kLevel1Opening[i];
+    {
+        const std::vector<Launch>& opening = level.chart.opening;
+        for (std::size_t i = 0; i < opening.size(); ++i) {
+            const Launch& want = opening[i];
             if (i >= launches.size() || !(launches[i].launch == want)) {
                 const int line = i < launches.size() ? launches[i].line : lastLine;
                 result.error = refuse.at(line, chartrule::kOpening,
@@ -183,7 +184,7 @@ ChartParseResult parseChart(const LevelInfo& level, std::string_view fileName,
                           " needs " + std::to_string(level.totalLaunches));
         return result;
     }
-    const int closest = closestSameLaneGap(level.number);
+    const int closest = level.chart.closestGap;
     if (closest > 0 && closestGap != closest) {
         const int line = closestGap == 0 ? lastLine : closestLine;
         result.error =

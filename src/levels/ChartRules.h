@@ -1,6 +1,6 @@
 // The rules every level's note chart keeps, as numbers shared by the chart validator, the chart
 // generator's checks and the play field: how long each lane's note runs, how close two launches
-// on one lane may come, and the fixed opening of level 1.
+// on one lane may come. A level's own rules (its closest gap, a fixed opening) are in its record.
 #pragma once
 
 #include <array>
@@ -28,26 +28,14 @@ constexpr int noteRunTicks(Lane lane) {
     return noteLastFrame(lane) - 2;
 }
 
-// Levels 1 and 2 keep launches on one lane at least this far apart (longer than any run).
+// A level with no closest gap of its own keeps launches on one lane at least this far apart
+// (longer than any run).
 constexpr int kMinSameLaneGapEasy = 31;
 
-// Levels 3 to 7: the closest that two launches on one lane come, exactly; 0 for levels 1 and 2.
-constexpr int closestSameLaneGap(int levelNumber) {
-    constexpr std::array<int, 8> gaps = {0, 0, 0, 21, 21, 11, 10, 9};
-    return levelNumber >= 0 && levelNumber < 8 ? gaps[levelNumber] : 0;
-}
-
 // The smallest allowed gap between two launches on one lane in a level.
-constexpr int minSameLaneGap(int levelNumber) {
-    return levelNumber <= 2 ? kMinSameLaneGapEasy : closestSameLaneGap(levelNumber);
+inline int minSameLaneGap(const LevelInfo& level) {
+    return level.chart.closestGap > 0 ? level.chart.closestGap : kMinSameLaneGapEasy;
 }
-
-// Level 1 always opens with these five launches.
-constexpr std::array<Launch, 5> kLevel1Opening = {{{235, Lane::Roja},
-                                                   {270, Lane::Roja},
-                                                   {288, Lane::Verde},
-                                                   {323, Lane::Rosa},
-                                                   {348, Lane::Roja}}};
 
 inline bool levelHasLane(const LevelInfo& level, Lane lane) {
     return static_cast<int>(lane) < level.lanes;

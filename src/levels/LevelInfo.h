@@ -1,14 +1,18 @@
-// The levels as data, one record each: keys, bands, lanes, chart bounds, frames, fees, song cards
-// and the level's stop on the tour (gate, what opens it, its texts). Everything that counts levels
-// counts this table. Shared by the game and the server.
+// The levels as data, one record each: keys, bands, lanes, chart bounds and rules, frames, fees,
+// song cards and their looks, the song's style and the level's stop on the tour (gate, what opens
+// it, its texts). Everything that lists or counts levels reads this table: the game, the server,
+// and through `gira --list-levels` the chart generator and the gallery. Adding a level takes its
+// record here, its chart file and its song style (below); the art draws the card theme as given.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/Box.h"
+#include "levels/SongStyle.h"
 
 namespace gira {
 
@@ -22,6 +26,32 @@ constexpr int kJudgementStartFrame = 99;
 // The lane's colour word as the design names it ("Verde", ...); parses it back.
 std::string_view laneWord(Lane lane);
 bool laneFromWord(std::string_view word, Lane& lane);
+
+// One launch of a chart: at `frame` the lane's note jumps to its frame 2.
+struct Launch {
+    int frame;
+    Lane lane;
+    friend bool operator==(const Launch&, const Launch&) = default;
+};
+
+// The level's own chart rules beyond its counts and bounds.
+struct ChartShape {
+    // The closest two launches on one lane come, exactly; 0: launches on one lane keep
+    // kMinSameLaneGapEasy apart (ChartRules.h).
+    int closestGap;
+    std::vector<Launch> opening;  // the chart's first launches, fixed; usually none
+};
+
+// The song card's look, as plain values the art maps: the band's two colours beside the night
+// palette, an accent, and a motif from its style.
+struct Rgb {
+    std::uint8_t r, g, b;
+};
+enum class CardMotif { Checker, Rays, Sunset, Bolts, Sky, Splatter };
+struct CardTheme {
+    Rgb top, bottom, accent;
+    CardMotif motif;
+};
 
 // A level's stop on the tour map: where its gate stands, what opens it, and its texts.
 struct TourStop {
@@ -62,6 +92,9 @@ struct LevelInfo {
     std::vector<std::string_view> cardES;
     TourStop tour;
     BandPage bandPage;
+    ChartShape chart;
+    CardTheme cardTheme;
+    SongStyle style;  // how the level's song is composed
 };
 
 constexpr int kLevelCount = 7;

@@ -7,12 +7,6 @@
 
 namespace gira {
 
-struct Launch {
-    int frame;  // stage frame at which the lane's note jumps to its frame 2
-    Lane lane;
-    friend bool operator==(const Launch&, const Launch&) = default;
-};
-
 using NoteChart = std::vector<Launch>;
 
 // A note launched at tick T sits centred on its target at tick T + kTicksLaunchToTarget: the

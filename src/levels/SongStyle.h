@@ -7,6 +7,16 @@
 
 namespace gira {
 
+// General MIDI programs the styles use, counted from 0.
+namespace gm {
+constexpr int kNylonGuitar = 24, kSteelGuitar = 25, kJazzGuitar = 26, kCleanGuitar = 27,
+              kOverdriveGuitar = 29, kDistortionGuitar = 30;
+constexpr int kAcousticBass = 32, kFingerBass = 33, kPickBass = 34;
+constexpr int kPiano = 0, kBrightPiano = 1, kElectricPiano = 4, kOrgan = 17;
+constexpr int kTrumpet = 56, kTrombone = 57, kTenorSax = 66, kAltoSax = 65, kBrass = 61;
+constexpr int kNone = -1;
+}  // namespace gm
+
 enum class ChordQuality { Major, Minor, Dom7, Major7, Minor7, Power };
 
 struct Chord {
@@ -39,7 +49,7 @@ struct SongStyle {
     std::vector<Chord> chorus;
 };
 
-// Level number 1..7; numbers outside give the first style.
+// The style of level `levelNumber` (its record's); numbers outside the table give the first.
 const SongStyle& songStyle(int levelNumber);
 
 }  // namespace gira

@@ -151,6 +151,9 @@ void LevelStage::buildResultsPictures() {
         lanes_[i].stats =
             picture("laneStats" + std::string(laneWord(lane)), laneLook("results.lane", lane),
                     playfield::resultsLaneBox(i, level_.lanes));
+        lanes_[i].timing =
+            picture("laneTiming" + std::string(laneWord(lane)), laneLook("results.timing", lane),
+                    playfield::resultsLaneBox(i, level_.lanes));
     }
 }
 
@@ -232,6 +235,7 @@ void LevelStage::startJudgement() {
 
 void LevelStage::launch(Lane lane, int frame) {
     note(lane).launch();
+    launchTicks_[laneIndex(lane)].push_back(ticks_);
     ++tally_[laneIndex(lane)].launches;
     if (events_ != nullptr) events_->onLaunch(lane, frame);
 }
@@ -242,17 +246,17 @@ void LevelStage::tapLane(Lane lane) {
     NoteClip& n = note(lane);
     JudgementValues& v = values_;
     // Judged where the note is drawn at the tap's moment: between ticks it glides towards the
-    // next frame's position (at a tick this is its box). A moment outside the current tick
+    // next frame's position (at a tick this is its box). An arrival outside the current tick
     // (a host's clock a little off) counts as the nearest moment inside it, and is recorded so.
     const TimeUs tickStart = tickTime(ticks_);
     const TimeUs span = tickTime(ticks_ + 1) - tickStart;
-    const TimeUs at = std::clamp(tapMoment_ ? *tapMoment_ : host_.stageMoment().value_or(tickStart),
-                                 tickStart, tickStart + span - 1);
+    const TimeUs arrival =
+        std::clamp(tapMoment_ ? *tapMoment_ + inputDelay_ : host_.stageMoment().value_or(tickStart),
+                   tickStart, tickStart + span - 1);
+    const TimeUs at = arrival - inputDelay_;
     judgedTaps_.push_back({at, lane});
-    const bool onTarget =
-        !n.idle() &&
-        playfield::noteOnTarget(n.currentFrame(), n.playing() ? at - tickStart : 0, span);
-    if (onTarget) {
+    if (const auto run = onTargetAt(laneIndex(lane), at)) {
+        hitRun_[laneIndex(lane)] = *run;
         v.porcentaje += 0.01;
         v.puntuacion += v.acierto;
         good_->restart();
@@ -260,6 +264,10 @@ void LevelStage::tapLane(Lane lane) {
         v.comboNeg = 0;
         n.hitFlag = 1;
         ++tally_[laneIndex(lane)].hits;
+        // The error counts from the moment the run hit was centred on its target.
+        const TimeUs centred =
+            *run >= 0 ? tickTime(*run + kTicksLaunchToTarget) : tickTime(n.centredTick(ticks_));
+        hitErrors_[laneIndex(lane)].push_back(at - centred);
         flashLane(lane, "hit", target(lane).box);
         if (events_ != nullptr) events_->onHit(lane);
         return;
@@ -303,25 +311,108 @@ void LevelStage::fControl() {
         if (events_ != nullptr) events_->onComboPenalty();
     }
     for (int i = 0; i < level_.lanes; ++i) {
-        NoteClip& n = *lanes_[i].note;
+        if (inputDelay_ != 0) {
+            delayedMisses(i);
+            continue;
+        }
+        const NoteClip& n = *lanes_[i].note;
         if (!overlaps(n.box, barraFallo_->box) || n.hitFlag != 0) continue;
-        n.hitFlag = 1;
-        penalise(true);
-        ++tally_[i].misses;
-        const Box& lb = lanes_[i].target->box;
-        flashLane(laneAt(i), "miss",
-                  {lb.x, barraFallo_->box.y - 30, lb.w, barraFallo_->box.h + 60});
-        if (events_ != nullptr) events_->onMiss(laneAt(i));
+        miss(i);
     }
+}
+
+void LevelStage::miss(int i) {
+    lanes_[i].note->hitFlag = 1;
+    penalise(true);
+    ++tally_[i].misses;
+    const Box& lb = lanes_[i].target->box;
+    flashLane(laneAt(i), "miss", {lb.x, barraFallo_->box.y - 30, lb.w, barraFallo_->box.h + 60});
+    if (events_ != nullptr) events_->onMiss(laneAt(i));
+}
+
+void LevelStage::delayedMisses(int i) {
+    const NoteClip& n = *lanes_[i].note;
+    auto& due = dueMisses_[i];
+    if (overlaps(n.box, barraFallo_->box) && !launchTicks_[i].empty()) {
+        const std::int64_t run = launchTicks_[i].back();
+        if (hitRun_[i] != run && (due.empty() || due.back().run != run)) {
+            due.push_back({run, tickTime(ticks_) + inputDelay_});
+        }
+    }
+    while (!due.empty() && due.front().due <= tickTime(ticks_)) {
+        const DueMiss d = due.front();
+        due.erase(due.begin());
+        if (hitRun_[i] != d.run) {
+            hitRun_[i] = d.run;  // judged once
+            miss(i);
+        }
+    }
+}
+
+std::optional<std::int64_t> LevelStage::onTargetAt(int i, TimeUs moment) const {
+    const NoteClip& n = *lanes_[i].note;
+    const TimeUs tickStart = tickTime(ticks_);
+    const auto& launches = launchTicks_[i];
+    if (moment >= tickStart) {
+        const bool on = !n.idle() && playfield::noteOnTarget(n.currentFrame(),
+                                                             n.playing() ? moment - tickStart : 0,
+                                                             tickTime(ticks_ + 1) - tickStart);
+        if (!on) return std::nullopt;
+        return launches.empty() ? -1 : launches.back();
+    }
+    // The note's frame at the end of tick k: 2 on its launch tick, one more each tick after, idle
+    // (never on target) from its last frame on.
+    const std::int64_t k = std::max<std::int64_t>(ticksStartedBy(moment) - 1, 0);
+    const auto after = std::upper_bound(launches.begin(), launches.end(), k);
+    if (after == launches.begin()) return std::nullopt;
+    const std::int64_t run = *(after - 1);
+    const std::int64_t frame = 2 + (k - run);
+    if (frame >= n.lastFrame() ||
+        !playfield::noteOnTarget(static_cast<int>(frame), moment - tickTime(k),
+                                 tickTime(k + 1) - tickTime(k))) {
+        return std::nullopt;
+    }
+    return run;
 }
 
 void LevelStage::autoplayTaps() {
     for (int i = 0; i < level_.lanes; ++i) {
         const LanePieces& pieces = lanes_[i];
-        if (pieces.note->hitFlag == 0 && overlaps(pieces.note->box, pieces.target->box)) {
-            pieces.button->onTap.emit();
+        const auto& launches = launchTicks_[i];
+        if (inputDelay_ == 0) {
+            const NoteClip& n = *pieces.note;
+            if (n.hitFlag != 0 || !overlaps(n.box, pieces.target->box)) continue;
+            if (n.currentFrame() >= playfield::kCentredFrame ||
+                (!launches.empty() && relaunchedBeforeCentred(i, launches.back()))) {
+                pieces.button->onTap.emit();
+            }
+            continue;
         }
+        // With a delay, autoplay taps as a player would: on the note it saw a delay ago, at the
+        // moment that note was centred (the tap arrives within this tick), or as soon as it saw
+        // it on its target when it is relaunched before it is centred.
+        const TimeUs seen = tickTime(ticks_) - inputDelay_;
+        const auto run = onTargetAt(i, seen);
+        if (!run || hitRun_[i] == *run) continue;
+        TimeUs at = seen;
+        if (*run >= 0 && !relaunchedBeforeCentred(i, *run)) {
+            const TimeUs centred = tickTime(*run + kTicksLaunchToTarget);
+            if (centred >= seen + (tickTime(ticks_ + 1) - tickTime(ticks_))) continue;  // not yet
+            at = std::max(centred, seen);
+        }
+        const auto moment = tapMoment_;
+        tapMoment_ = at;
+        pieces.button->onTap.emit();
+        tapMoment_ = moment;
     }
+}
+
+bool LevelStage::relaunchedBeforeCentred(int i, std::int64_t run) const {
+    // Launches on tick t come from frame t + 1; the run is centred on tick run + 12.
+    const Lane lane = laneAt(i);
+    const auto from = launchesByFrame_.upper_bound(static_cast<int>(run) + 1);
+    const auto to = launchesByFrame_.upper_bound(static_cast<int>(run) + 1 + kTicksLaunchToTarget);
+    return std::any_of(from, to, [lane](const auto& l) { return l.second == lane; });
 }
 
 StageSnapshot LevelStage::snapshot() const {
@@ -360,6 +451,7 @@ void LevelStage::fillResultsPictures() {
         const LaneCounters& t = tally_[i];
         lanes_[i].stats->caption = std::to_string(t.hits) + " " + std::to_string(t.misses) + " " +
                                    std::to_string(t.wrongTaps) + " " + std::to_string(t.launches);
+        lanes_[i].timing->caption = timingCaption(hitErrors_[i]);
     }
     for (Control* c : resultsPictures_) {
         c->value = 0;

@@ -18,7 +18,14 @@
 // A tap is judged at its moment: microseconds since the stage's creation (tick n starts at
 // tickTime(n)), an integer decision (see noteOnTarget). Every judged tap is recorded with its
 // moment and lane, so a play can be replayed tap for tap (rhythm/Replay.h): a tap at moment t
-// replayed after every tick due by t is judged exactly as it was.
+// replayed after every tick due by t + the input delay is judged exactly as it was.
+//
+// The input delay (the player's `input.offsetMs`) is how much later than the player saw it a tap
+// reaches the stage. A tap arriving at moment T is judged at T - delay, where the notes were drawn
+// when the player tapped: a note's frame on an earlier tick follows from its launch tick, since
+// notes move one frame a tick. Everything else (scores, combos) is as at the arrival. A note that
+// reaches the fail bar unhit is missed the delay later, unless a tap made before then arrives
+// and hits that run of it; hits and misses are then kept per run (launch) of a lane's note.
 #pragma once
 
 #include <array>
@@ -32,6 +39,7 @@
 #include "engine/Time.h"
 #include "levels/LevelInfo.h"
 #include "levels/NoteChart.h"
+#include "rhythm/HitTiming.h"
 #include "rhythm/Judgement.h"
 #include "rhythm/LevelHost.h"
 #include "rhythm/NoteClip.h"
@@ -54,14 +62,20 @@ class LevelStage final : public Clip {
     void tickTree() override;
 
     // Autoplay: at the end of every tick, each lane in lane order whose note overlaps its
-    // target with hit flag 0 gets one tap through its button, as a player's tap at the tick's
-    // own moment (so its replay, a tap at that moment after the tick, is judged the same).
+    // target with hit flag 0, and has reached its centred frame (or is relaunched before it gets
+    // there), gets one tap through its button, as a player's tap at the tick's own moment (so
+    // its replay, a tap at that moment after the tick, is judged the same). A note tapped on its
+    // centred frame is hit with no timing error. With an input delay, see autoplayTaps.
     void setAutoplay(bool on) { autoplay_ = on; }
     void setEvents(StageEvents* events) { events_ = events; }
     // The moment (µs since the stage's creation) of the taps that follow, instead of the host's
     // (a runner that knows each tap's timestamp sets it around the tap); nullopt gives the
     // host's back.
+    // The moment set is the judged one, the input delay already taken off (a replay's moments).
     void setTapMoment(std::optional<TimeUs> moment) { tapMoment_ = moment; }
+    // Set before the judgement starts, not changed during a play (its replay keeps one delay).
+    void setInputDelay(TimeUs delay) { inputDelay_ = delay; }
+    TimeUs inputDelay() const { return inputDelay_; }
     // The taps judged so far, in the order judged; taps after the results are not judged.
     const std::vector<TimedTap>& judgedTaps() const { return judgedTaps_; }
     // A watched replay: only taps with a moment set (the replay's) are judged; a finger on the
@@ -80,6 +94,8 @@ class LevelStage final : public Clip {
     const JudgementValues& values() const { return values_; }
     StageSnapshot snapshot() const;
     const LaneTally& tally() const { return tally_; }
+    // Each hit's timing error per lane (rhythm/HitTiming.h), in the order hit.
+    const HitErrors& hitErrors() const { return hitErrors_; }
     // What the results frame paid; nothing before it.
     const std::optional<LevelResult>& results() const { return results_; }
 
@@ -104,10 +120,12 @@ class LevelStage final : public Clip {
     FeedbackClip& laneFlash(Lane lane) const { return *lanes_[static_cast<int>(lane)].flash; }
     Graphic& resultsPanel() const { return *resultsPanel_; }
     // Captions after the results: laneStats<Lane> "hits misses wrongTaps launches";
+    // laneTiming<Lane> the lane's timing (timingCaption), drawn over the lane's row;
     // resultsStars "<porcentaje in hundredths> <star-bar fans>"; resultsScore, resultsFans,
     // resultsCash the figures; resultsPanel the song card. Their `value` runs 0..1 as the
     // pictures come in.
     Graphic& laneStats(Lane lane) const { return *lanes_[static_cast<int>(lane)].stats; }
+    Graphic& laneTiming(Lane lane) const { return *lanes_[static_cast<int>(lane)].timing; }
     TextField& tResultado() const { return *tResultado_; }
     Button& bVolver() const { return *bVolver_; }
 
@@ -118,6 +136,7 @@ class LevelStage final : public Clip {
         Graphic* target = nullptr;
         FeedbackClip* flash = nullptr;  // drawing only
         Graphic* stats = nullptr;       // drawing only: the lane's bars on the results frame
+        Graphic* timing = nullptr;      // drawing only: the lane's timing strip there
     };
 
     void buildPlayfield();
@@ -131,6 +150,17 @@ class LevelStage final : public Clip {
     // A wrong tap's or a miss's common part: star bar, score, feedback and combos.
     void penalise(bool countsAsFallo);
     void autoplayTaps();
+    // Whether lane i's note launched on tick `run` is launched again before it is centred.
+    bool relaunchedBeforeCentred(int i, std::int64_t run) const;
+    // Whether lane i's note is drawn over its target at `moment` (µs since creation), at most the
+    // input delay before the current tick: for the current tick as drawn now, for an earlier one
+    // as it was drawn then.
+    // The run (its launch tick) that is on target, or nothing.
+    std::optional<std::int64_t> onTargetAt(int i, TimeUs moment) const;
+    // fControl's miss of lane i's note at the fail bar.
+    void miss(int i);
+    // With an input delay: notes at the fail bar are missed the delay later.
+    void delayedMisses(int i);
     void showPlayfield(bool shown);
     void buildResultsPictures();
     void flashLane(Lane lane, const char* kind, const Box& at);
@@ -148,6 +178,16 @@ class LevelStage final : public Clip {
     std::optional<TimeUs> tapMoment_;
     std::vector<TimedTap> judgedTaps_;
     std::multimap<int, Lane> launchesByFrame_;
+    std::array<std::vector<std::int64_t>, kLaneCount> launchTicks_;  // per lane, in order
+    TimeUs inputDelay_ = 0;
+    // With an input delay: per lane, the run last hit, and the runs at the fail bar unhit with the
+    // moment their miss is due.
+    struct DueMiss {
+        std::int64_t run;
+        TimeUs due;
+    };
+    std::array<std::int64_t, kLaneCount> hitRun_{-1, -1, -1, -1, -1};
+    std::array<std::vector<DueMiss>, kLaneCount> dueMisses_;
     std::array<LanePieces, kLaneCount> lanes_{};
     std::vector<FeedbackClip*> feedback_;
     std::vector<Control*> playfield_;
@@ -170,6 +210,7 @@ class LevelStage final : public Clip {
 
     JudgementValues values_;
     LaneTally tally_{};
+    HitErrors hitErrors_{};
     std::int64_t ticks_ = 0;
     bool autoplay_ = false;
     bool watching_ = false;

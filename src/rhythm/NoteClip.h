@@ -3,10 +3,12 @@
 // never shown; entering frame 1 clears the hit flag. The box follows the frame.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "engine/Control.h"
 #include "levels/LevelInfo.h"
+#include "rhythm/PlayfieldGeometry.h"
 
 namespace gira {
 
@@ -20,6 +22,12 @@ class NoteClip final : public Clip {
 
     // Jumps to frame 2 and plays; a running note restarts its run and keeps its hit flag.
     void launch() { gotoAndPlay(2); }
+    // The tick at which the running note's centre meets the target line, seen from tick `now`:
+    // it moves a frame a tick, gliding evenly between, so that moment is exactly the start of
+    // tick now + (kCentredFrame - frame), however the ticks fall.
+    std::int64_t centredTick(std::int64_t now) const {
+        return now + playfield::kCentredFrame - currentFrame();
+    }
 
     // The note's hit flag (`verdeOK`, `rojaOK`, ...): 0 or 1.
     int hitFlag = 0;

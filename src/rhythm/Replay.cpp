@@ -96,11 +96,13 @@ Replay replayOf(const LevelStage& stage, const NoteChart& chart, const Value::Li
     r.guitar = multiplierGuitar(items);
     if (stage.results()) r.granted = stage.results()->granted;
     r.taps = stage.judgedTaps();
+    r.inputDelayMs = static_cast<int>(stage.inputDelay() / kMicrosPerMilli);
     return r;
 }
 
 std::string encodeReplay(const Replay& replay) {
-    std::string out = std::to_string(kReplayVersion);
+    std::string out =
+        std::to_string(replay.inputDelayMs == 0 ? kReplayVersion : kDelayedReplayVersion);
     out += kDot;
     out += replay.level;
     out += kDot;
@@ -112,6 +114,10 @@ std::string encodeReplay(const Replay& replay) {
     if (replay.granted.empty()) out += '0';
     for (int n : replay.granted) out += std::to_string(n);
     out += kDot;
+    if (replay.inputDelayMs != 0) {
+        out += std::to_string(replay.inputDelayMs);
+        out += kDot;
+    }
     out += std::to_string(replay.taps.size());
     out += kDot;
     TimeUs last = 0;
@@ -129,7 +135,8 @@ std::optional<Replay> decodeReplay(std::string_view text,
     if (text.size() > kMaxReplayChars) return std::nullopt;
     std::string_view rest = text;
     const auto version = nextField(rest);
-    if (!version || *version != std::to_string(kReplayVersion)) return std::nullopt;
+    const bool delayed = version && *version == std::to_string(kDelayedReplayVersion);
+    if (!version || (*version != std::to_string(kReplayVersion) && !delayed)) return std::nullopt;
     const auto key = nextField(rest);
     const LevelInfo* level = key ? levelByKey(*key) : nullptr;
     if (level == nullptr) return std::nullopt;
@@ -168,6 +175,13 @@ std::optional<Replay> decodeReplay(std::string_view text,
         }
     }
 
+    if (delayed) {
+        const auto delay = nextField(rest);
+        const auto ms = delay ? decimal(*delay, 3) : std::nullopt;
+        if (!ms || *ms < 1 || *ms > kMaxInputDelayMs) return std::nullopt;
+        r.inputDelayMs = static_cast<int>(*ms);
+    }
+
     const auto count = nextField(rest);
     const auto n = count ? decimal(*count, 6) : std::nullopt;
     if (!n || *n > maxReplayTaps(*level)) return std::nullopt;
@@ -176,8 +190,8 @@ std::optional<Replay> decodeReplay(std::string_view text,
     const auto tapsField = nextField(rest);
     if (!tapsField || !rest.empty()) return std::nullopt;
     rest = *tapsField;
-    const TimeUs first = tickTime(judgementStartTick());
-    const TimeUs end = tickTime(resultsTick(*level));
+    const TimeUs first = tickTime(judgementStartTick()) - millis(r.inputDelayMs);
+    const TimeUs end = tickTime(resultsTick(*level)) - millis(r.inputDelayMs);
     TimeUs at = 0;
     unsigned lanesAtMoment = 0;  // the lanes tapped at moment `at`
     std::size_t i = 0;

@@ -6,6 +6,11 @@
 //   1.<level key>.<chart digest, 16 hex digits>.<guitar 1-5>.<achievements granted, or 0>.
 //   <tap count>.<taps>.
 //
+// or, for a play with an input delay (its moments are the judged ones, the delay taken off; each
+// tap reached the stage the delay later, and is replayed then):
+//
+//   2.<level key>.<digest>.<guitar>.<achievements>.<input delay, 1-500 ms>.<tap count>.<taps>.
+//
 // one line without the break (the last dot ends it), where each tap is its lane's letter (A green
 // .. E orange) and its moment's distance from the previous tap's (the first from 0) in base 36,
 // lower case.
@@ -27,6 +32,8 @@
 namespace gira {
 
 constexpr int kReplayVersion = 1;
+constexpr int kDelayedReplayVersion = 2;
+constexpr int kMaxInputDelayMs = 500;
 // No replay's text is longer (so a score report with one fits the server's 8 KiB bodies); the
 // busiest level's autoplay takes under 2 KiB.
 constexpr std::size_t kMaxReplayChars = 7000;
@@ -37,6 +44,7 @@ struct Replay {
     int guitar = 1;              // 1..5
     std::vector<int> granted;    // achievement numbers, in the order granted
     std::vector<TimedTap> taps;  // moments since the stage's creation, in the order judged
+    int inputDelayMs = 0;        // 0..kMaxInputDelayMs
     friend bool operator==(const Replay&, const Replay&) = default;
 };
 
@@ -62,7 +70,9 @@ std::string encodeReplay(const Replay& replay);
 // it is not one exactly (unknown version or level, another chart, a guitar or achievement that
 // does not exist, taps out of order, a lane tapped twice at one moment, more taps than the level
 // may hold, moments outside the level's judgement, lanes the level lacks, a count that does not
-// match, trailing or missing text, or text longer than kMaxReplayChars). One pass over at most
+// match, trailing or missing text, a delay outside 1..kMaxInputDelayMs in a delayed replay, or
+// text longer than kMaxReplayChars). A moment is within the judgement when its tap's arrival (the
+// moment plus the delay) is. One pass over at most
 // kMaxReplayChars characters.
 std::optional<Replay> decodeReplay(std::string_view text,
                                    const std::array<NoteChart, kLevelCount>& charts);

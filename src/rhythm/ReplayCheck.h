@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "levels/NoteChart.h"
+#include "rhythm/HitTiming.h"
 #include "rhythm/LevelHost.h"
 #include "rhythm/Replay.h"
 
@@ -32,7 +33,8 @@ struct PlayFigures {
 // The figures of the replayed play, with the replay's guitar owned and its achievements still to
 // earn. Nothing when the replay is not of that chart's level, or when its results would not grant
 // exactly the achievements the replay names (a flawless play's award claimed for a play with
-// misses, say).
-std::optional<PlayFigures> replayFigures(const Replay& replay, const NoteChart& chart);
+// misses, say). With `errors`, also each hit's timing error of the replayed play.
+std::optional<PlayFigures> replayFigures(const Replay& replay, const NoteChart& chart,
+                                         HitErrors* errors = nullptr);
 
 }  // namespace gira

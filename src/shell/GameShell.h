@@ -1,5 +1,5 @@
-// The game's one top-level object: the main sequence of 42 screens and its navigation, the
-// language, the shared timer `tiempo`, the hardware keys, the banner, the player profile, and
+// The game's one top-level object: the main sequence of screens (ScreenTable) and its navigation,
+// the language, the shared timer `tiempo`, the hardware keys, the banner, the player profile, and
 // every piece of state that lives longer than a screen.
 #pragma once
 

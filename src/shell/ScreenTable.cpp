@@ -1,9 +1,14 @@
 #include "shell/ScreenTable.h"
 
+#include <algorithm>
+#include <string>
+
 namespace gira {
 
-const std::array<ScreenRow, kScreenCount>& screenTable() {
-    static const std::array<ScreenRow, kScreenCount> table = {{
+namespace {
+
+const std::array<ScreenRow, kMenuScreenCount>& menuScreens() {
+    static const std::array<ScreenRow, kMenuScreenCount> table = {{
         {1, "", "", "preload"},
         {2, "", "", "splash 1"},
         {3, "", "", "splash 2"},
@@ -39,14 +44,31 @@ const std::array<ScreenRow, kScreenCount>& screenTable() {
         {33, "infoQuiz", "menuQuiz", "its information page"},
         {34, "quiz", "menuQuiz", "question screen"},
         {35, "tour", "menu2", "tour map"},
-        {36, "lvl1_1", "tour", "level 1"},
-        {37, "lvl1_2", "tour", "level 2"},
-        {38, "lvl2_1", "tour", "level 3"},
-        {39, "lvl2_2", "tour", "level 4"},
-        {40, "lvl3_1", "tour", "level 5"},
-        {41, "lvl3_2", "tour", "level 6"},
-        {42, "lvl2_3", "tour", "level 7"},
     }};
+    return table;
+}
+
+}  // namespace
+
+const std::array<ScreenRow, kScreenCount>& screenTable() {
+    static const std::array<std::string, kLevelCount> levelWhat = [] {
+        std::array<std::string, kLevelCount> what;
+        for (const LevelInfo& level : levelTable()) {
+            what[static_cast<std::size_t>(level.number - 1)] =
+                "level " + std::to_string(level.number);
+        }
+        return what;
+    }();
+    static const std::array<ScreenRow, kScreenCount> table = [] {
+        std::array<ScreenRow, kScreenCount> rows{};
+        std::copy(menuScreens().begin(), menuScreens().end(), rows.begin());
+        for (const LevelInfo& level : levelTable()) {
+            const auto i = static_cast<std::size_t>(level.number - 1);
+            rows[kMenuScreenCount + i] = {kMenuScreenCount + level.number, level.key, "tour",
+                                          levelWhat[i]};
+        }
+        return rows;
+    }();
     return table;
 }
 

@@ -1,5 +1,6 @@
 #include "shell/Settings.h"
 
+#include <charconv>
 #include <stdexcept>
 
 #include "platform/Printable.h"
@@ -7,12 +8,14 @@
 namespace gira {
 
 namespace {
-enum class Kind { Url, UrlBase, Text, Bool, Path };
+enum class Kind { Url, UrlBase, Text, Bool, Path, Millis };
 
 struct Key {
     std::string_view name;
     Kind kind;
     std::string_view value;
+    int least = 0;  // a Millis key's range
+    int most = 0;
 };
 
 // Addresses are placeholders of our own on the reserved .example domain.
@@ -52,6 +55,10 @@ const std::vector<Key>& keys() {
         {"ads.unit", Kind::Text, "gira-banner-placeholder"},
         {"ads.placeholder", Kind::Bool, "false"},
         {"audio.soundfont", Kind::Path, ""},
+        // A tap cannot reach the game before it was made; a second is more than any device adds.
+        {"input.offsetMs", Kind::Millis, "0", 0, 500},
+        // The sound may be heard before the picture is seen (a slow display), hence below 0.
+        {"audio.offsetMs", Kind::Millis, "0", -500, 1000},
     };
     return table;
 }
@@ -92,6 +99,16 @@ std::string problem(const Key& key, std::string_view v) {
             return validUrl(v) ? "" : "expects an http:// or https:// address";
         case Kind::Bool:
             return (v == "true" || v == "false") ? "" : "expects true or false";
+        case Kind::Millis: {
+            int n = 0;
+            const char* end = v.data() + v.size();
+            const auto [ptr, ec] = std::from_chars(v.data(), end, n);
+            if (v.empty() || ec != std::errc() || ptr != end || n < key.least || n > key.most) {
+                return "expects a whole number of milliseconds from " + std::to_string(key.least) +
+                       " to " + std::to_string(key.most);
+            }
+            return "";
+        }
         case Kind::Text:
         case Kind::Path:
             for (unsigned char c : v) {
@@ -162,6 +179,13 @@ const std::string& Settings::get(std::string_view key) const {
     auto it = values_.find(key);
     if (it == values_.end()) throw std::logic_error("unknown setting " + std::string(key));
     return it->second;
+}
+
+int Settings::millis(std::string_view key) const {
+    const std::string& v = get(key);
+    int n = 0;
+    std::from_chars(v.data(), v.data() + v.size(), n);
+    return n;
 }
 
 }  // namespace gira

@@ -1,6 +1,6 @@
-// The game's settings: the server base address, every outside web address, the ad-unit id and a
-// few tooling switches. Read from `key = value` lines (`#` starts a comment); later files
-// override earlier ones (shipped defaults, the user's file, --settings FILE).
+// The game's settings: the server base address, every outside web address, the ad-unit id, a few
+// tooling switches and the player's latency offsets. Read from `key = value` lines (`#` starts a
+// comment); later files override earlier ones (shipped defaults, the user's file, --settings FILE).
 #pragma once
 
 #include <map>
@@ -24,6 +24,8 @@ class Settings {
 
     const std::string& get(std::string_view key) const;
     bool flag(std::string_view key) const { return get(key) == "true"; }
+    // A milliseconds key's value (checked when it was read).
+    int millis(std::string_view key) const;
 
   private:
     std::map<std::string, std::string, std::less<>> values_;

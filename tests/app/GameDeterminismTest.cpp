@@ -15,7 +15,8 @@
 #include "rhythm/Lanes.h"
 #include "rhythm/LevelHost.h"
 #include "rhythm/LevelStage.h"
-#include "rhythm/StageRunner.h"
+#include "rhythm/Replay.h"
+#include "rhythm/StageDriver.h"
 #include "shell/ScriptRunner.h"
 #include "support/ShellFixture.h"
 
@@ -81,6 +82,8 @@ struct Play {
     int wrongTaps = 0;
     std::string stage;             // the stage's figures
     std::vector<TimedTap> judged;  // the taps as the game judged them, from the stage's creation
+    std::vector<TimedTap> stageJudged;  // as the stage recorded them
+    std::string replay;                 // the play's replay text
 };
 
 std::string figures(const LevelStage& stage) {
@@ -94,8 +97,11 @@ std::string figures(const LevelStage& stage) {
     return out;
 }
 
-Play playLevel(const LevelInfo& l, const Loop& loop) {
-    ShellFixture f;
+// `inputDelay`: the player's input.offsetMs; every finger's events reach the game that late.
+Play playLevel(const LevelInfo& l, const Loop& loop, int inputDelayMs = 0) {
+    Settings settings;
+    EXPECT_FALSE(settings.apply("test", "input.offsetMs = " + std::to_string(inputDelayMs)));
+    ShellFixture f(nullptr, nullptr, &settings);
     f.startAsGuest("Ana");
     EXPECT_EQ(f.run(std::string("goto ") + std::string(l.key)), 0);
     const TimeUs origin = f.shell.levelStartTime();
@@ -114,9 +120,10 @@ Play playLevel(const LevelInfo& l, const Loop& loop) {
         const float x = button->box.x + button->box.w / 2;
         const float y = button->box.y + button->box.h / 2;
         const TimeUs up = std::max<TimeUs>(origin + finger.at, origin + millis(50));
+        const TimeUs late = millis(inputDelayMs);
         events.emplace_back(
-            PointerEvent{PointerEvent::Phase::Down, pointer, x, y, up - millis(40)});
-        events.emplace_back(PointerEvent{PointerEvent::Phase::Up, pointer, x, y, up});
+            PointerEvent{PointerEvent::Phase::Down, pointer, x, y, up + late - millis(40)});
+        events.emplace_back(PointerEvent{PointerEvent::Phase::Up, pointer, x, y, up + late});
         judged.push_back({up - origin, finger.lane});
         ++pointer;
     }
@@ -151,6 +158,8 @@ Play playLevel(const LevelInfo& l, const Loop& loop) {
     play.judged = std::move(judged);
     if (const LevelStage* stage = f.rooms.currentStage()) {
         play.stage = figures(*stage);
+        play.stageJudged = stage->judgedTaps();
+        play.replay = encodeReplay(replayOf(*stage, chart, f.shell.profile().getItems()));
         for (const auto& lane : stage->tally()) {
             play.hits += lane.hits;
             play.misses += lane.misses;
@@ -185,6 +194,30 @@ TEST_P(GameDeterminism, SameFingersGiveSameFiguresAtEveryLoopRate) {
                      [](const TimedTap& a, const TimedTap& b) { return a.at < b.at; });
     replay(alone, reference.judged, l.resultsFrame + 24);
     EXPECT_EQ(figures(alone), reference.stage);
+}
+
+// The player's input delay, through the real dispatch: fingers arriving that late are judged at
+// the moments they were made, and the play's replay (what the server re-simulates, with no
+// setting of the player's) comes to the figures the game paid.
+TEST_P(GameDeterminism, AnInputDelayIsTakenOffEveryTapAndItsReplayAgrees) {
+    const LevelInfo& l = levelTable()[static_cast<std::size_t>(GetParam() - 1)];
+    ShellFixture charts;
+    std::array<NoteChart, kLevelCount> all;
+    for (const LevelInfo& each : levelTable()) all[each.number - 1] = charts.rooms.chart(each);
+    for (const int ms : {0, 35, 240}) {
+        Play play = playLevel(l, kLoops[6], ms);
+        std::stable_sort(play.judged.begin(), play.judged.end(),
+                         [](const TimedTap& a, const TimedTap& b) { return a.at < b.at; });
+        EXPECT_EQ(play.stageJudged, play.judged) << ms << " ms";
+        const auto decoded = decodeReplay(play.replay, all);
+        ASSERT_TRUE(decoded) << play.replay;
+        EXPECT_EQ(decoded->inputDelayMs, ms);
+        QuietLevelHost host;
+        LevelStage alone(l, charts.rooms.chart(l), host);
+        alone.setInputDelay(millis(ms));
+        replay(alone, decoded->taps, l.resultsFrame + 24);
+        EXPECT_EQ(figures(alone), play.stage) << ms << " ms";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, GameDeterminism, ::testing::Range(1, kLevelCount + 1),

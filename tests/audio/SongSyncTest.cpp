@@ -20,6 +20,7 @@ struct DeviceCase {
     int bufferFrames;
     TimeUs jitter;      // callbacks come up to this late
     TimeUs loopPeriod;  // how often the game loop looks at the clock
+    TimeUs heardDelay;  // the player's audio offset: the sound reaches the ears this much later
 };
 
 class SimulatedDevice {
@@ -63,7 +64,8 @@ class SimulatedDevice {
 class SongSync : public ::testing::TestWithParam<DeviceCase> {};
 
 // Over the whole of the longest level, every stage tick is dispatched within one tick of the
-// moment the song is heard at that tick's time.
+// moment the song is heard at that tick's time: by the player, so a heard delay moves every tick
+// later by exactly that delay.
 TEST_P(SongSync, EveryTickIsWithinOneTickOfTheHeardSong) {
     const DeviceCase& c = GetParam();
     const LevelInfo& level = levelTable()[3];  // "lvl2_2", the longest
@@ -72,6 +74,7 @@ TEST_P(SongSync, EveryTickIsWithinOneTickOfTheHeardSong) {
     SimulatedDevice device(c, start);
     PlaybackClock playback(kSampleRate, c.bufferFrames);
     SongClock clock;
+    clock.setHeardDelay(c.heardDelay);
     clock.start(start);
 
     std::int64_t next = 0;
@@ -84,8 +87,14 @@ TEST_P(SongSync, EveryTickIsWithinOneTickOfTheHeardSong) {
         ASSERT_GE(stage, previousStage) << "stage time went back at host " << host;
         previousStage = stage;
         while (next <= lastTick && stage >= tickTime(next)) {
-            const TimeUs heardSong = timeOfFrame(device.heard(host));
+            const TimeUs heardSong = timeOfFrame(device.heard(host - c.heardDelay));
             const TimeUs error = heardSong - tickTime(next);
+            // Met early, the song's first moments are already heard when it starts: the ticks
+            // before them run at once.
+            if (tickTime(next) < -c.heardDelay) {
+                ++next;
+                continue;
+            }
             worst = std::max(worst, std::abs(error));
             ASSERT_LE(std::abs(error), tickTime(1))
                 << "tick " << next << " dispatched with the song at " << heardSong;
@@ -102,11 +111,16 @@ TEST_P(SongSync, EveryTickIsWithinOneTickOfTheHeardSong) {
 
 INSTANTIATE_TEST_SUITE_P(
     Devices, SongSync,
-    ::testing::Values(DeviceCase{"exact", 0.0, 1024, 0, millis(16)},
-                      DeviceCase{"fastCardJitter", 0.005, 1024, millis(8), millis(16)},
-                      DeviceCase{"slowCardJitter", -0.005, 1024, millis(8), millis(16)},
-                      DeviceCase{"bigBuffer", 0.002, 4096, millis(12), millis(16)},
-                      DeviceCase{"smallBufferBusyLoop", -0.002, 256, millis(3), millis(1)}),
+    ::testing::Values(DeviceCase{"exact", 0.0, 1024, 0, millis(16), 0},
+                      DeviceCase{"fastCardJitter", 0.005, 1024, millis(8), millis(16), 0},
+                      DeviceCase{"slowCardJitter", -0.005, 1024, millis(8), millis(16), 0},
+                      DeviceCase{"bigBuffer", 0.002, 4096, millis(12), millis(16), 0},
+                      DeviceCase{"smallBufferBusyLoop", -0.002, 256, millis(3), millis(1), 0},
+                      // Wireless headphones; a small delay the clock slews into; a display slower
+                      // than the speakers (the sound is to be met early).
+                      DeviceCase{"headphones", 0.002, 1024, millis(8), millis(16), millis(220)},
+                      DeviceCase{"smallDelay", 0.0, 1024, millis(4), millis(16), millis(40)},
+                      DeviceCase{"slowDisplay", -0.002, 1024, millis(8), millis(16), millis(-60)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SongClock, WithoutAudioItFollowsTheHostClock) {
@@ -115,6 +129,22 @@ TEST(SongClock, WithoutAudioItFollowsTheHostClock) {
     clock.update(501000, std::nullopt);
     EXPECT_EQ(clock.stageTime(501000), 500000);
     EXPECT_EQ(clock.dueTime(24), 1001000);
+}
+
+TEST(SongClock, AHeardDelayKeepsTheStageExactlyThatFarBehindTheSong) {
+    for (const TimeUs delay : {millis(0), millis(40), millis(250), millis(-30)}) {
+        SongClock clock;
+        clock.setHeardDelay(delay);
+        clock.start(0);
+        for (TimeUs host = 10000; host <= 3'000'000; host += 10000) clock.update(host, host);
+        EXPECT_EQ(clock.stageTime(3'000'000), 3'000'000 - delay) << delay;
+        // Nothing of the stage is due before its start is heard.
+        SongClock fresh;
+        fresh.setHeardDelay(delay);
+        fresh.start(0);
+        EXPECT_EQ(fresh.stageTime(0), std::max<TimeUs>(-delay, 0)) << delay;
+        EXPECT_EQ(fresh.dueTime(1), std::max(tickTime(1) + delay, TimeUs(0))) << delay;
+    }
 }
 
 TEST(SongClock, SlewsGentlyAndNeverGoesBack) {

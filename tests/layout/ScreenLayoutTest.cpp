@@ -5,6 +5,7 @@
 // inside the stage and inside the panel it sits on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
@@ -12,9 +13,12 @@
 #include <vector>
 
 #include "art/LayoutProbe.h"
+#include "levels/ChartFile.h"
 #include "platform/sdl/SdlDisplay.h"
+#include "rhythm/Lanes.h"
 #include "shell/ScreenTable.h"
 #include "support/ShellFixture.h"
+#include "support/SourceChartFiles.h"
 
 namespace gira {
 namespace {
@@ -102,6 +106,38 @@ std::vector<std::string> faults(const ScreenLayout& l) {
         }
     }
     return out;
+}
+
+// Script lines that tap a level's notes (from `goto` on) each off its target moment: green
+// 91 ms early and late by turns, red always early, pink always late, blue early and a little
+// late by turns; orange never. It ends with the results in.
+std::string handPlay(const LevelInfo& level) {
+    const auto chart = loadChart(testing::SourceChartFiles{}, level);
+    EXPECT_TRUE(chart.ok()) << chart.error;
+    std::vector<std::pair<TimeUs, Lane>> taps;
+    int k = 0;
+    for (const Launch& l : chart.chart) {
+        const TimeUs target = tickTime(targetTickOfLaunch(l.frame));
+        const bool odd = ++k % 2 != 0;
+        const TimeUs offset = l.lane == Lane::Verde  ? (odd ? -91000 : 91000)
+                              : l.lane == Lane::Roja ? -91000
+                              : l.lane == Lane::Rosa ? 91000
+                              : l.lane == Lane::Azul ? (odd ? -91000 : 40000)
+                                                     : 0;
+        if (l.lane != Lane::Naranja) taps.emplace_back(target + offset, l.lane);
+    }
+    std::sort(taps.begin(), taps.end());
+    std::string script;
+    long nowMs = 0;
+    for (const auto& [at, lane] : taps) {
+        const long ms = static_cast<long>(at / 1000);
+        if (ms > nowMs) script += "wait " + std::to_string(ms - nowMs) + "\n";
+        nowMs = std::max(nowMs, ms);
+        script += "tap " + std::string(laneNames(lane).button) + "\n";
+    }
+    // On to the results frame, and two seconds more for the pictures to come in.
+    const long end = static_cast<long>(tickTime(tickOfFrame(level.resultsFrame) + 48) / 1000);
+    return script + "wait " + std::to_string(end - nowMs) + "\n";
 }
 
 struct Player {
@@ -209,6 +245,10 @@ TEST_P(ScreenLayoutTest, EveryScreenLaysOutCleanly) {
     check("a level in play");
     run("ticks 3000");
     check("a level's results");
+    // Five lanes (the narrowest rows), played by hand near the hit window's edges, so the timing
+    // strips carry their widest figures; the orange lane is let go (an empty strip).
+    run("tap bVolver\nautoplay off\ngoto lvl3_1\n" + handPlay(levelTable()[4]));
+    check("a level's results played by hand");
     run("tap bVolver\ngoto menu2\ntap bQuiz\ntap bQuiz\nwait 4000");
     check("a quiz question");
     for (int q = 0; q < 20; ++q) f.waitMs(24000);

@@ -41,7 +41,7 @@ TEST_P(CommittedChart, EveryNoteReachesItsTargetOnTheBeatGrid) {
         const double halfBeats = std::round(2.0 * (target - grid.originTick) / grid.ticksPerBeat);
         const double onGrid = grid.originTick + halfBeats / 2.0 * grid.ticksPerBeat;
         // Level 1's given opening may sit a tick off the grid; everything else is rounded to it.
-        const double slack = level().number == 1 && i < kLevel1Opening.size() ? 1.0 : 0.5;
+        const double slack = i < level().chart.opening.size() ? 1.0 : 0.5;
         EXPECT_LE(std::abs(onGrid - target), slack + 1e-9)
             << level().key << " launch " << i + 1 << " at frame " << l.frame;
     }

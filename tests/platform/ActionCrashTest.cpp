@@ -20,12 +20,14 @@
 #include "platform/ValueJson.h"
 #include "platform/headless/MemoryDebugLog.h"
 #include "platform/sqlite/SqliteRecord.h"
+#include "support/RecordFiles.h"
 #include "support/ShellFixture.h"
 
 namespace gira {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::freshRecordDir;
 using testing::ShellFixture;
 
 // --- A file system layer that kills the process before its n-th write -------------------------
@@ -149,15 +151,6 @@ void killBeforeWrite(long n) {
 
 // --- The career ---------------------------------------------------------------------------------
 
-fs::path freshDir(const std::string& name) {
-    const char* base = std::getenv("GIRA_TEST_TMP");
-    fs::path dir = fs::path(base != nullptr ? base : fs::temp_directory_path().string()) /
-                   ("record-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
 // Every key of the record, as stored.
 std::string recordState(const KeyValueRecord& record) {
     std::string state;
@@ -209,7 +202,7 @@ void career(KeyValueRecord& record, const std::function<void(int)>& stepDone) {
 }
 
 TEST(PlayerActions, AKilledCareerAlwaysReopensAfterAWholeNumberOfActions) {
-    const fs::path dir = freshDir("crash");
+    const fs::path dir = freshRecordDir("crash");
     MemoryDebugLog log;
     // The state after each whole action, from a run that is not killed.
     std::vector<std::string> states;

@@ -13,20 +13,14 @@
 #include "platform/headless/MemoryDebugLog.h"
 #include "platform/headless/MemoryRecord.h"
 #include "platform/sqlite/SqliteRecord.h"
+#include "support/RecordFiles.h"
 
 namespace gira {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path freshDir(const std::string& name) {
-    const char* base = std::getenv("GIRA_TEST_TMP");
-    fs::path dir = fs::path(base != nullptr ? base : fs::temp_directory_path().string()) /
-                   ("record-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+using testing::freshRecordDir;
+using testing::OtherProgram;
 
 struct RecordKind {
     const char* name;
@@ -36,7 +30,7 @@ struct RecordKind {
 class RecordBatches : public ::testing::TestWithParam<RecordKind> {
   protected:
     void SetUp() override {
-        dir_ = freshDir(std::string("batch-") + GetParam().name);
+        dir_ = freshRecordDir(std::string("batch-") + GetParam().name);
         record_ = GetParam().make(dir_, log_);
         ASSERT_TRUE(record_->put("fans", Value(10.0)));
     }
@@ -121,57 +115,46 @@ INSTANTIATE_TEST_SUITE_P(Records, RecordBatches,
 
 // What another program reading the file sees: the batch's puts together, after the commit.
 TEST(SqliteBatch, TheFileHoldsABatchWholeOnlyOnceItIsCommitted) {
-    const auto dir = freshDir("batch-file");
+    const auto dir = freshRecordDir("batch-file");
     const auto path = (dir / "r.db").string();
     MemoryDebugLog log;
     SqliteRecord record(path, log);
     ASSERT_TRUE(record.put("fans", Value(10.0)));
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
-    const auto rows = [&] {
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(other, "SELECT group_concat(key || '=' || value, ' ') FROM record", -1,
-                           &stmt, nullptr);
-        std::string out;
-        if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0) != nullptr) {
-            out = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-        }
-        sqlite3_finalize(stmt);
-        return out;
-    };
-    record.begin();
-    record.put("fans", Value(20.0));
-    record.put("cash", Value(5.0));
-    EXPECT_EQ(rows(), "fans=10");
-    ASSERT_TRUE(record.commit());
-    EXPECT_EQ(rows(), "cash=5 fans=20");
-    sqlite3_close(other);
+    {
+        OtherProgram other(path);
+        ASSERT_TRUE(other.open());
+        record.begin();
+        record.put("fans", Value(20.0));
+        record.put("cash", Value(5.0));
+        EXPECT_EQ(other.rows(), "fans=10");
+        ASSERT_TRUE(record.commit());
+        EXPECT_EQ(other.rows(), "cash=5 fans=20");
+    }
     fs::remove_all(dir);
 }
 
 // A batch whose commit finds the file taken by another program: the file keeps the state
 // before the action, and the run goes on in memory with the whole action in it.
 TEST(SqliteBatch, ACommitTheFileRefusesGoesOnInMemoryWithTheWholeAction) {
-    const auto dir = freshDir("batch-busy");
+    const auto dir = freshRecordDir("batch-busy");
     const auto path = (dir / "r.db").string();
     MemoryDebugLog log;
     SqliteRecord record(path, log);
     ASSERT_TRUE(record.put("fans", Value(10.0)));
     ASSERT_TRUE(record.put("cash", Value(1.0)));
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    record.begin();
-    record.put("fans", Value(20.0));
-    record.put("cash", Value(5.0));
-    EXPECT_TRUE(record.commit());
-    EXPECT_FALSE(record.keepsProgress());
-    EXPECT_EQ(*record.get("fans"), Value(20.0));
-    EXPECT_EQ(*record.get("cash"), Value(5.0));
-    ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_NE(log.lines()[0].find("progress is not saved"), std::string::npos);
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
+    {
+        OtherProgram other(path);
+        ASSERT_TRUE(other.holdWrites());
+        record.begin();
+        record.put("fans", Value(20.0));
+        record.put("cash", Value(5.0));
+        EXPECT_TRUE(record.commit());
+        EXPECT_FALSE(record.keepsProgress());
+        EXPECT_EQ(*record.get("fans"), Value(20.0));
+        EXPECT_EQ(*record.get("cash"), Value(5.0));
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_NE(log.lines()[0].find("progress is not saved"), std::string::npos);
+    }
     SqliteRecord again(path, log);
     EXPECT_EQ(*again.get("fans"), Value(10.0));
     EXPECT_EQ(*again.get("cash"), Value(1.0));

@@ -12,25 +12,19 @@
 #include "platform/ValueJson.h"
 #include "platform/headless/MemoryDebugLog.h"
 #include "platform/sqlite/SqliteRecord.h"
+#include "support/RecordFiles.h"
 #include "support/ShellFixture.h"
 
 namespace gira {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::freshRecordDir;
+using testing::OtherProgram;
 using testing::ShellFixture;
 
-fs::path freshDir(const std::string& name) {
-    const char* base = std::getenv("GIRA_TEST_TMP");
-    fs::path dir = fs::path(base != nullptr ? base : fs::temp_directory_path().string()) /
-                   ("record-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
 TEST(SqliteRecord, ValuesKeepTheirTypeAcrossARestart) {
-    const auto dir = freshDir("types");
+    const auto dir = freshRecordDir("types");
     const auto path = (dir / "scoreData.db").string();
     MemoryDebugLog log;
     const Value list(Value::List{"1", Value(1.0), "0", "", "ñ€"});
@@ -53,7 +47,7 @@ TEST(SqliteRecord, ValuesKeepTheirTypeAcrossARestart) {
 class DamagedRecord : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(DamagedRecord, IsMovedAsideAndPlayGoesOnAsOnAFirstLaunch) {
-    const auto dir = freshDir("damaged");
+    const auto dir = freshRecordDir("damaged");
     const auto path = dir / "scoreData.db";
     {
         std::ofstream out(path, std::ios::binary);
@@ -84,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A data folder that cannot be made (its parent is a plain file): the run plays as on a first
 // launch on a record in memory, rather than on figures that read as not-a-number.
 TEST(SqliteRecord, WithNoWritableFolderTheRunPlaysOnARecordInMemory) {
-    const auto dir = freshDir("nofolder");
+    const auto dir = freshRecordDir("nofolder");
     { std::ofstream(dir / "data") << "a file where the folder should be"; }
     MemoryDebugLog log;
     SqliteRecord record((dir / "data" / "gira" / "scoreData.db").string(), log);
@@ -147,12 +141,7 @@ TEST_P(WriteProtectedRecord, IsPlayedFromACopyInMemoryAndLeftAsItWas) {
         ASSERT_TRUE(record.put("fans", Value(197.0)));
         ASSERT_TRUE(record.put("username", Value("Ana")));
     }
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, (std::string("PRAGMA journal_mode=") + GetParam().journal).c_str(),
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
+    ASSERT_TRUE(OtherProgram(path).run(std::string("PRAGMA journal_mode=") + GetParam().journal));
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
     ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
     std::ifstream before(path, std::ios::binary);
@@ -186,25 +175,24 @@ INSTANTIATE_TEST_SUITE_P(Journals, WriteProtectedRecord,
 // A file that stops taking writes during the run (here another program holds it longer than the
 // record waits): what the player earns from then on is kept in memory and still reads back.
 TEST(SqliteRecord, AFileThatStopsTakingWritesHandsOverToACopyInMemory) {
-    const auto dir = freshDir("busy");
+    const auto dir = freshRecordDir("busy");
     const auto path = (dir / "scoreData.db").string();
     MemoryDebugLog log;
     SqliteRecord record(path, log);
     ASSERT_TRUE(record.put("fans", Value(197.0)));
     ASSERT_TRUE(record.keepsProgress());
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    EXPECT_TRUE(record.put("cash", Value(100.0)));
-    EXPECT_FALSE(record.keepsProgress());
-    EXPECT_EQ(*record.get("fans"), Value(197.0));
-    EXPECT_EQ(*record.get("cash"), Value(100.0));
-    EXPECT_TRUE(record.put("fans", Value(297.0)));
-    EXPECT_EQ(*record.get("fans"), Value(297.0));
-    ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_NE(log.lines()[0].find("progress is not saved"), std::string::npos);
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
+    {
+        OtherProgram other(path);
+        ASSERT_TRUE(other.holdWrites());
+        EXPECT_TRUE(record.put("cash", Value(100.0)));
+        EXPECT_FALSE(record.keepsProgress());
+        EXPECT_EQ(*record.get("fans"), Value(197.0));
+        EXPECT_EQ(*record.get("cash"), Value(100.0));
+        EXPECT_TRUE(record.put("fans", Value(297.0)));
+        EXPECT_EQ(*record.get("fans"), Value(297.0));
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_NE(log.lines()[0].find("progress is not saved"), std::string::npos);
+    }
     // The file still holds what was saved before.
     SqliteRecord again(path, log);
     EXPECT_EQ(*again.get("fans"), Value(197.0));
@@ -212,7 +200,7 @@ TEST(SqliteRecord, AFileThatStopsTakingWritesHandsOverToACopyInMemory) {
 }
 
 TEST(SqliteRecord, AnUnreadableValueReadsAsMissingAndIsLogged) {
-    const auto dir = freshDir("badvalue");
+    const auto dir = freshRecordDir("badvalue");
     const auto path = (dir / "r.db").string();
     MemoryDebugLog log;
     {
@@ -221,12 +209,7 @@ TEST(SqliteRecord, AnUnreadableValueReadsAsMissingAndIsLogged) {
         ASSERT_TRUE(record.put("cash", Value(5.0)));
     }
     // A value written by something else that is not ours.
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "UPDATE record SET value = '{\"a\":1}' WHERE key = 'fans'", nullptr,
-                           nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
+    ASSERT_TRUE(OtherProgram(path).run("UPDATE record SET value = '{\"a\":1}' WHERE key = 'fans'"));
     SqliteRecord again(path, log);
     EXPECT_FALSE(again.get("fans"));
     EXPECT_EQ(*again.get("cash"), Value(5.0));  // the rest of the record reads as before
@@ -241,7 +224,7 @@ TEST(SqliteRecord, AnUnreadableValueReadsAsMissingAndIsLogged) {
 }
 
 TEST(GuestRecord, FiguresAndNameReadBackAfterARestartEqualTheTotalsInMemory) {
-    const auto dir = freshDir("restart");
+    const auto dir = freshRecordDir("restart");
     const auto path = (dir / "scoreData.db").string();
     MemoryDebugLog log;
     double fans = 0, cash = 0;

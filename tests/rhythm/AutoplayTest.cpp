@@ -10,7 +10,7 @@
 #include "StageFixture.h"
 #include "levels/ChartFile.h"
 #include "rhythm/Lanes.h"
-#include "rhythm/StageRunner.h"
+#include "rhythm/StageDriver.h"
 
 namespace gira::testing {
 namespace {
@@ -26,7 +26,7 @@ class Autoplay : public ::testing::TestWithParam<AutoplayCase> {};
 TEST_P(Autoplay, HitsEveryNoteItCanWithoutAMiss) {
     const auto& c = GetParam();
     const LevelInfo& l = level(c.level);
-    StageDriver d(l, realChart(l));
+    StageFixture d(l, realChart(l));
     d.stage->setAutoplay(true);
     d.runToFrame(l.resultsFrame);
     int hits = 0;
@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, Autoplay,
 
 TEST(Autoplay, TapsThroughTheButtonsSoNothingHappensBeforeFrame99) {
     const LevelInfo& l = level(1);
-    StageDriver d(l, {{50, Lane::Verde}, {100, Lane::Roja}});
+    StageFixture d(l, {{50, Lane::Verde}, {100, Lane::Roja}});
     d.stage->setAutoplay(true);
     d.runToFrame(98);
     EXPECT_EQ(d.stage->tally()[0].hits, 0);  // the early note passed its target unbound
@@ -120,7 +120,9 @@ PlayResult playAtFrameRate(const LevelInfo& l, const NoteChart& chart,
                            const std::vector<TimedTap>& taps, int fps) {
     FakeHost host;
     LevelStage stage(l, chart, host);
-    StageRunner runner(stage);
+    Scheduler scheduler;
+    StageDriver runner(scheduler, stage, 0);
+    runner.tickAlone();
     const TimeUs end = tickTime(l.resultsFrame + 5);
     std::size_t nextTap = 0;
     double drawn = 0;
@@ -130,7 +132,7 @@ PlayResult playAtFrameRate(const LevelInfo& l, const NoteChart& chart,
             runner.tap(taps[nextTap].at, taps[nextTap].lane);
             ++nextTap;
         }
-        runner.advanceTo(now);
+        runner.runTo(now);
         const double fraction = runner.tickFraction(now);
         for (int i = 0; i < l.lanes; ++i) drawn += stage.note(laneAt(i)).drawBox(fraction).y;
         if (now >= end) break;
@@ -175,7 +177,9 @@ TEST(Determinism, TapIsJudgedWhereItsNoteIsDrawnAtThatMoment) {
           Case{tickTime(114) - 1, false}}) {
         FakeHost host;
         LevelStage stage(l, {{100, Lane::Verde}}, host);
-        StageRunner runner(stage);
+        Scheduler scheduler;
+        StageDriver runner(scheduler, stage, 0);
+        runner.tickAlone();
         runner.tap(c.at, Lane::Verde);
         EXPECT_EQ(stage.tally()[0].hits, c.hit ? 1 : 0) << c.at;
         EXPECT_EQ(stage.tally()[0].wrongTaps, c.hit ? 0 : 1) << c.at;

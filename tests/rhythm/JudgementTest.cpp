@@ -38,7 +38,7 @@ class WrongTapOnIdleNote : public ::testing::TestWithParam<LaneCase> {};
 
 TEST_P(WrongTapOnIdleNote, CostsStarsPointsAndComboButFalloOnlyOnPinkBlueOrange) {
     const auto [lane, counts] = GetParam();
-    StageDriver d(fiveLanes(), {{kLaunch, Lane::Verde}});
+    StageFixture d(fiveLanes(), {{kLaunch, Lane::Verde}});
     d.runToFrame(kFirstOnTarget);
     d.tap(Lane::Verde, 2);  // score 10, combo 2
     d.runToFrame(kAllIdle);
@@ -63,7 +63,7 @@ class UnhitNote : public ::testing::TestWithParam<LaneCase> {};
 
 TEST_P(UnhitNote, CostsExactlyOneMissOnEveryLane) {
     const Lane lane = GetParam().lane;
-    StageDriver d(fiveLanes(), {{kLaunch, lane}});
+    StageFixture d(fiveLanes(), {{kLaunch, lane}});
     d.runToFrame(kFirstOnBar - 1);
     EXPECT_EQ(d.v().cuentaFallos, 0);
     d.tick();
@@ -82,7 +82,7 @@ TEST_P(UnhitNote, CostsExactlyOneMissOnEveryLane) {
 INSTANTIATE_TEST_SUITE_P(Lanes, UnhitNote, kAllLanes, laneCaseName);
 
 TEST(Judgement, WrongTapAtScoreZeroStillCostsStarsAndCountsTowardsThePenalty) {
-    StageDriver d(fiveLanes(), {});
+    StageFixture d(fiveLanes(), {});
     d.runToFrame(kLaunch);
     d.tap(Lane::Roja);
     EXPECT_EQ(d.v().puntuacion, 0);
@@ -96,7 +96,7 @@ TEST(Judgement, WrongTapAtScoreZeroStillCostsStarsAndCountsTowardsThePenalty) {
 }
 
 TEST(Judgement, ThreeTapsOnOneCoveringNoteAreThreeHitsAndNoMissLater) {
-    StageDriver d(fiveLanes(), {{kLaunch, Lane::Rosa}});
+    StageFixture d(fiveLanes(), {{kLaunch, Lane::Rosa}});
     d.runToFrame(kLastOnTarget);
     d.tap(Lane::Rosa, 3);
     EXPECT_EQ(d.v().puntuacion, 15);
@@ -113,7 +113,7 @@ TEST(Judgement, ThreeTapsOnOneCoveringNoteAreThreeHitsAndNoMissLater) {
 }
 
 TEST(Judgement, TapJustBeforeAndAfterTheTargetWindowIsWrong) {
-    StageDriver d(fiveLanes(), {{kLaunch, Lane::Azul}});
+    StageFixture d(fiveLanes(), {{kLaunch, Lane::Azul}});
     d.runToFrame(kFirstOnTarget - 1);
     d.tap(Lane::Azul);
     EXPECT_EQ(d.v().comboNeg, 1);
@@ -135,7 +135,7 @@ class ComboBonus : public ::testing::TestWithParam<ComboCase> {};
 
 TEST_P(ComboBonus, AppliesOnTheNextTickAndDropsTheSurplus) {
     const auto& c = GetParam();
-    StageDriver d(fiveLanes(), {{kLaunch, Lane::Verde}});
+    StageFixture d(fiveLanes(), {{kLaunch, Lane::Verde}});
     d.runToFrame(kFirstOnTarget);
     int bonuses = 0;
     for (int hits : c.hitsPerTick) {
@@ -178,7 +178,7 @@ class ComboPenalty : public ::testing::TestWithParam<PenaltyCase> {};
 
 TEST_P(ComboPenalty, TenWrongTapsInARowCostTwentyDownToZero) {
     const auto& c = GetParam();
-    StageDriver d(fiveLanes(), {{kLaunch, Lane::Verde}});
+    StageFixture d(fiveLanes(), {{kLaunch, Lane::Verde}});
     d.runToFrame(kFirstOnTarget);
     d.tap(Lane::Verde, c.hitsFirst);
     d.tap(Lane::Rosa, 10);  // idle lane: ten wrong taps, and the combo is broken
@@ -202,7 +202,7 @@ TEST(Judgement, MissesCountTowardsThePenaltyToo) {
     // Five unhit notes (one per lane) and five wrong taps make ten in a row.
     NoteChart chart;
     for (int i = 0; i < 5; ++i) chart.push_back({kLaunch, laneAt(i)});
-    StageDriver d(fiveLanes(), chart);
+    StageFixture d(fiveLanes(), chart);
     d.runToFrame(kLaunch);
     d.tap(Lane::Verde, 5);
     d.runToFrame(kFirstOnBar);
@@ -214,7 +214,7 @@ TEST(Judgement, MissesCountTowardsThePenaltyToo) {
 }
 
 TEST(Judgement, HitNoteRelaunchedKeepsItsFlagAndPassesTheBarWithoutAMiss) {
-    StageDriver d(fiveLanes(), {{kLaunch, Lane::Verde}, {kLaunch + 21, Lane::Verde}});
+    StageFixture d(fiveLanes(), {{kLaunch, Lane::Verde}, {kLaunch + 21, Lane::Verde}});
     d.runToFrame(kFirstOnTarget);
     d.tap(Lane::Verde);
     d.runToFrame(kLaunch + 21);
@@ -227,7 +227,7 @@ TEST(Judgement, HitNoteRelaunchedKeepsItsFlagAndPassesTheBarWithoutAMiss) {
 }
 
 TEST(Judgement, NoteRelaunchedBeforeItWasJudgedKeepsFlagZeroAndIsJudgedOnce) {
-    StageDriver d(fiveLanes(), {{kLaunch, Lane::Naranja}, {kLaunch + 5, Lane::Naranja}});
+    StageFixture d(fiveLanes(), {{kLaunch, Lane::Naranja}, {kLaunch + 5, Lane::Naranja}});
     d.runToFrame(kLaunch + 5);
     EXPECT_EQ(d.stage->note(Lane::Naranja).currentFrame(), 2);
     EXPECT_EQ(d.stage->note(Lane::Naranja).hitFlag, 0);
@@ -237,7 +237,7 @@ TEST(Judgement, NoteRelaunchedBeforeItWasJudgedKeepsFlagZeroAndIsJudgedOnce) {
 }
 
 TEST(Judgement, ScoreFieldLagsOneTickBehindAMissOfTheTickCheck) {
-    StageDriver d(fiveLanes(), {{kLaunch, Lane::Verde}, {kLaunch, Lane::Roja}});
+    StageFixture d(fiveLanes(), {{kLaunch, Lane::Verde}, {kLaunch, Lane::Roja}});
     d.runToFrame(kFirstOnTarget);
     d.tap(Lane::Verde, 2);
     d.tick();
@@ -259,7 +259,7 @@ class StarBarScale : public ::testing::TestWithParam<StarCase> {};
 
 TEST_P(StarBarScale, HasNoBound) {
     const auto& c = GetParam();
-    StageDriver d(fiveLanes(), {{kLaunch, Lane::Verde}});
+    StageFixture d(fiveLanes(), {{kLaunch, Lane::Verde}});
     d.runToFrame(kFirstOnTarget);
     d.tap(c.lane, 60);
     d.tick();
@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(Net60, StarBarScale,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Judgement, TapsBeforeFrame99DoNothing) {
-    StageDriver d(fiveLanes(), {{kLaunch, Lane::Verde}});
+    StageFixture d(fiveLanes(), {{kLaunch, Lane::Verde}});
     for (int frame : {2, 50, 98}) {
         d.runToFrame(frame);
         for (int i = 0; i < 5; ++i) d.tap(laneAt(i));
@@ -291,7 +291,7 @@ TEST(Judgement, TapsBeforeFrame99DoNothing) {
 }
 
 TEST(Judgement, StartBindsEachHandlerOnceAndInLaneOrder) {
-    StageDriver d(fiveLanes(), {});
+    StageFixture d(fiveLanes(), {});
     d.runToFrame(99);
     for (int i = 0; i < 5; ++i) {
         const Lane lane = laneAt(i);

@@ -25,7 +25,7 @@ class SongCard : public ::testing::TestWithParam<CardCase> {};
 
 TEST_P(SongCard, IsWrittenAtFrameTwoInTheShellsLanguage) {
     const auto& c = GetParam();
-    StageDriver d(level(c.level), {}, c.idioma);
+    StageFixture d(level(c.level), {}, c.idioma);
     EXPECT_EQ(d.stage->tSong().text, "");
     EXPECT_FALSE(d.stage->tSong().visible);
     d.tick();
@@ -53,7 +53,7 @@ class WholeLevel : public ::testing::TestWithParam<int> {
 
 TEST_P(WholeLevel, LaunchesItsChartJumpsToFinAndStopsOnTheResultsFrame) {
     const NoteChart chart = realChart(lvl());
-    StageDriver d(lvl(), chart);
+    StageFixture d(lvl(), chart);
     std::vector<Launch> seen;
     std::int64_t missesAtJump = -1;
     while (d.stage->currentFrame() < lvl().resultsFrame) {
@@ -115,7 +115,7 @@ TEST(LevelStage, Level7PinkLaunchedNineFramesAfterThePreviousRestartsAtFrameTwo)
         previousPink = l.frame;
     }
     ASSERT_NE(relaunch, 0) << "level 7 has no pink launches 9 frames apart";
-    StageDriver d(seven, chart);
+    StageFixture d(seven, chart);
     d.runToFrame(relaunch - 1);
     EXPECT_EQ(d.stage->note(Lane::Rosa).currentFrame(), 2 + 8);
     d.tick();
@@ -126,7 +126,7 @@ TEST(LevelStage, Level7PinkLaunchedNineFramesAfterThePreviousRestartsAtFrameTwo)
 TEST(LevelStage, AFreshStageStartsFromFrameOneWithScoreZero) {
     const LevelInfo& one = level(1);
     const NoteChart chart = realChart(one);
-    StageDriver first(one, chart, "ES");
+    StageFixture first(one, chart, "ES");
     first.stage->setAutoplay(true);
     first.runToFrame(one.resultsFrame);
     ASSERT_GT(first.v().puntuacion, 0);
@@ -145,7 +145,7 @@ TEST(LevelStage, AFreshStageStartsFromFrameOneWithScoreZero) {
 }
 
 TEST(LevelStage, PlayFieldIsInPlaceFromFrame99AndControlsCarryTheirNamesAndLooks) {
-    StageDriver d(level(3), {});
+    StageFixture d(level(3), {});
     EXPECT_EQ(d.stage->name(), "lvl2_1");
     for (const char* name :
          {"botonVerde", "botonRojo",  "botonRosa",   "botonAzul",  "nVerde",     "nRoja",

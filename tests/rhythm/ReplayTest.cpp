@@ -13,7 +13,7 @@
 #include "rhythm/Lanes.h"
 #include "rhythm/Replay.h"
 #include "rhythm/ReplayCheck.h"
-#include "rhythm/StageRunner.h"
+#include "rhythm/StageDriver.h"
 
 namespace gira::testing {
 namespace {
@@ -67,7 +67,9 @@ std::vector<TimedTap> handPlay(const NoteChart& chart, const LevelInfo& l, std::
 // A loop that wakes `fps` times a second, hands over the taps that came since (each at its own
 // timestamp) and runs the ticks due; the stage records what it judged.
 void playAt(LevelStage& stage, const std::vector<TimedTap>& taps, int fps) {
-    StageRunner runner(stage);
+    Scheduler scheduler;
+    StageDriver runner(scheduler, stage, 0);
+    runner.tickAlone();
     const TimeUs end = tickTime(resultsTick(stage.level()) + 2);
     std::size_t nextTap = 0;
     for (std::int64_t frame = 0;; ++frame) {
@@ -76,7 +78,7 @@ void playAt(LevelStage& stage, const std::vector<TimedTap>& taps, int fps) {
             runner.tap(taps[nextTap].at, taps[nextTap].lane);
             ++nextTap;
         }
-        runner.advanceTo(now);
+        runner.runTo(now);
         if (now >= end) break;
     }
 }
@@ -200,7 +202,30 @@ const HostileCase kHostile[] = {
     {"TrailingText", [](const std::string& g, const Replay&) { return g + "x"; }},
     {"Oversized",
      [](const std::string& g, const Replay&) { return g + std::string(kMaxReplayChars, 'A'); }},
-    {"UnknownVersion", [](const std::string& g, const Replay&) { return "2" + g.substr(1); }},
+    {"UnknownVersion", [](const std::string& g, const Replay&) { return "3" + g.substr(1); }},
+    // The delayed form: its delay field missing, zero (that play is the first form), too large.
+    {"DelayedWithoutItsDelay",
+     [](const std::string& g, const Replay&) { return "2" + g.substr(1); }},
+    {"DelayOfZero",
+     [](const std::string&, const Replay& r) {
+         std::string t = encodeReplay(r);
+         const std::string count = "." + std::to_string(r.taps.size()) + ".";
+         t.replace(t.find(count), count.size(), ".0" + count);
+         return "2" + t.substr(1);
+     }},
+    {"DelayTooLarge",
+     [](const std::string&, const Replay& r) {
+         Replay copy = r;
+         copy.inputDelayMs = kMaxInputDelayMs + 1;
+         return encodeReplay(copy);
+     }},
+    {"DelayedArrivalPastTheEnd",
+     [](const std::string&, const Replay& r) {
+         Replay copy = r;
+         copy.inputDelayMs = 100;
+         copy.taps.push_back({tickTime(resultsTick(level(1))) - millis(100), Lane::Verde});
+         return encodeReplay(copy);
+     }},
     {"UnknownLevel",
      [](const std::string& g, const Replay& r) {
          std::string t = g;

@@ -32,7 +32,7 @@ class ResultsPicture : public ::testing::Test {
         return c == nullptr ? "<missing " + name + ">" : c->caption;
     }
 
-    StageDriver d;
+    StageFixture d;
 };
 
 TEST_F(ResultsPicture, LaneRowsAndFiguresShowTheTallyAndTheResults) {
@@ -89,7 +89,7 @@ TEST_F(ResultsPicture, HiddenLaneButtonsTakeNoTapsOnTheResultsFrame) {
 }
 
 TEST(ResultsPictureBeforeTheEnd, PicturesAreHiddenAndLaneButtonsTakeTapsDuringTheSong) {
-    StageDriver d(level(1), {});
+    StageFixture d(level(1), {});
     d.runToFrame(120);
     EXPECT_FALSE(d.stage->resultsPanel().shown());
     EXPECT_FALSE(d.stage->laneStats(Lane::Verde).shown());

@@ -27,9 +27,9 @@ inline const LevelInfo& level(int number) {
     return levelTable()[number - 1];
 }
 
-class StageDriver {
+class StageFixture {
   public:
-    StageDriver(const LevelInfo& level, NoteChart chart, std::string idioma = "EN")
+    StageFixture(const LevelInfo& level, NoteChart chart, std::string idioma = "EN")
         : host(std::move(idioma)),
           stage(std::make_unique<LevelStage>(level, std::move(chart), host)) {}
 

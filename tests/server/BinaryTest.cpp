@@ -26,13 +26,6 @@ extern char** environ;
 namespace gira::server::test {
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 TEST(Binary, KeepsSecretsOutOfItsLogAndDatabaseAndStopsOnSigterm) {
     std::string dir = freshDir();
     std::string db = dir + "/gira.db";
@@ -40,7 +33,7 @@ TEST(Binary, KeepsSecretsOutOfItsLogAndDatabaseAndStopsOnSigterm) {
     ASSERT_GT(server.pid, 0);
     std::string line = server.readLine();
     ASSERT_EQ(line.rfind("listening on 127.0.0.1:", 0), 0u) << line;
-    auto port = static_cast<uint16_t>(std::stoi(line.substr(line.rfind(':') + 1)));
+    const uint16_t port = listeningPort(line);
 
     const std::string pass = "Zebra-Quartz-77";
     auto post = [&](const std::string& file, const form::Fields& f) {
@@ -69,17 +62,17 @@ TEST(Binary, KeepsSecretsOutOfItsLogAndDatabaseAndStopsOnSigterm) {
     ASSERT_EQ(kill(server.pid, SIGTERM), 0);
     EXPECT_EQ(server.wait(std::chrono::seconds(15)), 0);
 
-    std::string log = slurp(dir + "/server.log");
+    std::string log = fileText(dir + "/server.log");
     EXPECT_NE(log.find("getUserData.php 200 ok"), std::string::npos) << log;
     EXPECT_EQ(log.find(pass), std::string::npos);
     EXPECT_EQ(log.find(session), std::string::npos);
     EXPECT_EQ(log.find("$argon2"), std::string::npos);
     for (const char* suffix : {"", "-wal", "-shm"}) {
-        std::string bytes = slurp(db + suffix);
+        std::string bytes = fileText(db + suffix);
         EXPECT_EQ(bytes.find(pass), std::string::npos) << suffix;
         EXPECT_EQ(bytes.find(session), std::string::npos) << suffix;
     }
-    EXPECT_NE(slurp(db).find("$argon2id$"), std::string::npos);
+    EXPECT_NE(fileText(db).find("$argon2id$"), std::string::npos);
 
     // The backup command copies the database; the copy serves as a store.
     Child backup({"backup", dir + "/copy.db", "--db", db}, dir + "/backup.log");
@@ -98,7 +91,7 @@ TEST(Binary, ServesTheWebGameBesideTheRequests) {
     ASSERT_GT(server.pid, 0);
     std::string line = server.readLine();
     ASSERT_EQ(line.rfind("listening on 127.0.0.1:", 0), 0u) << line;
-    auto port = static_cast<uint16_t>(std::stoi(line.substr(line.rfind(':') + 1)));
+    const uint16_t port = listeningPort(line);
 
     const std::string page =
         rawExchange(port, "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
@@ -154,7 +147,7 @@ TEST(Binary, RaisesItsDescriptorLimitAndCapsConnectionsPerClient) {
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &mine), 0);
     std::string line = server.readLine();
     ASSERT_EQ(line.rfind("listening on 127.0.0.1:", 0), 0u) << line;
-    auto port = static_cast<uint16_t>(std::stoi(line.substr(line.rfind(':') + 1)));
+    const uint16_t port = listeningPort(line);
 
     auto [soft, hard] = openFileLimits(server.pid);
     EXPECT_EQ(soft, hard);

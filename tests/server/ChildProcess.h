@@ -9,7 +9,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -75,5 +78,18 @@ class Child {
     FILE* stdoutFile = nullptr;
     bool exited = false;
 };
+
+// The port of the server's "listening on HOST:PORT" line.
+inline uint16_t listeningPort(const std::string& line) {
+    return static_cast<uint16_t>(std::stoi(line.substr(line.rfind(':') + 1)));
+}
+
+// A file's whole content ("" when it cannot be read), such as a child's stderr or its database.
+inline std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
 
 }  // namespace gira::server::test

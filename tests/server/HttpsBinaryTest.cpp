@@ -6,7 +6,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,19 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 void copyOver(const std::string& from, const std::string& to) {
     fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-}
-
-uint16_t portOf(const std::string& listening) {
-    return static_cast<uint16_t>(std::stoi(listening.substr(listening.rfind(':') + 1)));
 }
 
 // Waits until `done` holds; false when it has not within 30 s.
@@ -58,8 +46,9 @@ TEST(HttpsBinary, SighupRenewsTheCertificateWithoutDroppingConnections) {
                   dir + "/live.crt", "--tls-key", dir + "/live.key"},
                  dir + "/server.log");
     const std::string line = server.readLine();
-    ASSERT_EQ(line.rfind("listening on 127.0.0.1:", 0), 0u) << line << readAll(dir + "/server.log");
-    const uint16_t port = portOf(line);
+    ASSERT_EQ(line.rfind("listening on 127.0.0.1:", 0), 0u)
+        << line << fileText(dir + "/server.log");
+    const uint16_t port = listeningPort(line);
     auto served = [&] {
         TlsClient probe(port, pki.crt("ca"));
         return probe.connected() ? probe.peerFingerprint() : probe.error();
@@ -81,8 +70,8 @@ TEST(HttpsBinary, SighupRenewsTheCertificateWithoutDroppingConnections) {
     std::ofstream(dir + "/live.crt") << "not a certificate\n";
     ASSERT_EQ(kill(server.pid, SIGHUP), 0);
     EXPECT_TRUE(eventually([&] {
-        return readAll(dir + "/server.log").find("TLS reload failed") != std::string::npos;
-    })) << readAll(dir + "/server.log");
+        return fileText(dir + "/server.log").find("TLS reload failed") != std::string::npos;
+    })) << fileText(dir + "/server.log");
     EXPECT_EQ(served(), second);
 
     ASSERT_EQ(kill(server.pid, SIGTERM), 0);
@@ -114,36 +103,29 @@ TEST_P(HttpsStart, RefusesWhatItCannotServe) {
     for (const auto& a : c.args) args.push_back(a.starts_with('@') ? dir + "/" + a.substr(1) : a);
     Child server(args, dir + "/server.log");
     EXPECT_EQ(server.wait(std::chrono::seconds(20)), c.status);
-    const std::string log = readAll(dir + "/server.log");
+    const std::string log = fileText(dir + "/server.log");
     EXPECT_NE(log.find(c.message), std::string::npos) << log;
     EXPECT_EQ(server.readLine(), "");  // it never listened
 }
 
+// The arguments naming a certificate and a key, as files of the test's directory.
+std::vector<std::string> tls(const std::string& cert, const std::string& key) {
+    return {"--tls-cert", "@" + cert, "--tls-key", "@" + key};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, HttpsStart,
-    ::testing::Values(StartCase{"MissingCertificate",
-                                {"--tls-cert", "@none.crt", "--tls-key", "@good.key"},
-                                1,
+    ::testing::Values(StartCase{"MissingCertificate", tls("none.crt", "good.key"), 1,
                                 "cannot read TLS certificate"},
-                      StartCase{"MissingKey",
-                                {"--tls-cert", "@good.crt", "--tls-key", "@none.key"},
-                                1,
+                      StartCase{"MissingKey", tls("good.crt", "none.key"), 1,
                                 "cannot read TLS key"},
-                      StartCase{"NotACertificate",
-                                {"--tls-cert", "@garbage.pem", "--tls-key", "@good.key"},
-                                1,
+                      StartCase{"NotACertificate", tls("garbage.pem", "good.key"), 1,
                                 "holds no usable PEM certificate"},
-                      StartCase{"CertificateGivenAsKey",
-                                {"--tls-cert", "@good.crt", "--tls-key", "@good.crt"},
-                                1,
+                      StartCase{"CertificateGivenAsKey", tls("good.crt", "good.crt"), 1,
                                 "holds no unencrypted PEM private key"},
-                      StartCase{"EncryptedKey",
-                                {"--tls-cert", "@good.crt", "--tls-key", "@locked.key"},
-                                1,
+                      StartCase{"EncryptedKey", tls("good.crt", "locked.key"), 1,
                                 "holds no unencrypted PEM private key"},
-                      StartCase{"KeyOfAnotherCertificate",
-                                {"--tls-cert", "@good.crt", "--tls-key", "@other.key"},
-                                1,
+                      StartCase{"KeyOfAnotherCertificate", tls("good.crt", "other.key"), 1,
                                 "does not match the certificate"},
                       StartCase{"CertificateAlone", {"--tls-cert", "@good.crt"}, 2, "go together"},
                       StartCase{"KeyAlone", {"--tls-key", "@good.key"}, 2, "go together"},

@@ -13,7 +13,7 @@
 #include "rhythm/Lanes.h"
 #include "rhythm/Replay.h"
 #include "rhythm/ReplayCheck.h"
-#include "rhythm/StageRunner.h"
+#include "rhythm/StageDriver.h"
 
 namespace gira::server::test {
 namespace {
@@ -40,7 +40,9 @@ MadePlay play(int levelNumber, bool autoplay, unsigned seed = 1,
     Replay profile{std::string(l.key), chartDigest(chart), 1, std::move(open), {}};
     ReplayProfileHost host(profile);
     LevelStage stage(l, chart, host);
-    StageRunner runner(stage);
+    Scheduler scheduler;
+    StageDriver runner(scheduler, stage, 0);
+    runner.tickAlone();
     if (autoplay) {
         stage.setAutoplay(true);
     } else {
@@ -51,7 +53,7 @@ MadePlay play(int levelNumber, bool autoplay, unsigned seed = 1,
             runner.tap(tickTime(targetTickOfLaunch(launch.frame)) + off, launch.lane);
         }
     }
-    runner.advanceTo(tickTime(resultsTick(l)));
+    runner.runTo(tickTime(resultsTick(l)));
     EXPECT_TRUE(stage.results());
     const Replay r = replayOf(stage, chart, host.getItems());
     const auto& res = *stage.results();

@@ -50,7 +50,26 @@ INSTANTIATE_TEST_SUITE_P(
                               "\"a\\x07b\""},
                       // DEL is a control character too, in a text or a path.
                       BadCase{"audio.soundfont = /sf/a\x7f.sf2", "audio.soundfont"},
-                      BadCase{"ads.unit = unit\x7f", "ads.unit"}));
+                      BadCase{"ads.unit = unit\x7f", "ads.unit"},
+                      // Offsets are whole milliseconds within their ranges.
+                      BadCase{"input.offsetMs = 12.5", "input.offsetMs"},
+                      BadCase{"input.offsetMs = -1", "input.offsetMs"},
+                      BadCase{"input.offsetMs = 501", "input.offsetMs"},
+                      BadCase{"audio.offsetMs = -501", "audio.offsetMs"},
+                      BadCase{"audio.offsetMs = 1001", "audio.offsetMs"},
+                      BadCase{"audio.offsetMs =", "audio.offsetMs"},
+                      BadCase{"audio.offsetMs = 40ms", "audio.offsetMs"}));
+
+TEST(Settings, OffsetsAreWholeMillisecondsDefaultingToZero) {
+    Settings s;
+    EXPECT_EQ(s.millis("input.offsetMs"), 0);
+    EXPECT_EQ(s.millis("audio.offsetMs"), 0);
+    ASSERT_FALSE(s.apply("user", "input.offsetMs = 500\naudio.offsetMs = -500"));
+    EXPECT_EQ(s.millis("input.offsetMs"), 500);
+    EXPECT_EQ(s.millis("audio.offsetMs"), -500);
+    ASSERT_FALSE(s.apply("cli", "audio.offsetMs = 1000"));
+    EXPECT_EQ(s.millis("audio.offsetMs"), 1000);
+}
 
 }  // namespace
 }  // namespace gira

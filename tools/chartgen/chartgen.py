@@ -1,5 +1,8 @@
 #!/usr/bin/env python3
-"""Generates the seven note charts (src/levels/charts/<LevelKey>.chart), deterministically.
+"""Generates the levels' note charts (src/levels/charts/<LevelKey>.chart), deterministically.
+
+The levels come from the game itself (`gira --list-levels`): keys, lane counts, launch bounds,
+beats, each level's closest same-lane gap and fixed opening. Nothing here lists the levels.
 
 Every note reaches its target on the level's beat grid: beat k (integer or half-integer) lies at
 tick originTick + k * ticksPerBeat, rounded to a whole tick, and the launch frame is that tick
@@ -12,47 +15,57 @@ an alternation of two lanes, a walk across the lanes, quick changes between neig
 on half beats, or a rest. Note density and the share of half beats rise through the song.
 Lanes are filled to the level table's exact counts; launches on one lane stay far enough apart
 that a note is idle before its lane launches again, except for a few deliberate close pairs that
-give levels 3 to 7 their closest same-lane gap.
+give a level with a closest same-lane gap of its own exactly that gap.
 
 Each level tries seeds "<key>:0", "<key>:1", ... and keeps the first chart that passes every
 chart rule, so the output is the same on every run.
 
 Usage:
-  chartgen.py [--out DIR]   write the charts (default: src/levels/charts of this checkout)
-  chartgen.py --check       exit 1 unless the committed charts equal freshly generated ones
+  chartgen.py [--gira PROGRAM] [--out DIR]   write the charts (default: src/levels/charts of this
+                                             checkout)
+  chartgen.py [--gira PROGRAM] --check       exit 1 unless the committed charts equal freshly
+                                             generated ones
+PROGRAM is the built game (default: the first of build, build-release and build-asan of this
+checkout that holds src/gira).
 """
 
 import argparse
 import math
 import pathlib
 import random
+import subprocess
 import sys
 
 LANE_WORDS = ["Verde", "Roja", "Rosa", "Azul", "Naranja"]
 RUN_TICKS = [24, 24, 25, 24, 26]  # ticks a launched note runs, by lane
 TICKS_LAUNCH_TO_TARGET = 12
-MIN_GAP_EASY = 31  # levels 1 and 2
-CLOSEST_GAP = {3: 21, 4: 21, 5: 11, 6: 10, 7: 9}
-LEVEL1_OPENING = [(235, 1), (270, 1), (288, 0), (323, 2), (348, 1)]  # (frame, lane)
+MIN_GAP_EASY = 31  # a level with no closest gap of its own
 PHRASE_BEATS = 8
 MAX_ATTEMPTS = 2000
 
 
 class Level:
-    def __init__(self, number, key, band, song, counts, first, last, jump, beats):
-        self.number = number
-        self.key = key
-        self.band = band
-        self.song = song
-        self.counts = counts
-        self.lanes = len(counts)
-        self.first = first
-        self.last = last
-        self.jump = jump
-        self.beats = beats
-        self.total = sum(counts)
-        self.origin = first - 1 + TICKS_LAUNCH_TO_TARGET
-        self.tpb = (last - first) / beats
+    """One line of `gira --list-levels`."""
+
+    def __init__(self, line):
+        f = line.rstrip("\n").split("\t")
+        if len(f) != 12:
+            raise SystemExit("chartgen: a level line has %d fields, not 12: %r" % (len(f), line))
+        self.number = int(f[0])
+        self.key = f[1]
+        self.band = f[2]
+        self.song = f[3]
+        self.counts = [int(c) for c in f[4].split(",")]
+        self.lanes = len(self.counts)
+        self.first = int(f[5])
+        self.last = int(f[6])
+        self.jump = int(f[7])
+        self.beats = int(f[9])
+        self.closest = int(f[10])  # 0: none of its own
+        self.opening = [] if f[11] == "-" else [parse_launch(x) for x in f[11].split(",")]
+        self.total = sum(self.counts)
+        self.origin = self.first - 1 + TICKS_LAUNCH_TO_TARGET
+        self.tpb = (self.last - self.first) / self.beats
 
     def frame_of_half(self, h):
         """Launch frame of the note whose target is on half-beat h (beat h / 2)."""
@@ -60,25 +73,23 @@ class Level:
         return target - TICKS_LAUNCH_TO_TARGET + 1
 
     def min_gap(self):
-        return MIN_GAP_EASY if self.number <= 2 else CLOSEST_GAP[self.number]
+        return self.closest if self.closest else MIN_GAP_EASY
 
     def comfortable_gap(self):
         # Far enough apart that the lane's note is idle before it is launched again.
-        return MIN_GAP_EASY if self.number <= 2 else max(RUN_TICKS)
+        return max(RUN_TICKS) if self.closest else MIN_GAP_EASY
 
 
-# The level table (as in src/levels/LevelInfo.cpp).
-LEVELS = [
-    Level(1, "lvl1_1", "Sibaris", "Somos", [22, 26, 24], 235, 2490, 2524, 129),
-    Level(2, "lvl1_2", "Rude City Riot", "Victoria", [29, 39, 38], 127, 3249, 3282, 228),
-    Level(3, "lvl2_1", "G7 Jazz Ska Band", "Black and White Diamond", [24, 47, 28, 48],
-          112, 3779, 3861, 262),
-    Level(4, "lvl2_2", "Mil siluetas", "En la arena", [28, 51, 28, 43], 112, 3826, 3916, 265),
-    Level(5, "lvl3_1", "Underneed", "Hurricane", [56, 54, 65, 42, 33], 184, 3456, 3650, 297),
-    Level(6, "lvl3_2", "Lower Coast Skies", "So lost", [79, 61, 21, 41, 55], 105, 3330, 3517,
-          322),
-    Level(7, "lvl2_3", "Abraxaz", "Seee", [39, 65, 84, 52], 112, 3069, 3130, 329),
-]
+def parse_launch(text):
+    frame, word = text.split(" ")
+    return (int(frame), LANE_WORDS.index(word))
+
+
+def read_levels(gira):
+    """The game's level table, from the built game."""
+    listing = subprocess.run([str(gira), "--list-levels"], check=True, capture_output=True,
+                             text=True).stdout
+    return [Level(line) for line in listing.splitlines() if line and not line.startswith("#")]
 
 
 # ----------------------------------------------------------------------------------------------
@@ -115,10 +126,10 @@ def check_chart(level, launches):
         last_on[lane] = f
     if counts != level.counts:
         problems.append("counts %s != %s" % (counts, level.counts))
-    if level.number >= 3 and closest != CLOSEST_GAP[level.number]:
-        problems.append("closest gap %s != %d" % (closest, CLOSEST_GAP[level.number]))
-    if level.number == 1 and launches[:5] != LEVEL1_OPENING:
-        problems.append("level 1 opening")
+    if level.closest and closest != level.closest:
+        problems.append("closest gap %s != %d" % (closest, level.closest))
+    if launches[:len(level.opening)] != level.opening:
+        problems.append("opening")
     return problems
 
 
@@ -185,7 +196,7 @@ def window_ok(sorted_frames, f, span, cap):
 
 
 def choose_tight_pairs(level, chart, rng, taken):
-    gap = CLOSEST_GAP[level.number]
+    gap = level.closest
     step = round(2 * gap / level.tpb)  # half-beats between the pair's notes
     lo, hi = int(0.25 * 2 * level.beats), int(0.9 * 2 * level.beats)
     candidates = [h for h in range(lo, hi)
@@ -215,18 +226,22 @@ def choose_slots(level, chart, figures, rng):
     cap = level.lanes - 1
     last_h = 2 * level.beats
     taken = set()
-    if level.number == 1:
-        opening_halves = [0, 4, 6, 10, 13]  # beats 0, 2, 3, 5, 6.5 (a tick off at most)
-        for h, (frame, lane) in zip(opening_halves, LEVEL1_OPENING):
+    if level.opening:
+        # Each fixed launch takes the half beat whose frame is nearest its own (a tick off at
+        # most); free notes come after the last of them.
+        h = 0
+        for frame, lane in level.opening:
+            while abs(level.frame_of_half(h + 1) - frame) < abs(level.frame_of_half(h) - frame):
+                h += 1
             chart.frames[h] = frame
             chart.fixed[h] = lane
             taken.add(h)
-        earliest_free = 14
+        earliest_free = h + 1
     else:
         chart.frames[0] = level.frame_of_half(0)
         taken.add(0)
         earliest_free = 1
-    if level.number >= 3 and not choose_tight_pairs(level, chart, rng, taken):
+    if level.closest and not choose_tight_pairs(level, chart, rng, taken):
         return False
     chart.frames[last_h] = level.frame_of_half(last_h)
     taken.add(last_h)
@@ -408,16 +423,27 @@ def render(level, seed, figures, placed):
     return "\n".join(lines) + "\n"
 
 
+def find_gira(root):
+    for build in ("build", "build-release", "build-asan"):
+        candidate = root / build / "src" / "gira"
+        if candidate.is_file():
+            return candidate
+    raise SystemExit("chartgen: no built game found: build it first, or name it with --gira")
+
+
 def main():
     here = pathlib.Path(__file__).resolve().parent
-    default_out = here.parent.parent / "src" / "levels" / "charts"
+    root = here.parent.parent
+    default_out = root / "src" / "levels" / "charts"
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--gira", type=pathlib.Path)
     parser.add_argument("--out", type=pathlib.Path, default=default_out)
     parser.add_argument("--check", action="store_true")
     args = parser.parse_args()
+    levels = read_levels(args.gira or find_gira(root))
 
     stale = []
-    for level in LEVELS:
+    for level in levels:
         seed, figures, placed = generate(level)
         text = render(level, seed, figures, placed)
         path = args.out / ("%s.chart" % level.key)
