@@ -160,5 +160,51 @@ for lang in ES EN; do
   } >"$script"
   "$gira" --headless --script "$script" --data-dir "$data/data" 2> >(grep -v "^\[gira\]" >&2)
   rm -rf "$data"
+
+  # The latency calibration (--calibrate), every step: taps 40 ms late on the light and 90 ms
+  # late on the clicks, saved; then a step 1 with too few taps.
+  data=$(mktemp -d)
+  mkdir -p "$data/data"
+  printf '# my settings\nads.unit = mine\n' >"$data/data/settings.conf"
+  # calibrate_taps LATE_MS COUNT SHOT: a step's taps from its start to its end, SHOT taken 40 ms
+  # after the first (the first beat's light is then on).
+  calibrate_taps() {
+    local late=$1 count=$2 shot=$3 at=0 k
+    for ((k = 0; k < count; k++)); do
+      echo "wait $((1000 + 750 * k + late - at))"
+      echo "tap pad"
+      at=$((1000 + 750 * k + late))
+      if [ "$k" -eq 0 ]; then
+        echo "wait 40"
+        echo "shot $shot"
+        at=$((at + 40))
+      fi
+    done
+    echo "wait $((14500 - at))"
+  }
+  {
+    echo "shot $dir/80-calibrate-language.png"
+    echo "tap b$lang"
+    echo "shot $dir/81-calibrate-intro.png"
+    echo "tap bStart"
+    calibrate_taps 40 16 "$dir/82-calibrate-look.png"
+    echo "shot $dir/83-calibrate-look-result.png"
+    echo "tap bNext"
+    calibrate_taps 90 16 "$dir/84-calibrate-listen.png"
+    echo "shot $dir/85-calibrate-listen-result.png"
+    echo "tap bSave"
+    echo "shot $dir/86-calibrate-saved.png"
+  } >"$data/calibrate.script"
+  {
+    echo "tap b$lang"
+    echo "tap bStart"
+    calibrate_taps 40 5 "$dir/82-calibrate-look.png"
+    echo "shot $dir/87-calibrate-too-few.png"
+  } >"$data/few.script"
+  for run in calibrate few; do
+    "$gira" --headless --calibrate --script "$data/$run.script" --data-dir "$data/data" \
+      > /dev/null 2> >(grep -v "^\[gira\]" >&2)
+  done
+  rm -rf "$data"
 done
 echo "screens: $(find "$out" -name '*.png' | wc -l) pictures in $out"

@@ -113,18 +113,18 @@ std::string_view statusWord(Route route) {
 }
 
 GameApi::GameApi(Store& store, PasswordHasher& hasher, ApiConfig config)
-    : store(store),
-      hasher(hasher),
-      config(config),
-      throttle(store.sharedThrottle(config.throttle)) {
-    if (!throttle) throttle = std::make_unique<LoginThrottle>(config.throttle);
+    : store_(store),
+      hasher_(hasher),
+      config_(config),
+      throttle_(store.sharedThrottle(config.throttle)) {
+    if (!throttle_) throttle_ = std::make_unique<LoginThrottle>(config.throttle);
 }
 
 std::optional<ApiReply> GameApi::quickReply(Route route, const form::Values& fields,
                                             const std::string& address) {
     if (route == Route::Login &&
-        throttle->blocked(foldCase(field(fields, "username")), address, Throttle::Clock::now())) {
-        ++throttled;
+        throttle_->blocked(foldCase(field(fields, "username")), address, Throttle::Clock::now())) {
+        ++throttled_;
         return statusReply(route, "Throttled", Result::Throttled);
     }
     if (route == Route::Register &&
@@ -186,8 +186,8 @@ ApiReply GameApi::login(const form::Values& fields, const std::string& address) 
     std::string_view pass = field(fields, "pass");
     // The quick check let the request queue; this one takes its place among the attempts being
     // checked, so parallel guesses cannot all slip past before the first of them has failed.
-    if (!throttle->admit(nameKey, address, Throttle::Clock::now())) {
-        ++throttled;
+    if (!throttle_->admit(nameKey, address, Throttle::Clock::now())) {
+        ++throttled_;
         return statusReply(Route::Login, "Throttled", Result::Throttled);
     }
     struct Attempt {  // gives the place back if the store fails before an answer
@@ -198,23 +198,23 @@ ApiReply GameApi::login(const form::Values& fields, const std::string& address) 
         ~Attempt() {
             if (open) throttle.abandoned(nameKey, address);
         }
-    } attempt{*throttle, nameKey, address};
-    auto creds = store.credentials(nameKey);
+    } attempt{*throttle_, nameKey, address};
+    auto creds = store_.credentials(nameKey);
     bool right = false;
     if (creds) {
-        right = hasher.verify(creds->passHash, pass);
+        right = hasher_.verify(creds->passHash, pass);
     } else {
-        hasher.verifyDummy(pass);
+        hasher_.verifyDummy(pass);
     }
     attempt.open = false;
     if (!right) {
-        throttle->failed(nameKey, address, Throttle::Clock::now());
+        throttle_->failed(nameKey, address, Throttle::Clock::now());
         return statusReply(Route::Login, "Error", Result::Error);
     }
-    throttle->succeeded(nameKey, address);
+    throttle_->succeeded(nameKey, address);
     std::string token = newSessionToken();
     int64_t now = nowSeconds();
-    store.addSession(creds->playerId, tokenHash(token), now + config.sessionTtlSeconds, now);
+    store_.addSession(creds->playerId, tokenHash(token), now + config_.sessionTtlSeconds, now);
     return {200, form::encode({{"resultado", "OK"}, {"session", token}}), Result::Ok};
 }
 
@@ -224,8 +224,8 @@ ApiReply GameApi::registration(const form::Values& fields) {
     a.nameKey = foldCase(a.name);
     a.email = std::string(field(fields, "email"));
     a.emailKey = foldCase(a.email);
-    a.passHash = hasher.hash(field(fields, "pass"));
-    return fromOutcome(store.createAccount(a));
+    a.passHash = hasher_.hash(field(fields, "pass"));
+    return fromOutcome(store_.createAccount(a));
 }
 
 std::optional<Caller> GameApi::caller(const form::Values& fields) const {
@@ -235,7 +235,7 @@ std::optional<Caller> GameApi::caller(const form::Values& fields) const {
     auto session = fields.find("session");
     if (session != fields.end()) {
         c.tokenHash = tokenHash(session->second);
-    } else if (!config.allowLegacyClients) {
+    } else if (!config_.allowLegacyClients) {
         return std::nullopt;
     }
     return c;
@@ -251,23 +251,23 @@ ApiReply GameApi::account(Route route, const form::Values& fields) {
         case Route::Levels: {
             int level = levelIndex(field(fields, "lvl"));
             if (level < 0) return badFields(*who);
-            return fromOutcome(store.setLevel(*who, level));
+            return fromOutcome(store_.setLevel(*who, level));
         }
         case Route::Logros: {
             auto n = parseAmount(field(fields, "logro"), kLogros);
             if (!n || *n < 1) return badFields(*who);
-            return fromOutcome(store.setLogro(*who, static_cast<int>(*n)));
+            return fromOutcome(store_.setLogro(*who, static_cast<int>(*n)));
         }
         case Route::Items: {
             const Guitar* g = guitarByKey(field(fields, "itemName"));
             auto price = parseAmount(field(fields, "valuePrice"), kMaxPrice);
             if (!g || g->number < 2 || !price || *price != g->price) return badFields(*who);
-            return fromOutcome(store.buyGuitar(*who, g->number, *price));
+            return fromOutcome(store_.buyGuitar(*who, g->number, *price));
         }
         case Route::Quiz: {
             auto fans = parseAmount(field(fields, "fans"), kMaxFansTotal);
             if (!fans) return badFields(*who);
-            return fromOutcome(store.saveQuizFans(*who, *fans));
+            return fromOutcome(store_.saveQuizFans(*who, *fans));
         }
         default:
             return error();
@@ -278,13 +278,13 @@ ApiReply GameApi::badFields(const Caller& who) {
     // The store checks the session inside each write; a request that never reaches a write
     // still has its session checked, so a forged one learns nothing of which fields pass.
     Profile unused;
-    if (store.loadProfile(who, unused) == Outcome::Unauthorized) return unauthorized();
+    if (store_.loadProfile(who, unused) == Outcome::Unauthorized) return unauthorized();
     return error();
 }
 
 ApiReply GameApi::userData(const Caller& who) {
     Profile p;
-    Outcome o = store.loadProfile(who, p);
+    Outcome o = store_.loadProfile(who, p);
     // The profile has no status word: an unknown player (possible only for legacy clients) is
     // a failed exchange, never a 200 that a client would read as an empty profile.
     if (o == Outcome::Refused) return {404, "", Result::Error};
@@ -327,29 +327,30 @@ ApiReply GameApi::score(const form::Values& fields) {
     Play play{level->number - 1, *points, *fans, *cash, {}, {}};
     // The play is proved by its replay: re-played here, it must give exactly these figures.
     if (auto sent = fields.find("replay"); sent != fields.end()) {
-        auto checked = playCheck.check(*level, sent->second, *points, *fans, *cash);
+        auto checked = playCheck_.check(*level, sent->second, *points, *fans, *cash);
         if (!checked) return who ? badFields(*who) : error();
         if (who) {
             // The multiplier the play claims is a guitar the account owns.
             Profile owned;
-            const Outcome o = store.loadProfile(*who, owned);
+            const Outcome o = store_.loadProfile(*who, owned);
             if (o != Outcome::Ok) return fromOutcome(o);
             if (!owned.guitars[static_cast<size_t>(checked->guitar - 1)]) return error();
         }
         play.replay = sent->second;
         play.tapsKey = std::move(checked->tapsKey);
-    } else if (!config.allowUnverifiedScores) {
+    } else if (!config_.allowUnverifiedScores) {
         return who ? badFields(*who) : error();
     }
     if (!who) {
         return fromOutcome(
-            store.saveGuestPlay(guestLabel(field(fields, "username")), play, nowSeconds()));
+            store_.saveGuestPlay(guestLabel(field(fields, "username")), play, nowSeconds()));
     }
-    if (!config.allowUnverifiedScores &&
-        !playPace.admit(who->nameKey, who->requestId, playLength(*level), PlayPace::Clock::now())) {
+    if (!config_.allowUnverifiedScores &&
+        !playPace_.admit(who->nameKey, who->requestId, playLength(*level),
+                         PlayPace::Clock::now())) {
         return error();
     }
-    return fromOutcome(store.saveScore(*who, play));
+    return fromOutcome(store_.saveScore(*who, play));
 }
 
 ApiReply GameApi::replay(const form::Values& fields) {
@@ -358,7 +359,7 @@ ApiReply GameApi::replay(const form::Values& fields) {
     if (level < 0 || rank.size() != 1 || rank[0] < '0' || rank[0] >= '0' + kRankingRows) {
         return {200, "", Result::Error};
     }
-    const std::string text = store.levelReplay(level, rank[0] - '0');
+    const std::string text = store_.levelReplay(level, rank[0] - '0');
     if (text.empty()) return {200, "", Result::Ok};
     return {200, form::encode({{"replay", text}}), Result::Ok};
 }
@@ -367,9 +368,9 @@ ApiReply GameApi::ranking(const form::Values& fields) {
     std::string_view lvl = field(fields, "lvl");
     std::vector<RankRow> rows;
     if (lvl == "total") {
-        rows = store.topTotal(kRankingRows);
+        rows = store_.topTotal(kRankingRows);
     } else if (int level = levelIndex(lvl); level >= 0) {
-        rows = store.topOfLevel(level, kRankingRows);
+        rows = store_.topOfLevel(level, kRankingRows);
     }
     form::Fields out;
     for (size_t i = 0; i < rows.size(); ++i) {

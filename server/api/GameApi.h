@@ -61,10 +61,10 @@ class GameApi {
     // True when handle() answers `route` in microseconds without blocking (a ranking on a store
     // whose rankings are quick): the server then answers it on its I/O thread.
     bool answersAtOnce(Route route) const {
-        return route == Route::Ranking && store.quickRankings();
+        return route == Route::Ranking && store_.quickRankings();
     }
 
-    uint64_t throttledLogins() const { return throttled.load(); }
+    uint64_t throttledLogins() const { return throttled_.load(); }
 
   private:
     ApiReply dispatch(Route route, const form::Values& fields, const std::string& address);
@@ -81,13 +81,13 @@ class GameApi {
     // none was sent.
     std::optional<Caller> caller(const form::Values& fields) const;
 
-    Store& store;
-    PasswordHasher& hasher;
-    ApiConfig config;
-    std::unique_ptr<Throttle> throttle;
-    PlayCheck playCheck;
-    PlayPace playPace;
-    std::atomic<uint64_t> throttled{0};
+    Store& store_;
+    PasswordHasher& hasher_;
+    ApiConfig config_;
+    std::unique_ptr<Throttle> throttle_;
+    PlayCheck playCheck_;
+    PlayPace playPace_;
+    std::atomic<uint64_t> throttled_{0};
 };
 
 }  // namespace gira::server

@@ -14,7 +14,7 @@ constexpr size_t kSweepAt = 100000;
 }  // namespace
 
 void LoginThrottle::prune(Entry& entry, Clock::time_point now) const {
-    while (!entry.failures.empty() && now - entry.failures.front() >= limits.window) {
+    while (!entry.failures.empty() && now - entry.failures.front() >= limits_.window) {
         entry.failures.pop_front();
     }
 }
@@ -47,31 +47,32 @@ void LoginThrottle::sweep(Table& table, Clock::time_point now) {
 
 bool LoginThrottle::blocked(const std::string& nameKey, const std::string& address,
                             Clock::time_point now) {
-    std::lock_guard lock(mutex);
-    const bool name = load(byName, nameKey, now) >= limits.failuresPerName;
-    const bool addr = load(byAddress, address, now) >= limits.failuresPerAddress;
+    std::lock_guard lock(mutex_);
+    const bool name = load(byName_, nameKey, now) >= limits_.failuresPerName;
+    const bool addr = load(byAddress_, address, now) >= limits_.failuresPerAddress;
     return name || addr;
 }
 
 bool LoginThrottle::admit(const std::string& nameKey, const std::string& address,
                           Clock::time_point now) {
-    std::lock_guard lock(mutex);
-    if (load(byName, nameKey, now) >= limits.failuresPerName ||
-        load(byAddress, address, now) >= limits.failuresPerAddress) {
+    std::lock_guard lock(mutex_);
+    if (load(byName_, nameKey, now) >= limits_.failuresPerName ||
+        load(byAddress_, address, now) >= limits_.failuresPerAddress) {
         return false;
     }
-    sweep(byName, now);
-    sweep(byAddress, now);
-    ++byName[nameKey].checking;
-    ++byAddress[address].checking;
+    sweep(byName_, now);
+    sweep(byAddress_, now);
+    ++byName_[nameKey].checking;
+    ++byAddress_[address].checking;
     return true;
 }
 
 void LoginThrottle::failed(const std::string& nameKey, const std::string& address,
                            Clock::time_point now) {
-    std::lock_guard lock(mutex);
-    for (auto [table, key, limit] : {std::tuple{&byName, &nameKey, limits.failuresPerName},
-                                     std::tuple{&byAddress, &address, limits.failuresPerAddress}}) {
+    std::lock_guard lock(mutex_);
+    for (auto [table, key, limit] :
+         {std::tuple{&byName_, &nameKey, limits_.failuresPerName},
+          std::tuple{&byAddress_, &address, limits_.failuresPerAddress}}) {
         auto& entry = (*table)[*key];
         entry.checking = std::max(0, entry.checking - 1);
         entry.failures.push_back(now);
@@ -80,15 +81,15 @@ void LoginThrottle::failed(const std::string& nameKey, const std::string& addres
 }
 
 void LoginThrottle::succeeded(const std::string& nameKey, const std::string& address) {
-    std::lock_guard lock(mutex);
-    byName.erase(nameKey);
-    end(byAddress, address);
+    std::lock_guard lock(mutex_);
+    byName_.erase(nameKey);
+    end(byAddress_, address);
 }
 
 void LoginThrottle::abandoned(const std::string& nameKey, const std::string& address) {
-    std::lock_guard lock(mutex);
-    end(byName, nameKey);
-    end(byAddress, address);
+    std::lock_guard lock(mutex_);
+    end(byName_, nameKey);
+    end(byAddress_, address);
 }
 
 }  // namespace gira::server

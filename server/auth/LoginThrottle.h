@@ -44,7 +44,7 @@ class Throttle {
 
 class LoginThrottle final : public Throttle {
   public:
-    explicit LoginThrottle(ThrottleLimits limits) : limits(limits) {}
+    explicit LoginThrottle(ThrottleLimits limits) : limits_(limits) {}
 
     bool blocked(const std::string& nameKey, const std::string& address,
                  Clock::time_point now) override;
@@ -69,10 +69,10 @@ class LoginThrottle final : public Throttle {
     void prune(Entry& entry, Clock::time_point now) const;
     void sweep(Table& table, Clock::time_point now);
 
-    ThrottleLimits limits;
-    std::mutex mutex;
-    Table byName;
-    Table byAddress;
+    ThrottleLimits limits_;
+    std::mutex mutex_;
+    Table byName_;
+    Table byAddress_;
 };
 
 }  // namespace gira::server

@@ -21,17 +21,17 @@ const char* bytes(std::string_view text) {
 
 }  // namespace
 
-PasswordHasher::PasswordHasher(int parallel) : slots(std::clamp(parallel, 1, 64)) {
+PasswordHasher::PasswordHasher(int parallel) : slots_(std::clamp(parallel, 1, 64)) {
     if (sodium_init() < 0) throw std::runtime_error("libsodium cannot start");
     unsigned char secret[32];
     randombytes_buf(secret, sizeof secret);
-    dummy = hash(std::string_view(reinterpret_cast<const char*>(secret), sizeof secret));
+    dummy_ = hash(std::string_view(reinterpret_cast<const char*>(secret), sizeof secret));
     sodium_memzero(secret, sizeof secret);
 }
 
 std::string PasswordHasher::hash(std::string_view password) {
     char out[crypto_pwhash_STRBYTES];
-    Slot slot(slots);
+    Slot slot(slots_);
     if (crypto_pwhash_str(out, bytes(password), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
         throw std::runtime_error("password hashing failed");
@@ -40,12 +40,12 @@ std::string PasswordHasher::hash(std::string_view password) {
 }
 
 bool PasswordHasher::verify(const std::string& stored, std::string_view password) {
-    Slot slot(slots);
+    Slot slot(slots_);
     return crypto_pwhash_str_verify(stored.c_str(), bytes(password), password.size()) == 0;
 }
 
 void PasswordHasher::verifyDummy(std::string_view password) {
-    (void)verify(dummy, password);
+    (void)verify(dummy_, password);
 }
 
 }  // namespace gira::server

@@ -21,8 +21,8 @@ class PasswordHasher {
     void verifyDummy(std::string_view password);
 
   private:
-    std::counting_semaphore<64> slots;
-    std::string dummy;
+    std::counting_semaphore<64> slots_;
+    std::string dummy_;
 };
 
 }  // namespace gira::server

@@ -22,14 +22,14 @@ std::string_view outcomeLabel(HttpOutcome outcome) {
 
 void Metrics::record(int path, HttpOutcome outcome, std::chrono::nanoseconds latency) {
     if (path < 0 || path >= kPathLabels) path = kPathOther;
-    requests[static_cast<size_t>(path)][static_cast<size_t>(outcome)].fetch_add(
+    requests_[static_cast<size_t>(path)][static_cast<size_t>(outcome)].fetch_add(
         1, std::memory_order_relaxed);
     double seconds = std::chrono::duration<double>(latency).count();
     size_t b = 0;
     while (b < kBuckets.size() && seconds > kBuckets[b]) ++b;
-    buckets[b].fetch_add(1, std::memory_order_relaxed);
-    latencySumNanos.fetch_add(static_cast<uint64_t>(latency.count()), std::memory_order_relaxed);
-    count.fetch_add(1, std::memory_order_relaxed);
+    buckets_[b].fetch_add(1, std::memory_order_relaxed);
+    latencySumNanos_.fetch_add(static_cast<uint64_t>(latency.count()), std::memory_order_relaxed);
+    count_.fetch_add(1, std::memory_order_relaxed);
 }
 
 std::string Metrics::render(uint64_t throttledLogins) const {
@@ -39,7 +39,7 @@ std::string Metrics::render(uint64_t throttledLogins) const {
     out += "# TYPE gira_requests_total counter\n";
     for (int p = 0; p < kPathLabels; ++p) {
         for (int o = 0; o < kOutcomes; ++o) {
-            uint64_t n = requests[static_cast<size_t>(p)][static_cast<size_t>(o)].load();
+            uint64_t n = requests_[static_cast<size_t>(p)][static_cast<size_t>(o)].load();
             if (n == 0) continue;
             std::snprintf(line, sizeof line,
                           "gira_requests_total{path=\"%s\",outcome=\"%s\"} %llu\n",
@@ -53,7 +53,7 @@ std::string Metrics::render(uint64_t throttledLogins) const {
     out += "# TYPE gira_request_duration_seconds histogram\n";
     uint64_t cumulative = 0;
     for (size_t b = 0; b <= kBuckets.size(); ++b) {
-        cumulative += buckets[b].load();
+        cumulative += buckets_[b].load();
         if (b < kBuckets.size()) {
             std::snprintf(line, sizeof line,
                           "gira_request_duration_seconds_bucket{le=\"%g\"} %llu\n", kBuckets[b],
@@ -66,10 +66,10 @@ std::string Metrics::render(uint64_t throttledLogins) const {
         out += line;
     }
     std::snprintf(line, sizeof line, "gira_request_duration_seconds_sum %.9f\n",
-                  static_cast<double>(latencySumNanos.load()) / 1e9);
+                  static_cast<double>(latencySumNanos_.load()) / 1e9);
     out += line;
     std::snprintf(line, sizeof line, "gira_request_duration_seconds_count %llu\n",
-                  static_cast<unsigned long long>(count.load()));
+                  static_cast<unsigned long long>(count_.load()));
     out += line;
     out += "# HELP gira_logins_throttled_total Logins refused at once after repeated failures.\n";
     out += "# TYPE gira_logins_throttled_total counter\n";

@@ -46,10 +46,10 @@ class Metrics {
   private:
     static constexpr std::array<double, 12> kBuckets = {0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025,
                                                         0.05,   0.1,   0.25,   0.5,   1.0,  2.5};
-    std::array<std::array<std::atomic<uint64_t>, kOutcomes>, kPathLabels> requests{};
-    std::array<std::atomic<uint64_t>, kBuckets.size() + 1> buckets{};
-    std::atomic<uint64_t> latencySumNanos{0};
-    std::atomic<uint64_t> count{0};
+    std::array<std::array<std::atomic<uint64_t>, kOutcomes>, kPathLabels> requests_{};
+    std::array<std::atomic<uint64_t>, kBuckets.size() + 1> buckets_{};
+    std::atomic<uint64_t> latencySumNanos_{0};
+    std::atomic<uint64_t> count_{0};
 };
 
 }  // namespace gira::server

@@ -250,36 +250,37 @@ const std::array<StmtText, kStmtCount> kStatements = {{
 // A result that clears itself.
 class Result {
   public:
-    explicit Result(PGresult* r) : r(r) {}
-    ~Result() { PQclear(r); }
+    explicit Result(PGresult* r) : r_(r) {}
+    ~Result() { PQclear(r_); }
     Result(const Result&) = delete;
     Result& operator=(const Result&) = delete;
-    Result(Result&& o) noexcept : r(o.r) { o.r = nullptr; }
-    PGresult* get() const { return r; }
-    int rows() const { return PQntuples(r); }
-    int64_t integer(int row, int col) const { return std::stoll(PQgetvalue(r, row, col)); }
+    Result(Result&& o) noexcept : r_(o.r_) { o.r_ = nullptr; }
+    PGresult* get() const { return r_; }
+    int rows() const { return PQntuples(r_); }
+    int64_t integer(int row, int col) const { return std::stoll(PQgetvalue(r_, row, col)); }
     std::string text(int row, int col) const {
-        return std::string(PQgetvalue(r, row, col), static_cast<size_t>(PQgetlength(r, row, col)));
+        return std::string(PQgetvalue(r_, row, col),
+                           static_cast<size_t>(PQgetlength(r_, row, col)));
     }
     int64_t affected() const {
-        const char* n = PQcmdTuples(r);
+        const char* n = PQcmdTuples(r_);
         return *n ? std::stoll(n) : 0;
     }
 
   private:
-    PGresult* r;
+    PGresult* r_;
 };
 
 class Conn {
   public:
-    explicit Conn(const std::string& url) : url(url) { connect(); }
+    explicit Conn(const std::string& url) : url_(url) { connect(); }
     ~Conn() { PQfinish(pg); }
     Conn(const Conn&) = delete;
     Conn& operator=(const Conn&) = delete;
 
     void connect() {
         if (pg) PQfinish(pg);
-        pg = PQconnectdb(url.c_str());
+        pg = PQconnectdb(url_.c_str());
         if (PQstatus(pg) != CONNECTION_OK) {
             // A constructor that throws runs no destructor: release the handle here.
             std::string why = std::string("cannot connect: ") + PQerrorMessage(pg);
@@ -336,7 +337,7 @@ class Conn {
         const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
         throw PgError(state ? state : "", PQerrorMessage(pg));
     }
-    std::string url;
+    std::string url_;
 };
 
 std::string num(int64_t v) {
@@ -363,13 +364,13 @@ class PgStore final : public Store {
         auto first = std::make_unique<Conn>(url);
         migrate(*first);
         first->prepareAll();
-        idle.push_back(first.get());
-        conns.push_back(std::move(first));
+        idle_.push_back(first.get());
+        conns_.push_back(std::move(first));
         for (int i = 1; i < kPoolSize; ++i) {
             auto c = std::make_unique<Conn>(url);
             c->prepareAll();
-            idle.push_back(c.get());
-            conns.push_back(std::move(c));
+            idle_.push_back(c.get());
+            conns_.push_back(std::move(c));
         }
     }
 
@@ -614,19 +615,19 @@ class PgStore final : public Store {
     }
 
     Conn* acquire() {
-        std::unique_lock lock(mutex);
-        freed.wait(lock, [&] { return !idle.empty(); });
-        Conn* c = idle.back();
-        idle.pop_back();
+        std::unique_lock lock(mutex_);
+        freed_.wait(lock, [&] { return !idle_.empty(); });
+        Conn* c = idle_.back();
+        idle_.pop_back();
         return c;
     }
 
     void release(Conn* c) {
         {
-            std::lock_guard lock(mutex);
-            idle.push_back(c);
+            std::lock_guard lock(mutex_);
+            idle_.push_back(c);
         }
-        freed.notify_one();
+        freed_.notify_one();
     }
 
     static void migrate(Conn& c) {
@@ -662,10 +663,10 @@ class PgStore final : public Store {
         c.script("SELECT pg_advisory_unlock(7331001)");
     }
 
-    std::mutex mutex;
-    std::condition_variable freed;
-    std::vector<std::unique_ptr<Conn>> conns;
-    std::vector<Conn*> idle;
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    std::vector<std::unique_ptr<Conn>> conns_;
+    std::vector<Conn*> idle_;
 };
 
 // The throttle's counts in the login_throttle table: every server on the database sees every
@@ -673,7 +674,7 @@ class PgStore final : public Store {
 // (a login's admission is one short transaction; the hash after it is what takes time).
 class PgThrottle final : public Throttle {
   public:
-    PgThrottle(PgStore& store, const ThrottleLimits& limits) : store(store), limits(limits) {}
+    PgThrottle(PgStore& store, const ThrottleLimits& limits) : store_(store), limits_(limits) {}
 
     // An I/O thread never waits for the database: the shared counts are read when the
     // attempt is admitted, on the hashing threads and before any hash.
@@ -683,14 +684,14 @@ class PgThrottle final : public Throttle {
 
     bool admit(const std::string& nameKey, const std::string& address, Clock::time_point) override {
         const int64_t windowMs =
-            std::chrono::duration_cast<std::chrono::milliseconds>(limits.window).count();
-        const bool sweep = ++admissions % kSweepEvery == 0;
-        return store.tx([&](Conn& c) {
+            std::chrono::duration_cast<std::chrono::milliseconds>(limits_.window).count();
+        const bool sweep = ++admissions_ % kSweepEvery == 0;
+        return store_.tx([&](Conn& c) {
             const int64_t now = c.run(kThrottleLock, {}).integer(0, 1);
             if (sweep) c.run(kThrottleSweep, {num(now - windowMs)});
             auto load = c.run(kThrottleLoad, {nameKey, address, num(now - windowMs)});
-            if (load.integer(0, 0) >= limits.failuresPerName ||
-                load.integer(0, 1) >= limits.failuresPerAddress) {
+            if (load.integer(0, 0) >= limits_.failuresPerName ||
+                load.integer(0, 1) >= limits_.failuresPerAddress) {
                 return false;
             }
             c.run(kThrottleTake, {nameKey, address, num(now)});
@@ -700,7 +701,7 @@ class PgThrottle final : public Throttle {
 
     void failed(const std::string& nameKey, const std::string& address,
                 Clock::time_point) override {
-        store.tx([&](Conn& c) {
+        store_.tx([&](Conn& c) {
             endChecks(c, nameKey, address);
             c.run(kThrottleFail, {nameKey, address});
             return 0;
@@ -708,7 +709,7 @@ class PgThrottle final : public Throttle {
     }
 
     void succeeded(const std::string& nameKey, const std::string& address) override {
-        store.tx([&](Conn& c) {
+        store_.tx([&](Conn& c) {
             c.run(kThrottleClearName, {nameKey});
             c.run(kThrottleEnd, {"1", address});
             return 0;
@@ -717,7 +718,7 @@ class PgThrottle final : public Throttle {
 
     void abandoned(const std::string& nameKey, const std::string& address) override {
         try {
-            store.tx([&](Conn& c) {
+            store_.tx([&](Conn& c) {
                 endChecks(c, nameKey, address);
                 return 0;
             });
@@ -733,9 +734,9 @@ class PgThrottle final : public Throttle {
     }
 
     static constexpr uint64_t kSweepEvery = 1000;  // admissions between sweeps of old rows
-    PgStore& store;
-    ThrottleLimits limits;
-    std::atomic<uint64_t> admissions{0};
+    PgStore& store_;
+    ThrottleLimits limits_;
+    std::atomic<uint64_t> admissions_{0};
 };
 
 std::unique_ptr<Throttle> PgStore::sharedThrottle(const ThrottleLimits& limits) {

@@ -13,6 +13,7 @@
 #include "art/LayoutProbe.h"
 #include "art/Scenes.h"
 #include "art/ScreenPainter.h"
+#include "calibrate/CalibrationRoom.h"
 #include "engine/Clock.h"
 #include "engine/Scheduler.h"
 #include "engine/SongClock.h"
@@ -120,6 +121,12 @@ int Frontend::runScript(std::string_view script, std::string_view fileName) {
     };
     hooks.pollNet = [this] { impl_->platform.http.poll(); };
     hooks.netInFlight = [this] { return impl_->platform.http.inFlight(); };
+    std::unique_ptr<CalibrationRoom> calibration;
+    if (impl_->options.calibrate) {
+        calibration = std::make_unique<CalibrationRoom>(
+            shell, CalibrationPorts{nullptr, impl_->options.userSettingsFile});
+        hooks.stageJson = [&calibration] { return calibration->stateJson(); };
+    }
     auto ensureDisplay = [&](std::string& error) {
         if (!display) {
             SdlDisplayOptions o;
@@ -142,7 +149,11 @@ int Frontend::runScript(std::string_view script, std::string_view fileName) {
         display->endFrame();
         return ok;
     };
-    shell.start();
+    if (calibration) {
+        calibration->open();
+    } else {
+        shell.start();
+    }
     ScriptRunner runner(shell, clock, scheduler, hooks, std::cout, std::cerr);
     return runner.run(script, fileName);
 }
@@ -221,11 +232,18 @@ class WindowRun final : public Frontend::Window {
                 input_.stopTextInput();
             if (options_.showKeyboard) options_.showKeyboard(on);
         };
-        shell_.start();
+        if (options_.calibrate) {
+            calibration_ = std::make_unique<CalibrationRoom>(
+                shell_, CalibrationPorts{audio_.get(), options_.userSettingsFile});
+            calibration_->open();
+        } else {
+            shell_.start();
+        }
         passStart_ = clock_.now();
     }
 
     ~WindowRun() override {
+        calibration_.reset();
         audio_->stopAll();
         display_.reset();
     }
@@ -278,6 +296,11 @@ class WindowRun final : public Frontend::Window {
                 continue;
             }
             const TimeUs at = std::visit([&](const auto& e) { return gameTime(e.time); }, event);
+            if (calibration_ && std::holds_alternative<LaneKeyEvent>(event)) {
+                scheduler_.runUntil(at);
+                calibration_->tap();  // a key taps as a finger does
+                continue;
+            }
             dispatchInput(scheduler_, shell_, rooms_, event, at);
             if (shell_.closed()) return;
         }
@@ -316,7 +339,9 @@ class WindowRun final : public Frontend::Window {
         hooks.pollNet = [this] { platform_.http.poll(); };
         hooks.netInFlight = [this] { return platform_.http.inFlight(); };
         hooks.autoplay = [this](bool on) { rooms_.setAutoplay(on); };
-        hooks.stageJson = [this] { return rooms_.stageJson(); };
+        hooks.stageJson = [this] {
+            return calibration_ ? calibration_->stateJson() : rooms_.stageJson();
+        };
         hooks.saveReplay = [this](const std::string& path, std::string& error) {
             return saveReplayFile(rooms_, path, error);
         };
@@ -365,6 +390,7 @@ class WindowRun final : public Frontend::Window {
     Rooms rooms_;
     std::unique_ptr<Audio> audio_;
     std::unique_ptr<StageSounds> sounds_;
+    std::unique_ptr<CalibrationRoom> calibration_;
     TimeUs offset_ = 0;
     SongClock songClock_;
     bool inLevel_ = false;

@@ -35,6 +35,9 @@ struct FrontendOptions {
     // Told when a text field takes (true) or leaves (false) the keyboard, beside SDL's own text
     // input (a page shows a phone's keyboard).
     std::function<void(bool)> showKeyboard;
+    // The latency calibration instead of the game; it saves into `userSettingsFile`.
+    bool calibrate = false;
+    std::string userSettingsFile;
 };
 
 class Frontend {

@@ -39,13 +39,14 @@ struct Options {
     std::string assetsDir;
     bool autoplay = false;
     std::string watch;
+    bool calibrate = false;
     bool help = false;
     bool listLevels = false;
 };
 
 const char* kUsage =
     "usage: gira [--headless --script FILE] [--data-dir DIR] [--settings FILE]\n"
-    "            [--assets DIR] [--autoplay] [--watch FILE]\n"
+    "            [--assets DIR] [--autoplay] [--watch FILE] [--calibrate]\n"
     "       gira --list-levels\n"
     "  --headless        run with no window on a virtual clock, driven by --script\n"
     "  --script FILE     a script (one command per line): with --headless on a virtual\n"
@@ -59,6 +60,8 @@ const char* kUsage =
     "                    folder, else the source tree)\n"
     "  --autoplay        every level plays itself (a demo)\n"
     "  --watch FILE      plays a replay file (see README, Replays) in the window\n"
+    "  --calibrate       measures the input and audio offsets from your taps and saves\n"
+    "                    them in the user's settings.conf (see README, Calibration)\n"
     "  --list-levels     prints the level table (one level a line, tab-separated) and exits\n"
     "  --help            this text\n";
 
@@ -78,6 +81,8 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
             o.headless = true;
         else if (a == "--autoplay")
             o.autoplay = true;
+        else if (a == "--calibrate")
+            o.calibrate = true;
         else if (a == "--help" || a == "-h")
             o.help = true;
         else if (a == "--list-levels")
@@ -217,6 +222,8 @@ int main(int argc, char** argv) {
     FrontendOptions frontendOptions;
     frontendOptions.autoplay = options->autoplay;
     frontendOptions.watchFile = options->watch;
+    frontendOptions.calibrate = options->calibrate;
+    frontendOptions.userSettingsFile = (fs::path(dataDir) / "settings.conf").string();
     frontendOptions.makeAudio = [](const Settings& s) -> std::unique_ptr<Audio> {
         return std::make_unique<SdlAudio>(SdlAudioOptions{s.get("audio.soundfont")});
     };

@@ -100,7 +100,16 @@ void GameShell::start() {
 }
 
 std::string_view GameShell::screenId() const {
+    if (!roomScreenId_.empty()) return roomScreenId_;
     return screenRow(frame()).id;
+}
+
+void GameShell::showRoomScreen(std::string id, std::unique_ptr<Clip> root) {
+    leaveScreen();
+    roomScreenId_ = std::move(id);
+    screen_ = std::move(root);
+    enteredThisTick_ = true;
+    if (ticker_.count() == 0) ticker_.start(scheduler_.now());
 }
 
 void GameShell::addSetup(std::string_view screenId, std::function<void(Clip&)> setup) {
@@ -140,15 +149,20 @@ void GameShell::displayTick() {
     if (!enteredThisTick_) screen_->tickTree();
 }
 
-void GameShell::enterFrame(int frame) {
-    main_.stop();  // every set-up first stops the sequence on its own frame
+void GameShell::leaveScreen() {
     if (screen_) retired_.push_back(std::move(screen_));
     ++generation_;
+    roomScreenId_.clear();
     presses_.clear();
     if (focused_ != nullptr) {
         focused_ = nullptr;
         if (onTextInput) onTextInput(false);
     }
+}
+
+void GameShell::enterFrame(int frame) {
+    main_.stop();  // every set-up first stops the sequence on its own frame
+    leaveScreen();
     const ScreenRow& row = screenRow(frame);
     const LevelInfo* levelInfo = levelByKey(row.id);
     if (levelInfo != nullptr) {

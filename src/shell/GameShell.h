@@ -111,6 +111,10 @@ class GameShell {
     void addSetup(std::string_view screenId, std::function<void(Clip& root)> setup);
     // Asks the platform to start or stop text entry (a text field got or lost the focus).
     std::function<void(bool)> onTextInput;
+    // A room's own screen outside the main sequence (the calibration's steps): shown at once in
+    // place of the current one under `id`, ticked like any screen, until the next entry. Starts
+    // the display ticks when the shell has not been started.
+    void showRoomScreen(std::string id, std::unique_ptr<Clip> root);
     // Runs after every screen entry, once its set-up is done (the app starts a level's song).
     std::function<void(int frame)> onEnter;
     // When the current level's stage was created (its frame 1; the song's time zero).
@@ -139,6 +143,7 @@ class GameShell {
   private:
     void displayTick();
     void enterFrame(int frame);
+    void leaveScreen();
     void setUp(int frame, Clip& root);
     void setUpStart(int frame, Clip& root);
     void setUpMenus(std::string_view id, Clip& root);
@@ -159,6 +164,7 @@ class GameShell {
     std::unique_ptr<Clip> screen_;    // the current screen's display tree
     std::vector<std::unique_ptr<Clip>> retired_;  // screens left during the current event
     std::uint64_t generation_ = 0;
+    std::string roomScreenId_;  // while a room's own screen is shown
     std::unique_ptr<Timer> tiempo_;
     std::map<std::string, std::vector<std::function<void(Clip&)>>, std::less<>> setups_;
     std::string idioma_;

@@ -1,0 +1,318 @@
+#include "calibrate/CalibrationRoom.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "calibrate/CalibrationTexts.h"
+#include "calibrate/ClickTrack.h"
+#include "calibrate/SettingsFile.h"
+#include "platform/ValueJson.h"
+#include "rhythm/NoteClip.h"
+#include "shell/Settings.h"
+
+namespace gira {
+
+namespace {
+
+using T = CalibrationText;
+
+constexpr const char* kClickSong = "calibration.clicks";
+constexpr int kInputLeast = 0, kInputMost = 500;  // the settings' ranges
+constexpr int kAudioLeast = -500, kAudioMost = 1000;
+constexpr int kFlashFrames = 7;
+
+const char* stepName(CalibrationRoom::Step s) {
+    switch (s) {
+        case CalibrationRoom::Step::Language:
+            return "language";
+        case CalibrationRoom::Step::Intro:
+            return "intro";
+        case CalibrationRoom::Step::Look:
+            return "look";
+        case CalibrationRoom::Step::LookResult:
+            return "lookResult";
+        case CalibrationRoom::Step::Listen:
+            return "listen";
+        case CalibrationRoom::Step::ListenResult:
+            return "listenResult";
+        case CalibrationRoom::Step::Saved:
+            return "saved";
+    }
+    return "";
+}
+
+Control& add(Clip& root, std::unique_ptr<Control> c, std::string look, std::string caption = {}) {
+    c->look = std::move(look);
+    c->caption = std::move(caption);
+    return root.add(std::move(c));
+}
+
+Graphic& text(Clip& root, std::string name, Box box, std::string look, std::string caption) {
+    return static_cast<Graphic&>(
+        add(root, std::make_unique<Graphic>(std::move(name), box), std::move(look), caption));
+}
+
+std::string figure(const std::optional<int>& v) {
+    return v ? std::to_string(*v) : "null";
+}
+
+std::optional<std::string> readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Where the screens put their pieces on the 480x800 stage.
+constexpr Box kTitle = {20, 36, 440, 64};
+constexpr Box kHeading = {20, 116, 440, 48};
+constexpr Box kBody = {28, 176, 424, 340};
+constexpr Box kMarker = {150, 330, 180, 150};
+constexpr Box kPad = {0, 100, 480, 700};
+constexpr Box kPrimary = {60, 540, 360, 84};
+constexpr Box kSecondary = {60, 636, 360, 70};
+constexpr Box kQuit = {120, 718, 240, 58};
+
+}  // namespace
+
+CalibrationRoom::CalibrationRoom(GameShell& shell, CalibrationPorts ports)
+    : shell_(shell), ports_(std::move(ports)) {}
+
+CalibrationRoom::~CalibrationRoom() {
+    if (ports_.audio != nullptr) ports_.audio->stopSong();
+}
+
+void CalibrationRoom::open() {
+    // Rendered while the player reads and taps step 1, so the clicks start on time.
+    if (ports_.audio != nullptr) {
+        ports_.audio->prepareSong(kClickSong, composeClickTrack({kLeadIn, kBeatPeriod, kBeats}));
+    }
+    show(Step::Language);
+}
+
+void CalibrationRoom::show(Step step) {
+    step_ = step;
+    auto root = std::make_unique<Clip>("calibrate", Box{0, 0, kStageWidth, kStageHeight}, 1);
+    root->look = "bg.club";
+    build(*root);
+    shell_.showRoomScreen(std::string("calibrate.") + stepName(step), std::move(root));
+}
+
+void CalibrationRoom::build(Clip& root) {
+    const auto button = [&](const char* name, Box box, std::string look, T caption,
+                            std::function<void()> onTap) {
+        auto& b =
+            static_cast<Button&>(add(root, std::make_unique<Button>(name, box), std::move(look),
+                                     std::string(calibrationText(caption, idioma_))));
+        b.onTap.bind(name, std::move(onTap));
+    };
+    const auto quit = [&] {
+        button("bQuit", kQuit, "button.small", T::Quit, [this] { shell_.close(); });
+    };
+    if (step_ != Step::Language) {
+        text(root, "title", kTitle, "text.title", std::string(calibrationText(T::Title, idioma_)));
+    }
+    switch (step_) {
+        case Step::Language: {
+            text(root, "logo", {60, 100, 360, 170}, "logo", "");
+            text(root, "prompt", {40, 300, 400, 48}, "text.heading", "Elige tu idioma");
+            text(root, "promptEN", {40, 344, 400, 40}, "text.label.center", "Choose your language");
+            const auto choose = [this](const char* idioma) {
+                return [this, idioma] {
+                    idioma_ = idioma;
+                    show(Step::Intro);
+                };
+            };
+            auto& es = add(root, std::make_unique<Button>("bES", Box{70, 420, 340, 96}),
+                           "button.with.flag.es", "Español");
+            static_cast<Button&>(es).onTap.bind("bES", choose("ES"));
+            auto& en = add(root, std::make_unique<Button>("bEN", Box{70, 550, 340, 96}),
+                           "button.with.flag.en", "English");
+            static_cast<Button&>(en).onTap.bind("bEN", choose("EN"));
+            break;
+        }
+        case Step::Intro:
+            text(root, "body", kBody, "text.body", std::string(calibrationText(T::Intro, idioma_)));
+            button("bStart", kPrimary, "button.with.play", T::Start, [this] {
+                show(Step::Look);
+                startBeats();
+            });
+            quit();
+            break;
+        case Step::Look:
+        case Step::Listen: {
+            const bool look = step_ == Step::Look;
+            text(root, "heading", kHeading, "text.heading",
+                 std::string(calibrationText(look ? T::LookHeading : T::ListenHeading, idioma_)));
+            text(root, "body", {28, 176, 424, 60}, "text.label.center",
+                 std::string(calibrationText(look ? T::LookBody : T::ListenBody, idioma_)));
+            auto& pad = static_cast<Button&>(
+                add(root, std::make_unique<Button>("pad", kPad), "button.answer"));
+            pad.onTap.bind("pad", [this] { tap(); });
+            if (look) {
+                text(root, "marker", kMarker, "target.Verde", "");
+                auto& flash =
+                    add(root, std::make_unique<FeedbackClip>("flash", kMarker, kFlashFrames),
+                        "fx.lane.Verde", "hit");
+                (void)flash;
+            }
+            break;
+        }
+        case Step::LookResult:
+        case Step::ListenResult: {
+            const bool look = step_ == Step::LookResult;
+            const TapOffset& o = lastOffset_;
+            std::string body;
+            bool canSave = false;
+            if (!o.millis) {
+                body = calibrationText(T::TooFew, idioma_,
+                                       {std::to_string(o.used), std::to_string(kLeastCountedTaps)});
+            } else if (look) {
+                body = calibrationText(T::LookResult, idioma_,
+                                       {std::to_string(*o.millis), figure(inputMs_),
+                                        std::to_string(o.used), std::to_string(o.dropped)});
+            } else if (!heardMs_) {
+                body = calibrationText(T::NoSound, idioma_, {figure(inputMs_)});
+                canSave = true;
+            } else {
+                body = calibrationText(
+                    T::ListenResult, idioma_,
+                    {figure(heardMs_), figure(inputMs_), std::to_string(*heardMs_ - *inputMs_),
+                     figure(inputMs_), figure(audioMs_), std::to_string(o.used),
+                     std::to_string(o.dropped)});
+                canSave = true;
+            }
+            text(root, "body", kBody, "text.body", body);
+            if (look && o.millis) {
+                button("bNext", kPrimary, "button.with.play", T::Next, [this] {
+                    show(Step::Listen);
+                    startBeats();
+                });
+            }
+            if (canSave)
+                button("bSave", kPrimary, "button.with.check", T::Save, [this] { save(); });
+            button("bAgain", kSecondary, "button", T::Again, [this, look] {
+                show(look ? Step::Look : Step::Listen);
+                startBeats();
+            });
+            quit();
+            break;
+        }
+        case Step::Saved:
+            text(root, "body", kBody, "text.body", message_);
+            if (!saved_) {
+                button("bAgain", kSecondary, "button", T::Again, [this] {
+                    show(Step::Listen);
+                    startBeats();
+                });
+            }
+            quit();
+            break;
+    }
+}
+
+void CalibrationRoom::startBeats() {
+    ++run_;
+    taps_.clear();
+    const TimeUs now = shell_.scheduler().now();
+    const bool listening = step_ == Step::Listen;
+    grid_ = {kLeadIn, kBeatPeriod, kBeats};
+    if (listening) {
+        // The beat is on the song's clock: what the device says it played, as a level follows it.
+        if (ports_.audio != nullptr && !ports_.audio->available()) {
+            // Nothing would sound: there is nothing to tap with.
+            heardMs_.reset();
+            audioMs_.reset();
+            lastOffset_ = {inputMs_, 0, 0};
+            show(Step::ListenResult);
+            return;
+        }
+        songClock_ = SongClock();
+        songClock_.start(now);
+        if (ports_.audio != nullptr) ports_.audio->playSong(kClickSong);
+    } else {
+        grid_.first += now;  // flashes on the scheduler's clock
+    }
+    for (int k = 0; k < kBeats; ++k) {
+        const TimeUs at = (listening ? now : 0) + grid_.first + grid_.period * k;
+        shell_.scheduler().post(at, [this, run = run_, k] {
+            if (run == run_) beat(k);
+        });
+    }
+    // The last beat's taps are in; a sound still on its way has a moment more.
+    const TimeUs end = (listening ? now + kLeadIn : 0) + grid_.first + grid_.period * kBeats;
+    shell_.scheduler().post(end, [this, run = run_] {
+        if (run == run_) finishBeats();
+    });
+}
+
+void CalibrationRoom::beat(int) {
+    if (step_ != Step::Look) return;
+    if (auto* flash = shell_.screen().findAs<FeedbackClip>("flash")) flash->restart();
+}
+
+TimeUs CalibrationRoom::songTime() {
+    const TimeUs now = shell_.scheduler().now();
+    songClock_.update(now, ports_.audio != nullptr ? ports_.audio->songPosition() : std::nullopt);
+    return songClock_.stageTime(now);
+}
+
+void CalibrationRoom::tap() {
+    if (step_ == Step::Look) taps_.push_back(shell_.scheduler().now());
+    if (step_ == Step::Listen) taps_.push_back(songTime());
+}
+
+void CalibrationRoom::finishBeats() {
+    const bool look = step_ == Step::Look;
+    if (ports_.audio != nullptr && !look) ports_.audio->stopSong();
+    lastOffset_ = tapOffset(grid_, taps_);
+    if (lastOffset_.millis) {
+        if (look) {
+            inputMs_ = std::clamp(*lastOffset_.millis, kInputLeast, kInputMost);
+        } else {
+            heardMs_ = *lastOffset_.millis;
+            audioMs_ = std::clamp(*heardMs_ - *inputMs_, kAudioLeast, kAudioMost);
+        }
+    }
+    show(look ? Step::LookResult : Step::ListenResult);
+}
+
+void CalibrationRoom::save() {
+    const std::string& path = ports_.settingsFile;
+    std::string text = readText(path).value_or("");
+    std::string lines = "input.offsetMs = " + figure(inputMs_) + "\n";
+    text = withSetting(text, "input.offsetMs", figure(inputMs_));
+    if (audioMs_) {
+        text = withSetting(text, "audio.offsetMs", figure(audioMs_));
+        lines += "audio.offsetMs = " + figure(audioMs_) + "\n";
+    }
+    // The file must still be one the game starts with (an earlier mistake in it stays refused).
+    Settings check;
+    std::optional<std::string> problem = check.apply(path, text);
+    if (!problem) problem = replaceFile(path, text);
+    saved_ = !problem;
+    message_ = saved_ ? calibrationText(T::Saved, idioma_, {path, lines})
+                      : calibrationText(T::SaveFailed, idioma_, {*problem});
+    shell_.log().line(saved_ ? "calibration saved in " + path
+                             : "calibration not saved: " + *problem);
+    show(Step::Saved);
+}
+
+std::string CalibrationRoom::stateJson() const {
+    std::string out = "{\"step\":\"" + std::string(stepName(step_)) + "\"";
+    out += ",\"idioma\":\"" + idioma_ + "\"";
+    out += ",\"taps\":" + std::to_string(taps_.size());
+    out += ",\"used\":" + std::to_string(lastOffset_.used);
+    out += ",\"dropped\":" + std::to_string(lastOffset_.dropped);
+    out += ",\"inputOffsetMs\":" + figure(inputMs_);
+    out += ",\"heardMs\":" + figure(heardMs_);
+    out += ",\"audioOffsetMs\":" + figure(audioMs_);
+    out += ",\"saved\":" + std::string(saved_ ? "true" : "false");
+    const Control* body = shell_.screen().find("body");
+    out += ",\"text\":" + jsonString(body != nullptr ? body->caption : "") + "}";
+    return out;
+}
+
+}  // namespace gira
