@@ -1,7 +1,9 @@
 // Helpers for bench/server-bench.sh: seed players straight into a store (no argon2 per player),
 // time ranking reads in-process, measure the disk's single-fsync write rate, and time password
-// checks (the hashing pool alone, with its user and kernel CPU time).
+// checks (the hashing pool alone, with its user and kernel CPU time), and make plays that prove
+// themselves for score reports (a session and a replay of its own for each player).
 //   bench_server_tool seed DB COUNT SESSIONS_FILE SESSIONS
+//   bench_server_tool plays DB LEVEL COUNT PLAYS_FILE
 //   bench_server_tool rank DB READS
 //   bench_server_tool fsync DIR SECONDS
 //   bench_server_tool hash THREADS CHECKS
@@ -20,6 +22,10 @@
 #include <vector>
 
 #include "http/CpuBudget.h"
+
+#include "levels/BuiltInCharts.h"
+#include "rhythm/Replay.h"
+#include "rhythm/ReplayCheck.h"
 
 #include "auth/Passwords.h"
 #include "auth/Tokens.h"
@@ -114,6 +120,72 @@ int fsyncRate(const std::string& dir, double limit) {
     return 0;
 }
 
+// The autoplay's taps of `level`, each moved by up to 4 ms either way, differently for each
+// player: a play of its own, re-played by the rhythm core to the figures the server will compute.
+// Lines "name token score fans cash replay" for players 0..COUNT-1 of a seeded store, each with
+// a fresh session.
+int plays(const std::string& db, const std::string& levelKey, long count,
+          const std::string& playsFile) {
+    const gira::LevelInfo* level = gira::levelByKey(levelKey);
+    if (!level) return 2;
+    const auto all = gira::builtInCharts();
+    if (!all.ok()) throw std::runtime_error(all.error);
+    const gira::NoteChart& chart = all.charts[static_cast<size_t>(level->number - 1)];
+    gira::QuietLevelHost host;  // every achievement earned, guitar 1: the results grant nothing
+    gira::LevelStage stage(*level, chart, host);
+    stage.setAutoplay(true);
+    while (!stage.results()) stage.tickTree();
+    const gira::Replay autoplay = gira::replayOf(stage, chart, host.getItems());
+    const gira::TimeUs first = gira::tickTime(gira::judgementStartTick());
+    const gira::TimeUs last = gira::tickTime(gira::resultsTick(*level)) - 1;
+
+    auto store = openStore(db);
+    const auto now = static_cast<int64_t>(time(nullptr));
+    std::vector<std::string> lines(static_cast<size_t>(count));
+    std::atomic<long> next{0};
+    std::atomic<long> failed{0};
+    auto start = Clock::now();
+    // Many threads: each session is a durable write, and waiting writes share one commit.
+    std::vector<std::thread> pool;
+    for (int t = 0; t < 64; ++t) {
+        pool.emplace_back([&] {
+            for (long i; (i = next.fetch_add(1)) < count;) {
+                std::mt19937 rng(static_cast<uint32_t>(i) * 2654435761u);
+                std::uniform_int_distribution<gira::TimeUs> jitter(-4000, 4000);
+                gira::Replay play = autoplay;
+                for (auto& tap : play.taps) tap.at = std::clamp(tap.at + jitter(rng), first, last);
+                std::stable_sort(play.taps.begin(), play.taps.end(),
+                                 [](auto& a, auto& b) { return a.at < b.at; });
+                const std::string text = gira::encodeReplay(play);
+                const auto figures = gira::replayFigures(play, chart);
+                if (!figures || !gira::decodeReplay(text, all.charts)) {
+                    ++failed;  // two taps of a lane at one moment, say: left out
+                    continue;
+                }
+                const std::string name = "player" + std::to_string(i);
+                auto creds = store->credentials(name);
+                if (!creds) throw std::runtime_error(name + " is not seeded");
+                const std::string token = newSessionToken();
+                store->addSession(creds->playerId, tokenHash(token), now + 86400, now);
+                lines[static_cast<size_t>(i)] = name + " " + token + " " +
+                                                std::to_string(figures->score) + " " +
+                                                std::to_string(figures->fans) + " " +
+                                                std::to_string(figures->cash) + " " + text;
+            }
+        });
+    }
+    for (auto& t : pool) t.join();
+    std::FILE* out = std::fopen(playsFile.c_str(), "w");
+    if (!out) return 1;
+    for (const auto& line : lines) {
+        if (!line.empty()) std::fprintf(out, "%s\n", line.c_str());
+    }
+    std::fclose(out);
+    std::printf("%ld plays of %s (%ld left out) in %.1f s\n", count - failed.load(),
+                levelKey.c_str(), failed.load(), seconds(Clock::now() - start));
+    return 0;
+}
+
 double cpuSeconds(const timeval& t) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
 }
@@ -158,6 +230,8 @@ int main(int argc, char** argv) {
     try {
         if (cmd == "seed" && argc == 6)
             return seed(argv[2], std::atol(argv[3]), argv[4], std::atol(argv[5]));
+        if (cmd == "plays" && argc == 6)
+            return plays(argv[2], argv[3], std::atol(argv[4]), argv[5]);
         if (cmd == "rank" && argc == 4) return rank(argv[2], std::atol(argv[3]));
         if (cmd == "fsync" && argc == 4) return fsyncRate(argv[2], std::atof(argv[3]));
         if (cmd == "hash" && argc == 4) return hashRate(std::atoi(argv[2]), std::atol(argv[3]));
@@ -167,6 +241,7 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr,
                  "usage: bench_server_tool seed DB COUNT SESSIONS_FILE SESSIONS | "
+                 "plays DB LEVEL COUNT PLAYS_FILE | "
                  "rank DB READS | fsync DIR SECONDS | hash THREADS CHECKS\n");
     return 2;
 }

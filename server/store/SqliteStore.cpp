@@ -16,8 +16,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "store/Checkpointer.h"
 #include "store/FoldCase.h"
 #include "store/StoredRows.h"
+#include "store/WalSync.h"
 
 namespace gira::server {
 namespace {
@@ -268,6 +270,15 @@ class SqliteStore final : public Store {
             Query q(writer, kMaxSeq);
             nextSeq = (q.step() ? q.integer(0) : 0) + 1;
         }
+        if (inWal(writer)) {
+            // Commits write their frames and go on; the sync thread makes them durable before
+            // anyone hears of them, and checkpoints run on a connection of their own.
+            walSync = std::make_unique<WalSync>(
+                sqlite3_filename_wal(sqlite3_db_filename(writer.db, "main")));
+            execScript(writer, "PRAGMA synchronous=NORMAL;");
+            checkpointer = std::make_unique<Checkpointer>(path, writer.db, kCheckpointPages,
+                                                          kCheckpointPages, 4 * kCheckpointPages);
+        }
         unsigned readers = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
         for (unsigned i = 0; i < readers; ++i) {
             auto c = std::make_unique<Conn>(path);
@@ -285,6 +296,8 @@ class SqliteStore final : public Store {
         }
         wake.notify_all();
         writerThread.join();
+        walSync.reset();  // answers the last commits once they are synced
+        checkpointer.reset();
     }
 
     Outcome createAccount(const NewAccount& a) override {
@@ -477,6 +490,14 @@ class SqliteStore final : public Store {
         std::promise<Outcome> done;
     };
 
+    // Where a checkpoint starts (4 KiB pages): a log of some MiB, copied back in one pass.
+    static constexpr int kCheckpointPages = 2000;
+
+    static bool inWal(Conn& c) {
+        Query q(c, "PRAGMA journal_mode");
+        return q.step() && q.text(0) == "wal";
+    }
+
     static Outcome resolve(Conn& c, const Caller& caller, int64_t& id) {
         if (caller.tokenHash) {
             Query q(c, kSessionPlayer);
@@ -564,53 +585,77 @@ class SqliteStore final : public Store {
 
     void writeLoop() {
         constexpr size_t kMaxBatch = 512;
-        std::vector<Job*> batch;
-        std::vector<Outcome> results;
-        std::vector<std::exception_ptr> errors;
         for (;;) {
+            auto batch = std::make_shared<Batch>();
             {
                 std::unique_lock lock(mutex);
                 wake.wait(lock, [&] { return stopping || !queue.empty(); });
                 if (queue.empty()) return;  // stopping and drained
                 size_t n = std::min(queue.size(), kMaxBatch);
-                batch.assign(queue.begin(), queue.begin() + static_cast<long>(n));
+                batch->jobs.assign(queue.begin(), queue.begin() + static_cast<long>(n));
                 queue.erase(queue.begin(), queue.begin() + static_cast<long>(n));
             }
-            results.assign(batch.size(), Outcome::Refused);
-            errors.assign(batch.size(), nullptr);
-            std::exception_ptr batchError;
-            int64_t seqBefore = nextSeq;
-            try {
-                exec(writer, kBegin);
-                for (size_t i = 0; i < batch.size(); ++i) {
-                    exec(writer, kSavepoint);
-                    try {
-                        results[i] = batch[i]->run(writer);
-                        exec(writer, kRelease);
-                    } catch (...) {
-                        errors[i] = std::current_exception();
-                        exec(writer, kRollbackTo);
-                        exec(writer, kRelease);
-                    }
-                }
-                exec(writer, kCommit);
-            } catch (...) {
-                batchError = std::current_exception();
-                if (!sqlite3_get_autocommit(writer.db))
-                    sqlite3_exec(writer.db, kRollback, nullptr, nullptr, nullptr);
-                nextSeq = seqBefore;
+            if (checkpointer) checkpointer->beginWrite();
+            bool committed = runBatch(*batch);
+            if (checkpointer) checkpointer->endWrite();
+            if (committed && walSync) {
+                walSync->whenSynced([batch](std::exception_ptr failed) { batch->answer(failed); });
+            } else {
+                batch->answer(nullptr);
             }
-            for (size_t i = 0; i < batch.size(); ++i) {
-                auto& done = batch[i]->done;
+        }
+    }
+
+    // One transaction's jobs and what each came to; answered once the transaction is durable.
+    struct Batch {
+        std::vector<Job*> jobs;
+        std::vector<Outcome> results;
+        std::vector<std::exception_ptr> errors;
+        std::exception_ptr batchError;
+
+        void answer(std::exception_ptr failedSync) {
+            for (size_t i = 0; i < jobs.size(); ++i) {
+                auto& done = jobs[i]->done;
                 if (batchError) {
                     done.set_exception(batchError);
+                } else if (failedSync) {
+                    done.set_exception(failedSync);
                 } else if (errors[i]) {
                     done.set_exception(errors[i]);
                 } else {
                     done.set_value(results[i]);
                 }
             }
-            batch.clear();
+        }
+    };
+
+    // Runs the jobs in one transaction, each in a savepoint of its own; false when the
+    // transaction failed as a whole (then nothing of it was kept).
+    bool runBatch(Batch& b) {
+        b.results.assign(b.jobs.size(), Outcome::Refused);
+        b.errors.assign(b.jobs.size(), nullptr);
+        int64_t seqBefore = nextSeq;
+        try {
+            exec(writer, kBegin);
+            for (size_t i = 0; i < b.jobs.size(); ++i) {
+                exec(writer, kSavepoint);
+                try {
+                    b.results[i] = b.jobs[i]->run(writer);
+                    exec(writer, kRelease);
+                } catch (...) {
+                    b.errors[i] = std::current_exception();
+                    exec(writer, kRollbackTo);
+                    exec(writer, kRelease);
+                }
+            }
+            exec(writer, kCommit);
+            return true;
+        } catch (...) {
+            b.batchError = std::current_exception();
+            if (!sqlite3_get_autocommit(writer.db))
+                sqlite3_exec(writer.db, kRollback, nullptr, nullptr, nullptr);
+            nextSeq = seqBefore;
+            return false;
         }
     }
 
@@ -646,6 +691,8 @@ class SqliteStore final : public Store {
     std::condition_variable readerFree;
     std::deque<Job*> queue;
     bool stopping = false;
+    std::unique_ptr<WalSync> walSync;
+    std::unique_ptr<Checkpointer> checkpointer;
     std::thread writerThread;
 };
 

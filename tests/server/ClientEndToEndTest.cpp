@@ -38,13 +38,7 @@ class ClientEndToEnd : public StoreTest {
         replies.hooks() = hooks;
     }
     // Drives the exchanges until none is in flight.
-    void settle() {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        do {
-            http.wait(5);
-        } while (http.inFlight() > 0 && std::chrono::steady_clock::now() < end);
-        http.poll();
-    }
+    void settle() { test::settle(http); }
     void login(const std::string& name, const std::string& pass) {
         client->validateUser(
             name, pass, [this, name](const form::Values& v) { replies.completeHandler(name, v); });

@@ -47,25 +47,12 @@ std::unique_ptr<RawClient> busyRawClient(const char* source, uint16_t port) {
     return c;
 }
 
-class ConnectionLimit : public ::testing::Test {
-  protected:
-    void SetUp() override { db = TestStore::open("sqlite"); }
-    TestServer& start(HttpConfig http) {
-        server = std::make_unique<TestServer>(db->store(), ApiConfig{}, http);
-        return *server;
-    }
-    void TearDown() override {
-        server.reset();
-        db.reset();
-    }
-    std::unique_ptr<TestStore> db;
-    std::unique_ptr<TestServer> server;
-};
+class ConnectionLimit : public SqliteServerTest {};
 
 TEST_F(ConnectionLimit, OneAddressCannotHoldMoreThanItsShare) {
     HttpConfig http;
     http.maxConnectionsPerClient = 4;
-    auto& s = start(http);
+    auto& s = start({}, http);
     std::vector<std::unique_ptr<RawClient>> held;
     for (int i = 0; i < 4; ++i) held.push_back(std::make_unique<RawClient>("127.0.0.1", s.port()));
     // Connections are taken in the order they came: these find the address's share used up.
@@ -83,7 +70,7 @@ TEST_F(ConnectionLimit, OneAddressCannotHoldMoreThanItsShare) {
 TEST_F(ConnectionLimit, AtTheLimitAnIdleConnectionMakesRoom) {
     HttpConfig http;
     http.maxConnections = 6;
-    auto& s = start(http);
+    auto& s = start({}, http);
     std::vector<std::unique_ptr<RawClient>> idle;
     for (int i = 0; i < 6; ++i) idle.push_back(std::make_unique<RawClient>("127.0.0.1", s.port()));
     EXPECT_EQ(healthFrom("127.0.0.2", s.port()), "HTTP/1.1 200 OK");
@@ -95,7 +82,7 @@ TEST_F(ConnectionLimit, AtTheLimitAnIdleConnectionMakesRoom) {
 TEST_F(ConnectionLimit, AtTheLimitWithNoneIdleANewConnectionIsRefused) {
     HttpConfig http;
     http.maxConnections = 4;
-    auto& s = start(http);
+    auto& s = start({}, http);
     std::vector<std::unique_ptr<RawClient>> busy;
     for (int i = 0; i < 4; ++i) busy.push_back(busyRawClient("127.0.0.1", s.port()));
     EXPECT_EQ(healthFrom("127.0.0.2", s.port()), "HTTP/1.1 503 Service Unavailable");

@@ -18,6 +18,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "platform/curl/CurlHttpClient.h"
+
 namespace gira::server::test {
 
 namespace asio = boost::asio;
@@ -47,19 +49,36 @@ Response request(uint16_t port, const std::string& target, const std::string& bo
     return out;
 }
 
-std::string rawExchange(uint16_t port, const std::string& bytes) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) throw std::runtime_error("socket");
-    timeval tv{5, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+int connectLoopback(uint16_t port, std::chrono::seconds timeout) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    if (timeout.count() > 0) {
+        timeval tv{static_cast<time_t>(timeout.count()), 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         close(fd);
-        throw std::runtime_error("connect");
+        return -1;
     }
+    return fd;
+}
+
+void settle(CurlHttpClient& http) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        http.wait(5);
+    } while (http.inFlight() > 0 && std::chrono::steady_clock::now() < end);
+    http.poll();
+}
+
+std::string rawExchange(uint16_t port, const std::string& bytes) {
+    const int fd = connectLoopback(port, std::chrono::seconds(5));
+    if (fd < 0) throw std::runtime_error("connect");
     size_t sent = 0;
     while (sent < bytes.size()) {
         ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
@@ -77,33 +96,33 @@ std::string rawExchange(uint16_t port, const std::string& bytes) {
     return out;
 }
 
-RawClient::RawClient(const char* source, uint16_t port) : fd(socket(AF_INET, SOCK_STREAM, 0)) {
+RawClient::RawClient(const char* source, uint16_t port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
     sockaddr_in from{};
     from.sin_family = AF_INET;
     inet_pton(AF_INET, source, &from.sin_addr);
-    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    EXPECT_EQ(connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
 }
 
 RawClient::~RawClient() {
-    close(fd);
+    close(fd_);
 }
 
 void RawClient::send(const std::string& bytes) const {
-    EXPECT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+    EXPECT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
               static_cast<ssize_t>(bytes.size()));
 }
 
 std::string RawClient::receive(std::chrono::milliseconds wait, bool untilClose) const {
     std::string out;
-    pollfd p{fd, POLLIN, 0};
+    pollfd p{fd_, POLLIN, 0};
     while (poll(&p, 1, static_cast<int>(wait.count())) == 1) {
         char buf[1024];
-        ssize_t n = recv(fd, buf, sizeof buf, 0);
+        ssize_t n = recv(fd_, buf, sizeof buf, 0);
         if (n <= 0) break;
         out.append(buf, static_cast<size_t>(n));
         if (!untilClose && out.find("\r\n\r\n") != std::string::npos) break;
@@ -112,10 +131,10 @@ std::string RawClient::receive(std::chrono::milliseconds wait, bool untilClose) 
 }
 
 bool RawClient::closedByServer(std::chrono::milliseconds wait) const {
-    pollfd p{fd, POLLIN, 0};
+    pollfd p{fd_, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(wait.count())) != 1) return false;
     char c;
-    return recv(fd, &c, 1, MSG_PEEK) <= 0;
+    return recv(fd_, &c, 1, MSG_PEEK) <= 0;
 }
 
 std::string freshDir() {
@@ -185,14 +204,14 @@ TestServer::TestServer(Store& store, ApiConfig apiConfig, HttpConfig http, bool 
     http.port = 0;
     http.logRequests = false;
     basePath = normalizeBasePath(http.basePath);
-    api = std::make_unique<GameApi>(store, hasher, apiConfig);
-    server = std::make_unique<HttpServer>(*api, http);
-    thread = std::thread([this] { server->run(); });
+    api_ = std::make_unique<GameApi>(store, hasher_, apiConfig);
+    server_ = std::make_unique<HttpServer>(*api_, http);
+    thread_ = std::thread([this] { server_->run(); });
 }
 
 TestServer::~TestServer() {
-    server->stop();
-    thread.join();
+    server_->stop();
+    thread_.join();
 }
 
 Response TestServer::post(const std::string& file, const form::Fields& fields) const {

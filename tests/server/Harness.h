@@ -16,6 +16,10 @@
 #include "net/FormCodec.h"
 #include "store/Store.h"
 
+namespace gira {
+class CurlHttpClient;
+}
+
 namespace gira::server::test {
 
 struct Response {
@@ -27,6 +31,13 @@ struct Response {
         return it == vars.end() ? "<none>" : it->second;
     }
 };
+
+// A TCP socket connected to 127.0.0.1:`port`; receiving and sending give up after `timeout`
+// (zero: never). -1 when it cannot connect.
+int connectLoopback(uint16_t port, std::chrono::seconds timeout = std::chrono::seconds(0));
+
+// Runs `http`'s exchanges until none is in flight (20 s at most), then their completions.
+void settle(CurlHttpClient& http);
 
 // One POST (or GET when `method` says so) on a new connection.
 Response request(uint16_t port, const std::string& target, const std::string& body,
@@ -52,7 +63,7 @@ class RawClient {
     bool closedByServer(std::chrono::milliseconds wait) const;
 
   private:
-    int fd;
+    int fd_;
 };
 
 // A directory of its own under GIRA_TEST_TMP (or /tmp) for this test.
@@ -84,8 +95,8 @@ class TestServer {
     // figures); the tests of the proof itself ask for the server's default.
     TestServer(Store& store, ApiConfig api = {}, HttpConfig http = {}, bool verifyScores = false);
     ~TestServer();
-    uint16_t port() const { return server->port(); }
-    HttpServer& http() { return *server; }
+    uint16_t port() const { return server_->port(); }
+    HttpServer& http() { return *server_; }
 
     Response post(const std::string& file, const form::Fields& fields) const;
     // Registration and login through HTTP; login returns the session ("" when refused).
@@ -96,10 +107,10 @@ class TestServer {
     std::string basePath = "/";
 
   private:
-    PasswordHasher hasher{2};
-    std::unique_ptr<GameApi> api;
-    std::unique_ptr<HttpServer> server;
-    std::thread thread;
+    PasswordHasher hasher_{2};
+    std::unique_ptr<GameApi> api_;
+    std::unique_ptr<HttpServer> server_;
+    std::thread thread_;
 };
 
 // A logged-in player and its account requests (username and session added to the fields).
@@ -114,13 +125,10 @@ struct Player {
 // Registers and logs in `name` (password "pw-" + name, e-mail name@example.com).
 Player newPlayer(const TestServer& server, const std::string& name);
 
-// The semantic tests run against every store: parameterized by the store's kind.
-class StoreTest : public ::testing::TestWithParam<std::string> {
+// A test's server on its test store, started with the configuration the test needs.
+template <class Base>
+class ServerFixture : public Base {
   protected:
-    void SetUp() override {
-        db = TestStore::open(GetParam());
-        if (!db) GTEST_SKIP() << "GIRA_TEST_PG is not set";
-    }
     void TearDown() override {
         server.reset();
         db.reset();
@@ -132,6 +140,21 @@ class StoreTest : public ::testing::TestWithParam<std::string> {
     }
     std::unique_ptr<TestStore> db;
     std::unique_ptr<TestServer> server;
+};
+
+// The semantic tests run against every store: parameterized by the store's kind.
+class StoreTest : public ServerFixture<::testing::TestWithParam<std::string>> {
+  protected:
+    void SetUp() override {
+        db = TestStore::open(GetParam());
+        if (!db) GTEST_SKIP() << "GIRA_TEST_PG is not set";
+    }
+};
+
+// The HTTP front's tests, which any store serves: SQLite.
+class SqliteServerTest : public ServerFixture<::testing::Test> {
+  protected:
+    void SetUp() override { db = TestStore::open("sqlite"); }
 };
 
 #define GIRA_ALL_STORES ::testing::Values(std::string("sqlite"), std::string("postgresql"))

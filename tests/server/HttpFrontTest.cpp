@@ -15,20 +15,7 @@
 namespace gira::server::test {
 namespace {
 
-class HttpFront : public ::testing::Test {
-  protected:
-    void SetUp() override { db = TestStore::open("sqlite"); }
-    TestServer& start(ApiConfig api = {}, HttpConfig http = {}) {
-        server = std::make_unique<TestServer>(db->store(), api, http);
-        return *server;
-    }
-    void TearDown() override {
-        server.reset();
-        db.reset();
-    }
-    std::unique_ptr<TestStore> db;
-    std::unique_ptr<TestServer> server;
-};
+class HttpFront : public SqliteServerTest {};
 
 std::string statusLine(const std::string& raw) {
     return raw.substr(0, raw.find("\r\n"));
@@ -166,13 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(HttpFront, AHeaderThatNeverEndsIsCutAtTheLimit) {
     auto& s = start();
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    const int fd = connectLoopback(s.port());
     ASSERT_GE(fd, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(s.port());
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     // A few lines at a time, so that the server reads it in small parts, and never the empty
     // line that would end it.
     std::string part = "GET /healthz HTTP/1.1\r\n";

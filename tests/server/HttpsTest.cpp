@@ -51,13 +51,7 @@ struct GameClient {
         : http(HttpLimits{}, caFile),
           client(
               http, base, [] { return 0; }, nullptr, &log) {}
-    void settle() {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        do {
-            http.wait(5);
-        } while (http.inFlight() > 0 && std::chrono::steady_clock::now() < end);
-        http.poll();
-    }
+    void settle() { test::settle(http); }
     CurlHttpClient http;
     MemoryDebugLog log;
     GameServerClient client;
@@ -198,12 +192,8 @@ TEST_F(HttpsServer, StalledHandshakesDoNotStarveTheHealthCheckAndAreCut) {
     // Half say nothing at all; half begin a ClientHello and never finish it.
     std::vector<int> stalled;
     for (int i = 0; i < 160; ++i) {
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(server.port());
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        const int fd = connectLoopback(server.port());
+        ASSERT_GE(fd, 0);
         if (i % 2 == 1) {
             static const char partialHello[] = "\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03";
             send(fd, partialHello, sizeof partialHello - 1, MSG_NOSIGNAL);

@@ -89,15 +89,8 @@ TlsClient::TlsClient(uint16_t port, const std::string& caFile, const std::string
         error_ = "cannot load " + caFile;
         return;
     }
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    timeval tv{5, 0};
-    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    fd_ = connectLoopback(port, std::chrono::seconds(5));
+    if (fd_ < 0) {
         error_ = "connect failed";
         return;
     }
