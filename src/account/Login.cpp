@@ -2,7 +2,9 @@
 
 #include <string>
 
-#include "shell/GameShell.h"
+#include "account/AccountScreens.h"
+#include "shell/ScreenBinding.h"
+#include "shell/ScreenContext.h"
 
 namespace gira {
 
@@ -11,7 +13,7 @@ namespace {
 constexpr const char* kScreen = "loginConReg";
 
 // A tap on `bPlay`: the fields go out as typed, untested; every tap sends one more validation.
-void validateUser(GameShell& shell) {
+void validateUser(ScreenContext& shell) {
     Clip& root = shell.screen();
     const std::string user = fieldText(root, "tUser");
     // A login's replies count only on the login screen entry that sent them: the player who
@@ -24,7 +26,7 @@ void validateUser(GameShell& shell) {
 }
 
 // Validation "OK" for the name sent in that validation; the order is the game's.
-void loginAccepted(GameShell& shell, const std::string& username) {
+void loginAccepted(ScreenContext& shell, const std::string& username) {
     if (auto* play = shell.screen().find("bPlay")) play->visible = false;
     PlayerProfile& profile = shell.profile();
     profile.putUser(username);
@@ -37,7 +39,7 @@ void loginAccepted(GameShell& shell, const std::string& username) {
     profile.guardarDatosGuest("username");
 }
 
-void loginRefused(GameShell& shell) {
+void loginRefused(ScreenContext& shell) {
     auto* info = shell.screen().findAs<TextField>("tInfoUser");
     if (info == nullptr) return;
     const std::string& idioma = shell.getIdioma();
@@ -50,12 +52,24 @@ void loginRefused(GameShell& shell) {
 
 }  // namespace
 
-void installLogin(GameShell& shell) {
-    // The shell's own set-up shows the buttons, masks tPass, fills tUser from the record and
-    // binds the registration and back buttons.
-    shell.addSetup(kScreen, [&shell](Clip& root) {
-        bindTap(root, "bPlay", "validateUser", [&shell] { validateUser(shell); });
-    });
+void installLogin(ScreenContext& shell) {
+    shell.addScreen({.frame = 8,
+                     .id = kScreen,
+                     .back = "menu1",
+                     .what = "account login",
+                     .layout = layOutLogin,
+                     .setUp = [&shell](Clip& root) {
+                         const std::string& idioma = shell.getIdioma();
+                         setVisible(root, "bPlay", true);
+                         showLanguage(root, "fondo", idioma);
+                         pairButtons(root, "bRegistro", idioma, "gotoRegistro",
+                                     [&shell] { shell.gotoScreen("registro"); });
+                         if (auto* pass = root.findAs<TextField>("tPass")) pass->masked = true;
+                         if (auto name = shell.profile().cargarUsuario("username")) {
+                             setText(root, "tUser", *name);
+                         }
+                         bindTap(root, "bPlay", "validateUser", [&shell] { validateUser(shell); });
+                     }});
     ServerHooks& hooks = shell.replies().hooks();
     hooks.onLoginAccepted = [&shell](const std::string& name) { loginAccepted(shell, name); };
     hooks.onLoginRefused = [&shell] { loginRefused(shell); };

@@ -5,9 +5,10 @@
 
 namespace gira {
 
-class GameShell;
+class ScreenContext;
 
-// Binds `bPlay` on every entry of "loginConReg" and fills the shell's login reply hooks.
-void installLogin(GameShell& shell);
+// Adds the login screen ("loginConReg": `bPlay` validates on every entry) and fills the login
+// reply hooks.
+void installLogin(ScreenContext& shell);
 
 }  // namespace gira

@@ -1,7 +1,9 @@
 #include "account/Registration.h"
 
+#include "account/AccountScreens.h"
 #include "net/EmailPattern.h"
-#include "shell/GameShell.h"
+#include "shell/ScreenBinding.h"
+#include "shell/ScreenContext.h"
 #include "shell/Texts.h"
 
 namespace gira {
@@ -15,14 +17,14 @@ void say(Control& root, std::string_view text) {
 }
 
 // The register button of the current language.
-Control* registerButton(GameShell& shell) {
+Control* registerButton(ScreenContext& shell) {
     const std::string& idioma = shell.getIdioma();
     if (idioma == "ES") return shell.screen().find("bRegistro");
     if (idioma == "EN") return shell.screen().find("bRegistroEN");
     return nullptr;
 }
 
-void submit(GameShell& shell) {
+void submit(ScreenContext& shell) {
     Clip& root = shell.screen();
     const std::string user = fieldText(root, "tUser");
     const std::string mail = fieldText(root, "tMail");
@@ -42,7 +44,7 @@ void submit(GameShell& shell) {
     }));
 }
 
-void controlReg(GameShell& shell, RegistrationReply reply) {
+void controlReg(ScreenContext& shell, RegistrationReply reply) {
     if (shell.screenId() != kScreen) return;
     const std::string& idioma = shell.getIdioma();
     Control& root = shell.screen();
@@ -84,13 +86,28 @@ FormVerdict validaCampos(std::string_view idioma, const std::string& user, const
     return {true, {}};
 }
 
-void installRegistration(GameShell& shell) {
-    // The shell's own set-up shows the language's buttons, binds the privacy, terms and back
-    // buttons; both register buttons lead here.
-    shell.addSetup(kScreen, [&shell](Clip& root) {
-        bindTap(root, "bRegistro", "validaCampos", [&shell] { submit(shell); });
-        bindTap(root, "bRegistroEN", "validaCampos", [&shell] { submit(shell); });
-    });
+void installRegistration(ScreenContext& shell) {
+    shell.addScreen({.frame = 9,
+                     .id = kScreen,
+                     .back = "loginConReg",
+                     .what = "account registration",
+                     .layout = layOutRegistration,
+                     .setUp = [&shell](Clip& root) {
+                         const std::string& idioma = shell.getIdioma();
+                         showLanguage(root, "fondo", idioma);
+                         // Both register buttons lead to `validaCampos`.
+                         setVisible(root, "bRegistro", idioma == "ES");
+                         setVisible(root, "bRegistroEN", idioma == "EN");
+                         const std::string site = shell.settings().get("web.site");
+                         pairButtons(root, "bPrivacidad", idioma, "gotoPrivacity", [&shell, site] {
+                             shell.browser().open(site + "privacy.php");
+                         });
+                         pairButtons(root, "bTerminos", idioma, "gotoTerms", [&shell, site] {
+                             shell.browser().open(site + "terms_of_use.php");
+                         });
+                         bindTap(root, "bRegistro", "validaCampos", [&shell] { submit(shell); });
+                         bindTap(root, "bRegistroEN", "validaCampos", [&shell] { submit(shell); });
+                     }});
     shell.replies().hooks().onRegistration = [&shell](RegistrationReply reply) {
         controlReg(shell, reply);
     };

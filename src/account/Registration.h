@@ -8,11 +8,11 @@
 
 namespace gira {
 
-class GameShell;
+class ScreenContext;
 
-// Binds both register buttons to `validaCampos` on every entry and fills the registration
-// reply hook.
-void installRegistration(GameShell& shell);
+// Adds the registration screen ("registro": both register buttons lead to `validaCampos`) and
+// fills the registration reply hook.
+void installRegistration(ScreenContext& shell);
 
 // The form test's verdict: the message of the first failing test in the language, or empty
 // when the form passes (an unknown language gets an empty message for a failing test too, so

@@ -35,32 +35,13 @@ Rooms::Rooms(GameShell& shell) : shell_(shell), host_(shell) {
     installAccount(shell);
     installRanking(shell);
     quiz_ = installQuiz(shell);
-    shell.makeLevelStage = [this](GameShell&, const LevelInfo& level) -> std::unique_ptr<Clip> {
-        std::unique_ptr<LevelStage> stage;
-        if (watching_ && watching_->level == level.key) {
-            // A watched play shows its results but pays the watcher nothing and reports nothing.
-            watchHost_ = std::make_unique<WatchHost>(shell_, *watching_);
-            stage = std::make_unique<LevelStage>(level, chart(level), *watchHost_, events_);
-            stage->setWatching(true);
-            stage->setInputDelay(millis(watching_->inputDelayMs));
-        } else {
-            stage = std::make_unique<LevelStage>(level, chart(level), host_, events_);
-            stage->setAutoplay(autoplay_);
-            stage->setInputDelay(millis(shell_.settings().millis("input.offsetMs")));
-        }
-        // The shell's display ticker ticks the stage on the grid it restarted for the level at
-        // levelStartTime(); the driver keeps the stage's clock and delivers replayed taps.
-        driver_ = std::make_unique<StageDriver>(shell_.scheduler(), *stage, shell_.levelStartTime(),
-                                                [this, generation = shell_.screenGeneration()] {
-                                                    return shell_.screenGeneration() == generation;
-                                                });
-        host_.driver = driver_.get();
-        if (watching_ && watching_->level == level.key) {
-            driver_->post(watching_->taps);
-            watching_.reset();
-        }
-        return stage;
-    };
+    for (const LevelInfo& level : levelTable()) {
+        shell.addScreen({.frame = kMenuScreenCount + level.number,
+                         .id = std::string(level.key),
+                         .back = "tour",
+                         .what = "level " + std::to_string(level.number),
+                         .makeRoot = [this, &level] { return makeStage(level); }});
+    }
     host_.onSettled = [this](const LevelResult& result) {
         LevelStage* stage = currentStage();
         if (stage == nullptr) return;
@@ -68,6 +49,33 @@ Rooms::Rooms(GameShell& shell) : shell_(shell), host_(shell) {
         lastReplay_->granted = result.granted;  // the stage keeps its results once they end
         shell_.setScoreReplay(encodeReplay(*lastReplay_));
     };
+}
+
+std::unique_ptr<Clip> Rooms::makeStage(const LevelInfo& level) {
+    std::unique_ptr<LevelStage> stage;
+    if (watching_ && watching_->level == level.key) {
+        // A watched play shows its results but pays the watcher nothing and reports nothing.
+        watchHost_ = std::make_unique<WatchHost>(shell_, *watching_);
+        stage = std::make_unique<LevelStage>(level, chart(level), *watchHost_, events_);
+        stage->setWatching(true);
+        stage->setInputDelay(millis(watching_->inputDelayMs));
+    } else {
+        stage = std::make_unique<LevelStage>(level, chart(level), host_, events_);
+        stage->setAutoplay(autoplay_);
+        stage->setInputDelay(millis(shell_.settings().millis("input.offsetMs")));
+    }
+    // The shell's display ticker ticks the stage on the grid it restarted for the level at
+    // levelStartTime(); the driver keeps the stage's clock and delivers replayed taps.
+    driver_ = std::make_unique<StageDriver>(shell_.scheduler(), *stage, shell_.levelStartTime(),
+                                            [this, generation = shell_.screenGeneration()] {
+                                                return shell_.screenGeneration() == generation;
+                                            });
+    host_.driver = driver_.get();
+    if (watching_ && watching_->level == level.key) {
+        driver_->post(watching_->taps);
+        watching_.reset();
+    }
+    return stage;
 }
 
 std::array<NoteChart, kLevelCount> Rooms::charts() {

@@ -1,6 +1,7 @@
-// The rooms that add content to the shell's screens: the tour, the guitar shop, the account
-// screens, the ranking, the quiz, the level stages with their charts, and what scripts and the
-// app ask of them (autoplay, the stage's state, sounds).
+// The rooms wired to the shell: each adds its screens to the main sequence through the shell's
+// ScreenContext (the tour, the guitar shop, the account screens, the rankings, the quiz); the
+// level screens are added here, with their stages and charts, and what scripts and the app ask
+// of them (autoplay, the stage's state, sounds).
 #pragma once
 
 #include <array>
@@ -22,7 +23,7 @@ class LevelStage;
 
 class Rooms {
   public:
-    // Installs the rooms' set-ups on the shell; the shell must outlive this object.
+    // Adds the rooms' screens to the shell; the shell must outlive this object.
     explicit Rooms(GameShell& shell);
     ~Rooms();
     Rooms(const Rooms&) = delete;
@@ -61,6 +62,9 @@ class Rooms {
     QuizRound& quiz() { return *quiz_; }
 
   private:
+    // A level's stage: a watched replay's when one waits for the level, else the player's.
+    std::unique_ptr<Clip> makeStage(const LevelInfo& level);
+
     GameShell& shell_;
     ShellLevelHost host_;
     std::array<std::optional<NoteChart>, kLevelCount> charts_;

@@ -6,7 +6,10 @@
 #include "engine/Control.h"
 #include "quiz/AnswerButton.h"
 #include "quiz/QuizBank.h"
-#include "shell/GameShell.h"
+#include "quiz/QuizScreens.h"
+#include "shell/LayoutKit.h"
+#include "shell/ScreenBinding.h"
+#include "shell/ScreenContext.h"
 #include "shell/Texts.h"
 
 namespace gira {
@@ -22,15 +25,32 @@ std::string numbered(const char* name, int k) {
 
 }  // namespace
 
-QuizRound::QuizRound(GameShell& shell) : shell_(shell) {
-    shell_.addSetup("menuQuiz", [this](Clip& root) { setUpMenu(root); });
-    shell_.addSetup("quiz", [this](Clip& root) { setUpQuiz(root); });
+QuizRound::QuizRound(ScreenContext& shell) : shell_(shell) {
+    shell_.addScreen({.frame = 32,
+                      .id = "menuQuiz",
+                      .back = "menu2",
+                      .what = "quiz menu",
+                      .layout = layOutQuizMenu,
+                      .setUp = [this](Clip& root) { setUpMenu(root); }});
+    shell_.addScreen(
+        {.frame = 33,
+         .id = "infoQuiz",
+         .back = "menuQuiz",
+         .what = "its information page",
+         .layout = [](Clip& root, std::string_view) { infoPage(root, "infoQuiz"); },
+         .setUp = [this](Clip& root) { showLanguage(root, "info", shell_.getIdioma()); }});
+    shell_.addScreen({.frame = 34,
+                      .id = "quiz",
+                      .back = "menuQuiz",
+                      .what = "question screen",
+                      .layout = layOutQuestion,
+                      .setUp = [this](Clip& root) { setUpQuiz(root); }});
     shell_.replies().hooks().onQuizSaved = [this] {
         if (Clip* root = roundScreen()) setVisible(*root, "bVolver", true);
     };
 }
 
-std::unique_ptr<QuizRound> installQuiz(GameShell& shell) {
+std::unique_ptr<QuizRound> installQuiz(ScreenContext& shell) {
     return std::make_unique<QuizRound>(shell);
 }
 
@@ -48,6 +68,7 @@ void QuizRound::setUpMenu(Clip& root) {
     cant_ = kQuizCant;
     wordList_.clear();
     menuGeneration_ = shell_.screenGeneration();
+    bindTap(root, "bInfo", "gotoInfoQuiz", [this] { shell_.gotoScreen("infoQuiz"); });
     bindTap(root, "bQuiz", "gotoQuiz", [this] { gotoQuiz(); });
 }
 
@@ -101,7 +122,7 @@ void QuizRound::setUpQuiz(Clip& root) {
     setVisible(root, "bVolver", false);
     showFans(root);
     freshTempQuiz();
-    nextQuestion();  // bVolver is the shell's, bound to "menuQuiz" by its own set-up
+    nextQuestion();  // bVolver is bound to "menuQuiz" by the row's back target
 }
 
 void QuizRound::freshTempQuiz() {

@@ -13,13 +13,13 @@
 namespace gira {
 
 class Clip;
-class GameShell;
+class ScreenContext;
 
 class QuizRound {
   public:
     // Registers the set-ups of "menuQuiz" and "quiz" and the quiz report's hook with the shell,
     // which must outlive this object.
-    explicit QuizRound(GameShell& shell);
+    explicit QuizRound(ScreenContext& shell);
     QuizRound(const QuizRound&) = delete;
     QuizRound& operator=(const QuizRound&) = delete;
 
@@ -55,7 +55,7 @@ class QuizRound {
     void pause();
     void showFans(Clip& root);
 
-    GameShell& shell_;
+    ScreenContext& shell_;
     std::vector<std::string> wordList_;
     int cant_ = 0;
     std::unique_ptr<Timer> timerCargaTXT_;
@@ -73,6 +73,6 @@ class QuizRound {
 };
 
 // Makes the quiz's state and registers its screens with the shell.
-std::unique_ptr<QuizRound> installQuiz(GameShell& shell);
+std::unique_ptr<QuizRound> installQuiz(ScreenContext& shell);
 
 }  // namespace gira

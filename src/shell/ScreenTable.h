@@ -1,27 +1,66 @@
-// The shell's screens as one table: frame, ScreenId (label) and where the back button leads. The
-// menus' screens are listed here; one level screen per level record follows them.
+// The main sequence's screens, one row each: the row carries all of a screen (its frame, its
+// ScreenId, where its back button leads, how it is laid out and what its entry sets up). The
+// shell adds its own rows (the start-up and the menus); each room above the shell adds its own
+// through the shell's ScreenContext; app/ wires the rooms.
 #pragma once
 
 #include <array>
+#include <functional>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "engine/Control.h"
 #include "levels/LevelInfo.h"
 
 namespace gira {
 
+// Builds a screen's controls on its fresh root (named by the ScreenId; its look the row's).
+using LayOutScreen = std::function<void(Clip& root, std::string_view idioma)>;
+// Runs on every entry to the screen, once its tree is built.
+using ScreenSetUp = std::function<void(Clip& root)>;
+
 struct ScreenRow {
-    int frame;              // 1..kScreenCount of the main sequence
-    std::string_view id;    // the ScreenId; empty for frames 1 to 5
-    std::string_view back;  // ScreenId the screen's back button leads to; empty: none
-    std::string_view what;  // a short description (for the gallery and tooling)
+    int frame = 0;          // 1..kScreenCount of the main sequence
+    std::string id{};       // the ScreenId; empty for frames 1 to 5
+    std::string back{};     // the ScreenId bVolver leads to, bound on every entry; empty: none
+    std::string what{};     // a short description (for the gallery and tooling)
+    LayOutScreen layout{};  // none: an empty screen
+    std::string look = "bg.club";  // the root's background
+    ScreenSetUp setUp{};
+    // Instead of a layout, a screen that makes its own root (a level's stage). Its frames count
+    // from its creation: the display ticks start afresh with it. It binds no back button.
+    std::function<std::unique_ptr<Clip>()> makeRoot{};
 };
 
-constexpr int kMenuScreenCount = 35;  // frames 1 to 35; the levels' screens follow in level order
+// Frames 1 to 35 are the start-up's and the rooms' screens; a level screen per level record
+// follows them, in level order.
+constexpr int kMenuScreenCount = 35;
 constexpr int kScreenCount = kMenuScreenCount + kLevelCount;
 
-const std::array<ScreenRow, kScreenCount>& screenTable();
-// Frame of a ScreenId; 0 when unknown.
-int frameOf(std::string_view screenId);
-const ScreenRow& screenRow(int frame);
+class ScreenTable {
+  public:
+    ScreenTable();
+
+    // Takes a screen's row. Refuses (std::logic_error) a frame outside 1..kScreenCount, a frame or
+    // an id another row has, and an id on frames 1 to 5.
+    void add(ScreenRow row);
+
+    // The row of a frame (one no room added is numbered, with nothing else).
+    const ScreenRow& row(int frame) const;
+    // The frame of a ScreenId; 0 when no row has it.
+    int frameOf(std::string_view screenId) const;
+    // The frames no row was added for, in order.
+    std::vector<int> unclaimed() const;
+    const std::array<ScreenRow, kScreenCount>& rows() const { return rows_; }
+
+    // A fresh tree for a layout's screen: its root and the layout's controls.
+    std::unique_ptr<Clip> build(int frame, std::string_view idioma) const;
+
+  private:
+    std::array<ScreenRow, kScreenCount> rows_;
+    std::array<bool, kScreenCount> claimed_{};
+};
 
 }  // namespace gira

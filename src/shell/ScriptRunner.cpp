@@ -256,7 +256,8 @@ std::optional<int> ScriptRunner::execute(bool stepwise) {
             if (rest != "on" && rest != "off") return fail("autoplay takes on or off");
             if (hooks_.autoplay) hooks_.autoplay(rest == "on");
         } else if (cmd == "goto") {
-            if (frameOf(rest) == 0) return fail("no screen \"" + std::string(rest) + "\"");
+            if (shell_.screens().frameOf(rest) == 0)
+                return fail("no screen \"" + std::string(rest) + "\"");
             shell_.gotoScreen(rest);
         } else if (cmd == "profile") {
             if (!setProfile(shell_.profile(), rest)) {

@@ -4,15 +4,18 @@
 
 #include "levels/Rewards.h"
 #include "platform/Flags.h"
-#include "shell/GameShell.h"
+#include "shell/LayoutKit.h"
+#include "shell/ScreenBinding.h"
+#include "shell/ScreenContext.h"
 #include "shell/Texts.h"
+#include "shop/ShopScreens.h"
 
 namespace gira {
 
 namespace {
 
 // buyItem1..buyItem5: the purchase of guitar k at its price.
-void buy(GameShell& shell, Clip& root, const Guitar& guitar) {
+void buy(ScreenContext& shell, Clip& root, const Guitar& guitar) {
     auto* compra = root.findAs<Clip>("mCompra");
     auto* comprado = root.find("mComprado");
     if (compra != nullptr) compra->visible = false;
@@ -30,47 +33,80 @@ void buy(GameShell& shell, Clip& root, const Guitar& guitar) {
         [&shell](const form::Values& v) { shell.replies().dataOnSaveItem(v); });
 }
 
+// A guitar's page on every entry: the owned notice, or the buy panel on "KO" turned to the buy
+// button of the language when the cash is enough.
+void setUpGuitarPage(ScreenContext& shell, Clip& root, const Guitar& guitar) {
+    const std::string idioma = shell.getIdioma();
+    showLanguage(root, "info", idioma);
+    showLanguage(root, "mComprado", idioma);
+    auto* compra = root.findAs<Clip>("mCompra");
+    auto* comprado = root.findAs<Clip>("mComprado");
+    if (compra == nullptr || comprado == nullptr) return;
+    // The panel's frames bind their buttons on entry; "KO" writes the message.
+    auto purchase = [&shell, &root, &guitar] { buy(shell, root, guitar); };
+    compra->setScript(1, [compra, purchase] {
+        compra->stop();
+        if (auto* b = compra->findAs<Button>("bComprar")) b->onTap.bind("compraGuitarra", purchase);
+    });
+    compra->setScript(2, [compra, purchase] {
+        compra->stop();
+        if (auto* b = compra->findAs<Button>("bBuy")) b->onTap.bind("compraGuitarra", purchase);
+    });
+    compra->setScript(3, [compra, &shell] {
+        compra->stop();
+        setText(*compra, "tInfo",
+                std::string(inLanguage(shell.getIdioma(), "No tienes suficiente dinero",
+                                       "You don't have enough money")));
+    });
+    // 1. The panel starts on "KO".
+    compra->gotoAndStop("KO");
+    // 2. A guitar whose flag is 0 can be bought; any other value means owned.
+    const auto& items = shell.profile().getItems();
+    const bool notOwned = flagClearAt(items, guitar.number);
+    compra->visible = notOwned;
+    comprado->visible = !notOwned;
+    // 3. The page's panels in the language.
+    if (auto* info = root.findAs<Clip>("info")) info->gotoAndStop(idioma);
+    comprado->gotoAndStop(idioma);
+    // 4. Enough cash shows the buy button of the language.
+    if (shell.profile().getCash() >= guitar.cashAsked) compra->gotoAndStop(idioma);
+}
+
 }  // namespace
 
-void installGuitarShop(GameShell& shell) {
+void installGuitarShop(ScreenContext& shell) {
+    shell.addScreen({.frame = 25,
+                     .id = "menuItems",
+                     .back = "menu2",
+                     .what = "guitar shop",
+                     .layout = layOutShop,
+                     .setUp = [&shell](Clip& root) {
+                         for (int k = 1; k <= kGuitarCount; ++k) {
+                             const std::string page = "item" + std::to_string(k);
+                             bindTap(root, "bItem" + std::to_string(k), gotoName(page),
+                                     [&shell, page] { shell.gotoScreen(page); });
+                         }
+                         bindTap(root, "bInfo", "gotoInfoItems",
+                                 [&shell] { shell.gotoScreen("infoItems"); });
+                     }});
+    shell.addScreen(
+        {.frame = 26,
+         .id = "infoItems",
+         .back = "menuItems",
+         .what = "its information page",
+         .layout = [](Clip& root, std::string_view) { infoPage(root, "infoItems"); },
+         .setUp = [&shell](Clip& root) { showLanguage(root, "info", shell.getIdioma()); }});
     for (const Guitar& guitar : guitarTable()) {
-        const std::string page = "item" + std::to_string(guitar.number);
-        shell.addSetup(page, [&shell, &guitar](Clip& root) {
-            auto* compra = root.findAs<Clip>("mCompra");
-            auto* comprado = root.findAs<Clip>("mComprado");
-            if (compra == nullptr || comprado == nullptr) return;
-            const std::string idioma = shell.getIdioma();
-            // The panel's frames bind their buttons on entry; "KO" writes the message.
-            auto purchase = [&shell, &root, &guitar] { buy(shell, root, guitar); };
-            compra->setScript(1, [compra, purchase] {
-                compra->stop();
-                if (auto* b = compra->findAs<Button>("bComprar"))
-                    b->onTap.bind("compraGuitarra", purchase);
-            });
-            compra->setScript(2, [compra, purchase] {
-                compra->stop();
-                if (auto* b = compra->findAs<Button>("bBuy"))
-                    b->onTap.bind("compraGuitarra", purchase);
-            });
-            compra->setScript(3, [compra, &shell] {
-                compra->stop();
-                setText(*compra, "tInfo",
-                        std::string(inLanguage(shell.getIdioma(), "No tienes suficiente dinero",
-                                               "You don't have enough money")));
-            });
-            // 1. The panel starts on "KO".
-            compra->gotoAndStop("KO");
-            // 2. A guitar whose flag is 0 can be bought; any other value means owned.
-            const auto& items = shell.profile().getItems();
-            const bool notOwned = flagClearAt(items, guitar.number);
-            compra->visible = notOwned;
-            comprado->visible = !notOwned;
-            // 3. The page's panels in the language.
-            if (auto* info = root.findAs<Clip>("info")) info->gotoAndStop(idioma);
-            comprado->gotoAndStop(idioma);
-            // 4. Enough cash shows the buy button of the language.
-            if (shell.profile().getCash() >= guitar.cashAsked) compra->gotoAndStop(idioma);
-        });
+        const std::string n = std::to_string(guitar.number);
+        shell.addScreen(
+            {.frame = 26 + guitar.number,
+             .id = "item" + n,
+             .back = "menuItems",
+             .what = "guitar " + n,
+             .layout = [&guitar](
+                           Clip& root,
+                           std::string_view idioma) { layOutGuitarPage(root, guitar, idioma); },
+             .setUp = [&shell, &guitar](Clip& root) { setUpGuitarPage(shell, root, guitar); }});
     }
 }
 

@@ -4,9 +4,10 @@
 
 namespace gira {
 
-class GameShell;
+class ScreenContext;
 
-// Registers the set-up of "item1".."item5" with the shell.
-void installGuitarShop(GameShell& shell);
+// Adds the shop to the main sequence: the list ("menuItems"), its information page and the
+// guitars' pages ("item1".."item5").
+void installGuitarShop(ScreenContext& shell);
 
 }  // namespace gira

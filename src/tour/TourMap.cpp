@@ -5,8 +5,10 @@
 
 #include "levels/LevelInfo.h"
 #include "platform/Flags.h"
-#include "shell/GameShell.h"
+#include "shell/ScreenBinding.h"
+#include "shell/ScreenContext.h"
 #include "shell/Texts.h"
+#include "tour/TourScreen.h"
 
 namespace gira {
 
@@ -28,92 +30,105 @@ std::string_view offerText(std::string_view levelKey, std::string_view idioma) {
     return inLanguage(idioma, level->tour.offerES, level->tour.offerEN);
 }
 
-void installTour(GameShell& shell) {
-    shell.addSetup("tour", [&shell](Clip& root) {
-        auto* tInfo = root.findAs<TextField>("tInfo");
-        auto* bVolver = root.findAs<Button>("bVolver");
-        auto* mano = root.findAs<Clip>("mMano");
-        if (tInfo == nullptr || bVolver == nullptr || mano == nullptr) return;
+namespace {
 
-        // playLevel(key): the offer slides in for that level.
-        auto playLevel = [&shell, tInfo, bVolver, mano](const std::string& key) {
-            shell.level = key;
-            tInfo->visible = false;
-            bVolver->visible = false;
-            mano->gotoAndPlay("entra");
-        };
+void setUpTour(ScreenContext& shell, Clip& root) {
+    shell.shared().level.clear();
+    auto* tInfo = root.findAs<TextField>("tInfo");
+    auto* bVolver = root.findAs<Button>("bVolver");
+    auto* mano = root.findAs<Clip>("mMano");
+    if (tInfo == nullptr || bVolver == nullptr || mano == nullptr) return;
 
-        for (const auto& level : levelTable()) {
-            auto* gate = root.findAs<Clip>(gateName(level));
-            if (gate == nullptr) continue;
-            const std::string key(level.key);
-            const LevelInfo* info = &level;
-            gate->setScript(1, [&shell, gate, tInfo, info] {
-                gate->stop();
-                if (auto* b = gate->findAs<Button>("bBanned")) {
-                    b->onTap.bind("prohibido", [&shell, tInfo, info] {
-                        tInfo->visible = true;
-                        tInfo->text = std::string(lockedMessage(*info, shell.getIdioma()));
-                    });
-                }
-            });
-            gate->setScript(2, [gate, key, playLevel] {
-                gate->stop();
-                if (auto* b = gate->findAs<Button>("bJugar")) {
-                    b->onTap.bind("jugar", [key, playLevel] { playLevel(key); });
-                }
-            });
-            gate->setScript(3, [gate, key, playLevel] {
-                gate->stop();
-                if (auto* b = gate->findAs<Button>("bJugar2")) {
-                    b->onTap.bind("jugar2", [key, playLevel] { playLevel(key); });
-                }
-            });
-            gate->gotoAndStop(1);  // the screen is built afresh: every gate starts locked
+    // playLevel(key): the offer slides in for that level.
+    auto playLevel = [&shell, tInfo, bVolver, mano](const std::string& key) {
+        shell.shared().level = key;
+        tInfo->visible = false;
+        bVolver->visible = false;
+        mano->gotoAndPlay("entra");
+    };
+
+    for (const auto& level : levelTable()) {
+        auto* gate = root.findAs<Clip>(gateName(level));
+        if (gate == nullptr) continue;
+        const std::string key(level.key);
+        const LevelInfo* info = &level;
+        gate->setScript(1, [&shell, gate, tInfo, info] {
+            gate->stop();
+            if (auto* b = gate->findAs<Button>("bBanned")) {
+                b->onTap.bind("prohibido", [&shell, tInfo, info] {
+                    tInfo->visible = true;
+                    tInfo->text = std::string(lockedMessage(*info, shell.getIdioma()));
+                });
+            }
+        });
+        gate->setScript(2, [gate, key, playLevel] {
+            gate->stop();
+            if (auto* b = gate->findAs<Button>("bJugar")) {
+                b->onTap.bind("jugar", [key, playLevel] { playLevel(key); });
+            }
+        });
+        gate->setScript(3, [gate, key, playLevel] {
+            gate->stop();
+            if (auto* b = gate->findAs<Button>("bJugar2")) {
+                b->onTap.bind("jugar2", [key, playLevel] { playLevel(key); });
+            }
+        });
+        gate->gotoAndStop(1);  // the screen is built afresh: every gate starts locked
+    }
+
+    // The contract offer: idle at 1, shown at 8, gone at 14.
+    constexpr int kShown = 8;
+    mano->setScript(1, [mano] { mano->stop(); });
+    mano->setScript(kShown, [&shell, mano] {
+        mano->stop();
+        const std::string idioma = shell.getIdioma();  // the offer's own copy
+        if (auto* t = mano->findAs<TextField>("tUser")) t->text = shell.profile().getUser();
+        for (const char* panel : {"mVolar", "mRechazar"}) {
+            if (auto* p = mano->findAs<Clip>(panel)) p->gotoAndStop(idioma);
         }
-
-        // The contract offer: idle at 1, shown at 8, gone at 14.
-        constexpr int kShown = 8;
-        mano->setScript(1, [mano] { mano->stop(); });
-        mano->setScript(kShown, [&shell, mano] {
-            mano->stop();
-            const std::string idioma = shell.getIdioma();  // the offer's own copy
-            if (auto* t = mano->findAs<TextField>("tUser")) t->text = shell.getUser();
-            for (const char* panel : {"mVolar", "mRechazar"}) {
-                if (auto* p = mano->findAs<Clip>(panel)) p->gotoAndStop(idioma);
-            }
-            if (auto* t = mano->findAs<TextField>("tInfo")) {
-                t->text = std::string(offerText(shell.level, idioma));
-            }
-            // The buttons slide with the offer, but answer only while it is shown: while it
-            // enters again for a newer level, or leaves, its texts are not yet (or no longer)
-            // the level an accept would open.
-            if (auto* b = mano->findAs<Button>("bVolar")) {
-                b->onTap.bind("aJugar", [&shell, mano] {
-                    if (mano->currentFrame() == kShown) shell.gotoScreen(shell.level);
-                });
-            }
-            if (auto* b = mano->findAs<Button>("bRechazar")) {
-                b->onTap.bind("saleMano", [mano] {
-                    if (mano->currentFrame() == kShown) mano->gotoAndPlay("sale");
-                });
-            }
-        });
-        mano->setScript(14, [mano, bVolver] {
-            mano->stop();
-            bVolver->visible = true;
-        });
-        mano->gotoAndStop(1);
-        tInfo->text.clear();
-
-        // Each gate to its state, from the profile's level flags and fans.
-        const auto& profile = shell.profile();
-        for (const auto& level : levelTable()) {
-            if (auto* gate = root.findAs<Clip>(gateName(level))) {
-                gate->gotoAndStop(static_cast<int>(gateState(level, profile.levels, profile.fans)));
-            }
+        if (auto* t = mano->findAs<TextField>("tInfo")) {
+            t->text = std::string(offerText(shell.shared().level, idioma));
+        }
+        // The buttons slide with the offer, but answer only while it is shown: while it
+        // enters again for a newer level, or leaves, its texts are not yet (or no longer)
+        // the level an accept would open.
+        if (auto* b = mano->findAs<Button>("bVolar")) {
+            b->onTap.bind("aJugar", [&shell, mano] {
+                if (mano->currentFrame() == kShown) shell.gotoScreen(shell.shared().level);
+            });
+        }
+        if (auto* b = mano->findAs<Button>("bRechazar")) {
+            b->onTap.bind("saleMano", [mano] {
+                if (mano->currentFrame() == kShown) mano->gotoAndPlay("sale");
+            });
         }
     });
+    mano->setScript(14, [mano, bVolver] {
+        mano->stop();
+        bVolver->visible = true;
+    });
+    mano->gotoAndStop(1);
+    tInfo->text.clear();
+
+    // Each gate to its state, from the profile's level flags and fans.
+    const auto& profile = shell.profile();
+    for (const auto& level : levelTable()) {
+        if (auto* gate = root.findAs<Clip>(gateName(level))) {
+            gate->gotoAndStop(static_cast<int>(gateState(level, profile.levels, profile.fans)));
+        }
+    }
+}
+
+}  // namespace
+
+void installTour(ScreenContext& shell) {
+    shell.addScreen({.frame = 35,
+                     .id = "tour",
+                     .back = "menu2",
+                     .what = "tour map",
+                     .layout = layOutTour,
+                     .look = "bg.map",
+                     .setUp = [&shell](Clip& root) { setUpTour(shell, root); }});
 }
 
 }  // namespace gira

@@ -8,7 +8,7 @@
 
 namespace gira {
 
-class GameShell;
+class ScreenContext;
 struct LevelInfo;
 
 enum class GateState { Locked = 1, Playable = 2, Completed = 3 };
@@ -21,7 +21,7 @@ std::string_view lockedMessage(const LevelInfo& level, std::string_view idioma);
 // The contract offer's text for a level.
 std::string_view offerText(std::string_view levelKey, std::string_view idioma);
 
-// Registers the tour's set-up with the shell (run on every entry to "tour").
-void installTour(GameShell& shell);
+// Adds the tour map ("tour") to the main sequence.
+void installTour(ScreenContext& shell);
 
 }  // namespace gira

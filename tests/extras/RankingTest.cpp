@@ -58,7 +58,7 @@ TEST_F(RankingFixture, SameChoiceTwiceSendsTwoRequests) {
     f.run("tap bTotal\ntap bVolver\ntap bTotal");
     EXPECT_EQ(levelsAsked(), (std::vector<std::string>{"total", "total"}));
     // Entering "ranking" by itself sends what `lev` holds.
-    f.shell.lev = "lvl3_2";
+    f.shell.shared().lev = "lvl3_2";
     f.shell.gotoScreen("ranking");
     EXPECT_EQ(levelsAsked().back(), "lvl3_2");
 }

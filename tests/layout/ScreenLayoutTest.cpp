@@ -232,7 +232,7 @@ TEST_P(ScreenLayoutTest, EveryScreenLaysOutCleanly) {
     // The start menu and its pages come last: entering "menu1" sets the player aside.
     auto visit = [&](int from, int to) {
         for (int frame = from; frame <= to; ++frame) {
-            const std::string id(screenRow(frame).id);
+            const std::string id(f.shell.screens().row(frame).id);
             run("goto " + id + (id.starts_with("lvl") ? "\nticks 60" : "\nticks 2"));
             check(id);
         }

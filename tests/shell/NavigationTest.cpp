@@ -12,16 +12,16 @@ using testing::ShellFixture;
 class BackButton : public ::testing::TestWithParam<int> {};
 
 TEST_P(BackButton, LeadsToTheTablesTarget) {
-    const ScreenRow& row = screenRow(GetParam());
-    if (row.back.empty() || row.back == "tour" || row.id == "quiz") GTEST_SKIP();
     ShellFixture f;
+    const ScreenRow& row = f.shell.screens().row(GetParam());
+    if (row.back.empty() || row.back == "tour" || row.id == "quiz") GTEST_SKIP();
     f.startAsGuest("Ana");
     f.shell.gotoScreen(row.id);
     ASSERT_EQ(f.run("tap bVolver"), 0) << row.id << ": " << f.err.str();
     EXPECT_EQ(f.screen(), row.back) << "from " << row.id;
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, BackButton, ::testing::Range(6, 43));
+INSTANTIATE_TEST_SUITE_P(Screens, BackButton, ::testing::Range(6, kScreenCount + 1));
 
 struct Route {
     const char* from;
@@ -63,7 +63,7 @@ TEST(Navigation, EnteringAScreenManyTimesThenTappingMovesExactlyOnce) {
     f.startToMenu1();
     for (int i = 0; i < 5; ++i) f.run("tap bInfo\ntap bVolver");
     int entries = 0;
-    f.shell.addSetup("info", [&](Clip&) { ++entries; });
+    f.shell.onEnter = [&](int frame) { entries += f.shell.screens().row(frame).id == "info"; };
     f.run("tap bInfo");
     EXPECT_EQ(entries, 1);
     EXPECT_EQ(f.screen(), "info");
@@ -75,7 +75,7 @@ TEST(Navigation, MenuTwoCloseButtonAndNoWayBackToMenuOne) {
     ShellFixture f;
     f.startAsGuest("Ana");
     // Every back button below "menu2" ends at "menu2" (walk each screen's back chain).
-    for (const auto& row : screenTable()) {
+    for (const auto& row : f.shell.screens().rows()) {
         if (row.frame < 12) continue;
         f.shell.gotoScreen(row.id);
         for (int hops = 0; hops < 5 && f.screen() != "menu2"; ++hops) {
@@ -101,11 +101,11 @@ TEST(Navigation, RankingChoiceSetsLevAndShowsTheLanguagesButtons) {
         ShellFixture f;
         f.startAsGuest("Ana", c.idioma);
         f.shell.gotoScreen("menuRanking");
-        EXPECT_EQ(f.shell.lev, "");
+        EXPECT_EQ(f.shell.shared().lev, "");
         EXPECT_EQ(f.shown("bLevel1"), std::string(c.idioma) == "EN");
         EXPECT_EQ(f.shown("bNivel1"), std::string(c.idioma) == "ES");
         ASSERT_EQ(f.run(std::string("tap ") + c.tap), 0);
-        EXPECT_EQ(f.shell.lev, c.lev);
+        EXPECT_EQ(f.shell.shared().lev, c.lev);
         EXPECT_EQ(f.screen(), "ranking");
     }
 }
@@ -114,7 +114,7 @@ TEST(Navigation, ArtistCardUsesItsOwnKeyForTheLinks) {
     ShellFixture f;
     f.startAsGuest("Ana");
     f.run("tap bClubs\ntap bArtistas\ntap bUnder");
-    EXPECT_EQ(f.shell.group, "Under");
+    EXPECT_EQ(f.shell.shared().group, "Under");
     EXPECT_EQ(f.shell.screen().findAs<Clip>("mCard")->currentLabel(), "Under");
     f.run("tap mCard.bFace\ntap mCard.bTwitter\ntap mCard.bBio");
     ASSERT_EQ(f.browser.opened.size(), 3u);
@@ -135,7 +135,7 @@ TEST(Navigation, ClubsLinksAndTheThirdClubHasNoTwitter) {
     f.run("tap bFace3\ntap bTwitter2");
     EXPECT_EQ(f.browser.opened, (std::vector<std::string>{f.settings.get("club.roses.facebook"),
                                                           f.settings.get("club.goleta.twitter")}));
-    EXPECT_EQ(f.shell.club, "goleta");
+    EXPECT_EQ(f.shell.shared().club, "goleta");
     EXPECT_EQ(f.screen(), "menuClubs");
 }
 

@@ -8,11 +8,17 @@
 #include "art/ScreenPainter.h"
 #include "platform/TextLayout.h"
 #include "platform/headless/RecordingCanvas.h"
-#include "shell/Layouts.h"
 #include "shell/ScreenTable.h"
+#include "support/ShellFixture.h"
 
 namespace gira {
 namespace {
+
+// The game's screens as the rooms add them (one shell, kept for every case).
+const ScreenTable& gameScreens() {
+    static const testing::ShellFixture fixture;
+    return fixture.shell.screens();
+}
 
 struct ScreenCase {
     int frame;
@@ -29,7 +35,7 @@ std::vector<ScreenCase> allScreens() {
 }
 
 std::string caseName(const ::testing::TestParamInfo<ScreenCase>& info) {
-    std::string id(screenRow(info.param.frame).id);
+    std::string id(gameScreens().row(info.param.frame).id);
     if (id.empty()) id = "frame" + std::to_string(info.param.frame);
     return id + "_" + info.param.idioma;
 }
@@ -61,7 +67,7 @@ std::vector<Extent> extents(RecordingCanvas& canvas, const RecordingCanvas::Text
 class ScreenLooksTest : public ::testing::TestWithParam<ScreenCase> {
   protected:
     void SetUp() override {
-        screen = buildScreen(GetParam().frame, GetParam().idioma);
+        screen = gameScreens().build(GetParam().frame, GetParam().idioma);
         walk(*screen, controls);
         state.language = GetParam().idioma;
     }

@@ -98,7 +98,7 @@ TEST_P(BackKeyCloses, OnEveryScreen) {
     ShellFixture f;
     f.startToMenu1();
     const int frame = GetParam();
-    if (frame > 5) f.shell.gotoScreen(screenRow(frame).id);
+    if (frame > 5) f.shell.gotoScreen(f.shell.screens().row(frame).id);
     f.shell.key(HardwareKey::Menu);
     f.shell.key(HardwareKey::Search);
     EXPECT_FALSE(f.shell.closed());
@@ -106,7 +106,7 @@ TEST_P(BackKeyCloses, OnEveryScreen) {
     EXPECT_TRUE(f.shell.closed());
 }
 
-INSTANTIATE_TEST_SUITE_P(AllScreens, BackKeyCloses, ::testing::Range(5, 43));
+INSTANTIATE_TEST_SUITE_P(AllScreens, BackKeyCloses, ::testing::Range(5, kScreenCount + 1));
 
 TEST(Startup, BackKeyClosesMidSplashAndTheScriptEndsWithStatusZero) {
     ShellFixture f;
@@ -121,7 +121,7 @@ TEST(Startup, LanguageHoldsOnEveryLaterScreen) {
     EXPECT_TRUE(f.shown("bSinRegEN"));
     EXPECT_FALSE(f.shown("bSinReg"));
     EXPECT_EQ(f.shell.screen().findAs<Clip>("info")->currentLabel(), "EN");
-    for (const auto& row : screenTable()) {
+    for (const auto& row : f.shell.screens().rows()) {
         if (row.frame <= 5) continue;
         f.shell.gotoScreen(row.id);
         EXPECT_EQ(f.shell.getIdioma(), "EN");

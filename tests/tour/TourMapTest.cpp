@@ -87,7 +87,7 @@ TEST_F(TourFixture, OfferSlidesInNamesThePlayerAndAcceptLeadsToTheLevel) {
     EXPECT_EQ(clip("mMano").currentFrame(), 1);
     EXPECT_EQ(f.run("tap mMano.bVolar"), 2);  // nothing of the offer can be tapped while idle
     ASSERT_EQ(f.run("tap mLvl1_1.bJugar"), 0);
-    EXPECT_EQ(f.shell.level, "lvl1_1");
+    EXPECT_EQ(f.shell.shared().level, "lvl1_1");
     EXPECT_FALSE(f.shown("bVolver"));
     EXPECT_FALSE(f.shown("tInfo"));
     f.run("ticks 10");
@@ -134,20 +134,20 @@ TEST_F(TourFixture, TheOfferCardCoversTheGatesBeneathIt) {
 
     auto [x1, y1] = middle("mLvl1_1.bJugar2");
     fingerAt(x1, y1);  // the card is off view: gate 1 answers
-    ASSERT_EQ(f.shell.level, "lvl1_1");
+    ASSERT_EQ(f.shell.shared().level, "lvl1_1");
     f.run("ticks 10");
     ASSERT_EQ(clip("mMano").currentFrame(), 8);
     fingerAt(overGate3.first, overGate3.second);
     EXPECT_FALSE(f.shown("tInfo")) << "a locked gate under the card answered";
     fingerAt(overGate2.first, overGate2.second);
-    EXPECT_EQ(f.shell.level, "lvl1_1") << "a gate under the card answered";
+    EXPECT_EQ(f.shell.shared().level, "lvl1_1") << "a gate under the card answered";
     EXPECT_EQ(clip("mMano").currentFrame(), 8);
     auto [xd, yd] = middle("mMano.bRechazar");
     fingerAt(xd, yd);  // the card's own button
     f.run("ticks 10");
     EXPECT_EQ(clip("mMano").currentFrame(), 14);
     fingerAt(overGate2.first, overGate2.second);  // gone: the gates answer again
-    EXPECT_EQ(f.shell.level, "lvl1_2");
+    EXPECT_EQ(f.shell.shared().level, "lvl1_2");
 }
 
 TEST_F(TourFixture, DeclineThenBackOrALockedGate) {
@@ -160,7 +160,7 @@ TEST_F(TourFixture, DeclineThenBackOrALockedGate) {
     EXPECT_EQ(clip("mMano").currentFrame(), 14);
     EXPECT_TRUE(f.shown("bVolver"));
     EXPECT_FALSE(f.shown("tInfo"));
-    EXPECT_EQ(f.shell.level, "lvl1_2");  // kept until the next offer
+    EXPECT_EQ(f.shell.shared().level, "lvl1_2");  // kept until the next offer
     f.run("tap mLvl3_1.bBanned");
     EXPECT_TRUE(f.shown("tInfo"));
     EXPECT_EQ(f.text("tInfo"), "You need to complete all other levels and have 1000 Fans");

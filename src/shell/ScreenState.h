@@ -1,0 +1,16 @@
+// The values one screen hands to a later one. Each belongs to the screen that chooses it: that
+// screen clears it on entry, a later one reads it.
+#pragma once
+
+#include <string>
+
+namespace gira {
+
+struct ScreenState {
+    std::string level;  // the LevelKey of the tour's contract offer in progress ("tour")
+    std::string lev;    // the chosen ranking, a LevelKey or "total" ("menuRanking" -> "ranking")
+    std::string group;  // the band chosen on the artists menu ("menuArtistas" -> "infoArtistas")
+    std::string club;   // the club whose link was tapped ("menuClubs")
+};
+
+}  // namespace gira
