@@ -18,39 +18,17 @@
 #include "rhythm/Replay.h"
 #include "rhythm/StageDriver.h"
 #include "shell/ScriptRunner.h"
+#include "support/MadeUpPlay.h"
 #include "support/ShellFixture.h"
 
 namespace gira::testing {
 namespace {
 
-struct Finger {
-    TimeUs at;  // the release: the moment the tap is judged, from the stage's creation
-    Lane lane;
-};
-
 // A made-up player: most notes tapped up to 100 ms off their target, some forgotten, some tapped
-// twice, stray taps on other lanes between them.
-std::vector<Finger> humanPlay(const NoteChart& chart, const LevelInfo& l) {
-    std::uint32_t seed = 777u + static_cast<std::uint32_t>(l.number);
-    const auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    };
-    std::vector<Finger> fingers;
-    for (const Launch& launch : chart) {
-        const TimeUs target = tickTime(targetTickOfLaunch(launch.frame));
-        const TimeUs off = static_cast<TimeUs>(next() % 200001) - 100000;
-        const unsigned roll = next() % 10;
-        if (roll == 0) continue;
-        fingers.push_back({target + off, launch.lane});
-        if (roll == 1) fingers.push_back({target + off + 60000, launch.lane});
-        if (roll == 2)
-            fingers.push_back({target + off - 250000,
-                               laneAt(static_cast<int>(next() % static_cast<unsigned>(l.lanes)))});
-    }
-    std::stable_sort(fingers.begin(), fingers.end(),
-                     [](const Finger& a, const Finger& b) { return a.at < b.at; });
-    return fingers;
+// twice, stray taps on other lanes between them. A tap's moment is its finger's release, the
+// moment it is judged, from the stage's creation.
+std::vector<TimedTap> humanPlay(const NoteChart& chart, const LevelInfo& l) {
+    return madeUpPlay(chart, l.lanes, {777u + static_cast<std::uint32_t>(l.number), 100000, 60000});
 }
 
 // How the loop wakes: every `period`, each pass late by up to `jitter`, and every `stallEvery`
@@ -111,7 +89,7 @@ Play playLevel(const LevelInfo& l, const Loop& loop, int inputDelayMs = 0) {
     std::vector<PlatformEvent> events;
     std::vector<TimedTap> judged;
     std::int64_t pointer = 0;
-    for (const Finger& finger : humanPlay(chart, l)) {
+    for (const TimedTap& finger : humanPlay(chart, l)) {
         const Control* button = f.shell.screen().find(laneNames(finger.lane).button);
         if (button == nullptr) {
             ADD_FAILURE() << "no button for lane " << static_cast<int>(finger.lane);

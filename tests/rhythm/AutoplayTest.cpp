@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "../support/MadeUpPlay.h"
 #include "../support/SourceChartFiles.h"
 #include "StageFixture.h"
 #include "levels/ChartFile.h"
@@ -71,26 +72,7 @@ TEST(Autoplay, TapsThroughTheButtonsSoNothingHappensBeforeFrame99) {
 // A made-up play of level 5: most notes tapped up to 100 ms off their target moment, some
 // forgotten, some tapped twice, and stray taps between them.
 std::vector<TimedTap> humanPlay(const NoteChart& chart, const LevelInfo& l) {
-    std::uint32_t seed = 12345;
-    const auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    };
-    std::vector<TimedTap> taps;
-    for (const Launch& launch : chart) {
-        const TimeUs target = tickTime(targetTickOfLaunch(launch.frame));
-        const TimeUs jitter = static_cast<TimeUs>(next() % 200001) - 100000;
-        const unsigned roll = next() % 10;
-        if (roll == 0) continue;  // forgotten
-        taps.push_back({target + jitter, launch.lane});
-        if (roll == 1) taps.push_back({target + jitter + 30000, launch.lane});
-        if (roll == 2)
-            taps.push_back({target + jitter - 250000,
-                            laneAt(static_cast<int>(next() % static_cast<unsigned>(l.lanes)))});
-    }
-    std::stable_sort(taps.begin(), taps.end(),
-                     [](const TimedTap& a, const TimedTap& b) { return a.at < b.at; });
-    return taps;
+    return madeUpPlay(chart, l.lanes, {12345, 100000, 30000});
 }
 
 struct PlayResult {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/MadeUpPlay.h"
 #include "StageFixture.h"
 #include "levels/ChartRules.h"
 #include "rhythm/Lanes.h"
@@ -44,24 +45,7 @@ PlayFigures figuresOf(const LevelStage& stage) {
 
 // A made-up play: most notes tapped up to 90 ms off, some forgotten, some doubled, stray taps.
 std::vector<TimedTap> handPlay(const NoteChart& chart, const LevelInfo& l, std::uint32_t seed) {
-    const auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    };
-    std::vector<TimedTap> taps;
-    for (const Launch& launch : chart) {
-        const TimeUs target = tickTime(targetTickOfLaunch(launch.frame));
-        const TimeUs at = target + static_cast<TimeUs>(next() % 180001) - 90000;
-        const unsigned roll = next() % 10;
-        if (roll == 0) continue;
-        taps.push_back({at, launch.lane});
-        if (roll == 1) taps.push_back({at + 30000, launch.lane});
-        if (roll == 2) {
-            taps.push_back({at - 250000, laneAt(static_cast<int>(next() % unsigned(l.lanes)))});
-        }
-    }
-    std::stable_sort(taps.begin(), taps.end(), [](auto& a, auto& b) { return a.at < b.at; });
-    return taps;
+    return madeUpPlay(chart, l.lanes, {seed, 90000, 30000});
 }
 
 // A loop that wakes `fps` times a second, hands over the taps that came since (each at its own
