@@ -140,12 +140,21 @@ TEST_F(Stream, UntilPlayedItHoldsOnlyItsStartAndPlaysThatAtOnce) {
     std::vector<float> block(2048);
     // Nothing past the first fill is rendered for a song that is not played...
     EXPECT_EQ(stream.read(stream.capacityFrames(), block.data(), 1024), 0);
-    // ...and the start is there without waiting, also when it is played again soon after.
+    // ...and the start is there without waiting.
     stream.rewind(false);
     EXPECT_EQ(stream.read(0, block.data(), 1024), 1024);
-    EXPECT_EQ(stream.read(1024, block.data(), 1024), 1024);
-    stream.rewind(true);
-    EXPECT_EQ(stream.read(0, block.data(), 1024), 1024);
+    EXPECT_EQ(block[100], whole[100]);
+
+    // A song the ring holds whole starts again at once, also after it was played to its end.
+    SongStream wholeSong(fontPath, score, SongStream::kRingChunks);
+    ASSERT_TRUE(wholeSong.waitUntilCaughtUp(20000));
+    wholeSong.rewind(false);
+    for (std::int64_t at = 0; at < wholeSong.totalFrames();) {
+        at += wholeSong.read(at, block.data(), 1024);
+        ASSERT_TRUE(wholeSong.waitUntilCaughtUp(20000));
+    }
+    wholeSong.rewind(true);
+    EXPECT_EQ(wholeSong.read(0, block.data(), 1024), 1024);
     EXPECT_EQ(block[100], whole[100]);
 }
 
