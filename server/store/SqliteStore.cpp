@@ -69,42 +69,42 @@ class Conn {
 // A prepared statement in use: binds, steps, and resets itself when it goes out of scope.
 class Query {
   public:
-    Query(Conn& conn, const char* sql) : conn(conn), stmt(conn.prepare(sql)) {}
+    Query(Conn& conn, const char* sql) : conn_(conn), stmt_(conn.prepare(sql)) {}
     ~Query() {
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
     }
     Query& bind(int i, int64_t v) {
-        check(sqlite3_bind_int64(stmt, i, v));
+        check(sqlite3_bind_int64(stmt_, i, v));
         return *this;
     }
     Query& bind(int i, const std::string& v) {
-        check(sqlite3_bind_text(stmt, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+        check(sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
         return *this;
     }
     // True while there is a row.
     bool step() {
-        int rc = sqlite3_step(stmt);
+        int rc = sqlite3_step(stmt_);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
-        conn.fail(rc);
+        conn_.fail(rc);
     }
     void run() {
         while (step()) {
         }
     }
-    int64_t integer(int col) { return sqlite3_column_int64(stmt, col); }
+    int64_t integer(int col) { return sqlite3_column_int64(stmt_, col); }
     std::string text(int col) {
-        auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-        return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt, col))) : "";
+        auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+        return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, col))) : "";
     }
 
   private:
     void check(int rc) {
-        if (rc != SQLITE_OK) conn.fail(rc);
+        if (rc != SQLITE_OK) conn_.fail(rc);
     }
-    Conn& conn;
-    sqlite3_stmt* stmt;
+    Conn& conn_;
+    sqlite3_stmt* stmt_;
 };
 
 // Schema versions, applied in order; each runs once, in its own transaction.
@@ -261,43 +261,43 @@ void execScript(Conn& c, const char* sql) {
 
 class SqliteStore final : public Store {
   public:
-    explicit SqliteStore(const std::string& path) : writer(path) {
-        execScript(writer,
+    explicit SqliteStore(const std::string& path) : writer_(path) {
+        execScript(writer_,
                    "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
                    "PRAGMA foreign_keys=ON;");
         migrate();
         {
-            Query q(writer, kMaxSeq);
-            nextSeq = (q.step() ? q.integer(0) : 0) + 1;
+            Query q(writer_, kMaxSeq);
+            nextSeq_ = (q.step() ? q.integer(0) : 0) + 1;
         }
-        if (inWal(writer)) {
+        if (inWal(writer_)) {
             // Commits write their frames and go on; the sync thread makes them durable before
             // anyone hears of them, and checkpoints run on a connection of their own.
-            walSync = std::make_unique<WalSync>(
-                sqlite3_filename_wal(sqlite3_db_filename(writer.db, "main")));
-            execScript(writer, "PRAGMA synchronous=NORMAL;");
-            checkpointer = std::make_unique<Checkpointer>(path, writer.db, kCheckpointPages,
-                                                          kCheckpointPages, 4 * kCheckpointPages);
+            walSync_ = std::make_unique<WalSync>(
+                sqlite3_filename_wal(sqlite3_db_filename(writer_.db, "main")));
+            execScript(writer_, "PRAGMA synchronous=NORMAL;");
+            checkpointer_ = std::make_unique<Checkpointer>(path, writer_.db, kCheckpointPages,
+                                                           kCheckpointPages, 4 * kCheckpointPages);
         }
         unsigned readers = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
         for (unsigned i = 0; i < readers; ++i) {
             auto c = std::make_unique<Conn>(path);
             execScript(*c, "PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
-            idle.push_back(c.get());
-            readerConns.push_back(std::move(c));
+            idle_.push_back(c.get());
+            readerConns_.push_back(std::move(c));
         }
-        writerThread = std::thread([this] { writeLoop(); });
+        writerThread_ = std::thread([this] { writeLoop(); });
     }
 
     ~SqliteStore() override {
         {
-            std::lock_guard lock(mutex);
-            stopping = true;
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
         }
-        wake.notify_all();
-        writerThread.join();
-        walSync.reset();  // answers the last commits once they are synced
-        checkpointer.reset();
+        wake_.notify_all();
+        writerThread_.join();
+        walSync_.reset();  // answers the last commits once they are synced
+        checkpointer_.reset();
     }
 
     Outcome createAccount(const NewAccount& a) override {
@@ -309,7 +309,7 @@ class SqliteStore final : public Store {
             }
             Query q(c, kInsertPlayer);
             q.bind(1, a.name).bind(2, a.nameKey).bind(3, a.email).bind(4, a.emailKey);
-            q.bind(5, a.passHash).bind(6, nextSeq++).bind(7, static_cast<int64_t>(time(nullptr)));
+            q.bind(5, a.passHash).bind(6, nextSeq_++).bind(7, static_cast<int64_t>(time(nullptr)));
             q.run();
             return Outcome::Ok;
         });
@@ -351,7 +351,7 @@ class SqliteStore final : public Store {
     Outcome saveScore(const Caller& caller, const Play& p) override {
         return writeAs(caller, [&](Conn& c, int64_t id) {
             if (!claimTaps(c, p)) return Outcome::Refused;
-            int64_t seq = nextSeq++;
+            int64_t seq = nextSeq_++;
             Query(c, kAddGains)
                 .bind(1, id)
                 .bind(2, p.score)
@@ -466,7 +466,7 @@ class SqliteStore final : public Store {
                     .bind(4, key + "@seed.test")
                     .bind(5, p.passHash)
                     .bind(6, p.score)
-                    .bind(7, nextSeq++)
+                    .bind(7, nextSeq_++)
                     .run();
                 int64_t id = sqlite3_last_insert_rowid(c.db);
                 for (int l = 0; l < kLevels; ++l) {
@@ -475,7 +475,7 @@ class SqliteStore final : public Store {
                         .bind(1, id)
                         .bind(2, l)
                         .bind(3, p.best[l])
-                        .bind(4, nextSeq++)
+                        .bind(4, nextSeq_++)
                         .run();
                 }
             }
@@ -553,10 +553,10 @@ class SqliteStore final : public Store {
         Job job{std::move(fn), {}};
         auto result = job.done.get_future();
         {
-            std::lock_guard lock(mutex);
-            queue.push_back(&job);
+            std::lock_guard lock(mutex_);
+            queue_.push_back(&job);
         }
-        wake.notify_one();
+        wake_.notify_one();
         return result.get();
     }
 
@@ -564,20 +564,20 @@ class SqliteStore final : public Store {
     std::invoke_result_t<F&, Conn&> read(F&& body) {
         Conn* c = nullptr;
         {
-            std::unique_lock lock(mutex);
-            readerFree.wait(lock, [&] { return !idle.empty(); });
-            c = idle.back();
-            idle.pop_back();
+            std::unique_lock lock(mutex_);
+            readerFree_.wait(lock, [&] { return !idle_.empty(); });
+            c = idle_.back();
+            idle_.pop_back();
         }
         struct Return {
             SqliteStore& s;
             Conn* c;
             ~Return() {
                 {
-                    std::lock_guard lock(s.mutex);
-                    s.idle.push_back(c);
+                    std::lock_guard lock(s.mutex_);
+                    s.idle_.push_back(c);
                 }
-                s.readerFree.notify_one();
+                s.readerFree_.notify_one();
             }
         } back{*this, c};
         return body(*c);
@@ -588,18 +588,18 @@ class SqliteStore final : public Store {
         for (;;) {
             auto batch = std::make_shared<Batch>();
             {
-                std::unique_lock lock(mutex);
-                wake.wait(lock, [&] { return stopping || !queue.empty(); });
-                if (queue.empty()) return;  // stopping and drained
-                size_t n = std::min(queue.size(), kMaxBatch);
-                batch->jobs.assign(queue.begin(), queue.begin() + static_cast<long>(n));
-                queue.erase(queue.begin(), queue.begin() + static_cast<long>(n));
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+                if (queue_.empty()) return;  // stopping and drained
+                size_t n = std::min(queue_.size(), kMaxBatch);
+                batch->jobs.assign(queue_.begin(), queue_.begin() + static_cast<long>(n));
+                queue_.erase(queue_.begin(), queue_.begin() + static_cast<long>(n));
             }
-            if (checkpointer) checkpointer->beginWrite();
+            if (checkpointer_) checkpointer_->beginWrite();
             bool committed = runBatch(*batch);
-            if (checkpointer) checkpointer->endWrite();
-            if (committed && walSync) {
-                walSync->whenSynced([batch](std::exception_ptr failed) { batch->answer(failed); });
+            if (checkpointer_) checkpointer_->endWrite();
+            if (committed && walSync_) {
+                walSync_->whenSynced([batch](std::exception_ptr failed) { batch->answer(failed); });
             } else {
                 batch->answer(nullptr);
             }
@@ -634,66 +634,66 @@ class SqliteStore final : public Store {
     bool runBatch(Batch& b) {
         b.results.assign(b.jobs.size(), Outcome::Refused);
         b.errors.assign(b.jobs.size(), nullptr);
-        int64_t seqBefore = nextSeq;
+        int64_t seqBefore = nextSeq_;
         try {
-            exec(writer, kBegin);
+            exec(writer_, kBegin);
             for (size_t i = 0; i < b.jobs.size(); ++i) {
-                exec(writer, kSavepoint);
+                exec(writer_, kSavepoint);
                 try {
-                    b.results[i] = b.jobs[i]->run(writer);
-                    exec(writer, kRelease);
+                    b.results[i] = b.jobs[i]->run(writer_);
+                    exec(writer_, kRelease);
                 } catch (...) {
                     b.errors[i] = std::current_exception();
-                    exec(writer, kRollbackTo);
-                    exec(writer, kRelease);
+                    exec(writer_, kRollbackTo);
+                    exec(writer_, kRelease);
                 }
             }
-            exec(writer, kCommit);
+            exec(writer_, kCommit);
             return true;
         } catch (...) {
             b.batchError = std::current_exception();
-            if (!sqlite3_get_autocommit(writer.db))
-                sqlite3_exec(writer.db, kRollback, nullptr, nullptr, nullptr);
-            nextSeq = seqBefore;
+            if (!sqlite3_get_autocommit(writer_.db))
+                sqlite3_exec(writer_.db, kRollback, nullptr, nullptr, nullptr);
+            nextSeq_ = seqBefore;
             return false;
         }
     }
 
     void migrate() {
-        execScript(writer, kVersionTable);
+        execScript(writer_, kVersionTable);
         int64_t have = 0;
         {
-            Query q(writer, kReadVersion);
+            Query q(writer_, kReadVersion);
             if (q.step()) have = q.integer(0);
         }
         const int64_t count = static_cast<int64_t>(std::size(kSchema));
         if (have > count) throw std::runtime_error("database schema is newer than this server");
         for (int64_t v = have; v < count; ++v) {
-            exec(writer, kBegin);
+            exec(writer_, kBegin);
             try {
-                execScript(writer, kSchema[v]);
-                Query(writer, kWriteVersion).bind(1, v + 1).run();
-                exec(writer, kCommit);
+                execScript(writer_, kSchema[v]);
+                Query(writer_, kWriteVersion).bind(1, v + 1).run();
+                exec(writer_, kCommit);
             } catch (...) {
-                sqlite3_exec(writer.db, kRollback, nullptr, nullptr, nullptr);
+                sqlite3_exec(writer_.db, kRollback, nullptr, nullptr, nullptr);
                 throw;
             }
         }
     }
 
-    Conn writer;
-    int64_t nextSeq = 1;  // order in which scores were reached; writer thread only
-    std::vector<std::unique_ptr<Conn>> readerConns;
-    std::vector<Conn*> idle;
+    Conn writer_;
+    int64_t nextSeq_ = 1;  // order in which scores were reached; writer thread only
+    std::vector<std::unique_ptr<Conn>> readerConns_;
+    std::vector<Conn*> idle_;
 
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::condition_variable readerFree;
-    std::deque<Job*> queue;
-    bool stopping = false;
-    std::unique_ptr<WalSync> walSync;
-    std::unique_ptr<Checkpointer> checkpointer;
-    std::thread writerThread;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable readerFree_;
+    std::deque<Job*> queue_;
+    bool stopping_ = false;
+    std::unique_ptr<WalSync> walSync_;
+    std::unique_ptr<Checkpointer> checkpointer_;
+    std::thread writerThread_;
 };
 
 }  // namespace

@@ -23,16 +23,16 @@ void layOutChoice(Clip& root, std::string_view idioma) {
     title(root, idioma, "Clasificaciones", "Rankings");
     text(root, "hint", {40, 110, 400, 40}, "text.label.center", idioma,
          "Elige un nivel o la general", "Choose a level or the overall one");
-    for (int i = 1; i <= kLevelCount; ++i) {
-        const float x = i % 2 ? 40 : 250;
+    // Two a row, one per level, and the overall ranking in the slot after the last level.
+    const auto slot = [](int i) {
         const int row = (i - 1) / 2;
-        const float y = 160 + float(row) * 104;
-        button(root, "bNivel" + std::to_string(i), {x, y, 190, 84}, "button",
-               "Nivel " + std::to_string(i));
-        button(root, "bLevel" + std::to_string(i), {x, y, 190, 84}, "button",
-               "Level " + std::to_string(i));
+        return Box{i % 2 ? 40.0f : 250.0f, 160 + float(row) * 104, 190, 84};
+    };
+    for (int i = 1; i <= kLevelCount; ++i) {
+        button(root, "bNivel" + std::to_string(i), slot(i), "button", "Nivel " + std::to_string(i));
+        button(root, "bLevel" + std::to_string(i), slot(i), "button", "Level " + std::to_string(i));
     }
-    button(root, "bTotal", {250, 472, 190, 84}, "button.gold",
+    button(root, "bTotal", slot(kLevelCount + 1), "button.gold",
            std::string(byLanguage(idioma, "General", "Overall")));
     button(root, "bVolver", kBack, "button.back");
 }

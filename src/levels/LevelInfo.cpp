@@ -48,7 +48,8 @@ const std::array<LevelInfo, kLevelCount>& levelTable() {
           "",
           "NIVEL 1! Sibaris te quiere contratar para tocar en Pagesos hoy mismo!! Aceptas?",
           "LEVEL 1! Sibaris wants you to play with them at Pagesos today!! Do you agree?"},
-         {"Sibaris", "Sibaris", 5, "sibaris", "/m/bands/view/SIBARIS-2013-03-27"},
+         {"Sibaris", "Sibaris", 5, "sibaris", "/m/bands/view/SIBARIS-2013-03-27",
+          "https://social.example/facebook/sibaris", "https://social.example/twitter/sibaris"},
          {0,
           {{235, Lane::Roja},
            {270, Lane::Roja},
@@ -95,7 +96,9 @@ const std::array<LevelInfo, kLevelCount>& levelTable() {
           "NIVEL 2! Rude City Riot te quiere contratar para tocar en un concierto hoy mismo!! "
           "Aceptas?",
           "LEVEL 2! Rude City Riot wants you to play with them. Do you agree?"},
-         {"Rude", "Rude City Riot", 4, "rude", "/m/bands/view/RUDE-CITY-RIOT"},
+         {"Rude", "Rude City Riot", 4, "rude", "/m/bands/view/RUDE-CITY-RIOT",
+          "https://social.example/facebook/rudecityriot",
+          "https://social.example/twitter/rudecityriot"},
          {0, {}},
          {{70, 16, 36}, {14, 6, 18}, {255, 90, 80}, CardMotif::Checker},
          // 2 Rude City Riot: ska-punk in E. Skanked verses, driving power-chord choruses.
@@ -137,7 +140,9 @@ const std::array<LevelInfo, kLevelCount>& levelTable() {
           "NIVEL 3! G7 Jazz Ska Band te quiere contratar para tocar en un concierto hoy mismo!! "
           "Aceptas?",
           "LEVEL 3! G7 Jazz Ska Band wants you to play with them. Do you agree?"},
-         {"G7", "G7 Jazz Ska Band", 1, "G7", "/m/bands/view/G7-JAZZ-SKA-BAND"},
+         {"G7", "G7 Jazz Ska Band", 1, "G7", "/m/bands/view/G7-JAZZ-SKA-BAND",
+          "https://social.example/facebook/g7jazzskaband",
+          "https://social.example/twitter/g7jazzskaband"},
          {21, {}},
          {{16, 30, 80}, {6, 8, 28}, {255, 200, 64}, CardMotif::Rays},
          // 3 G7 Jazz Ska Band: jazz-ska in F. Swing, seventh chords, piano and brass.
@@ -179,7 +184,9 @@ const std::array<LevelInfo, kLevelCount>& levelTable() {
           "NIVEL 4! Mil Siluetas te quiere contratar para tocar en el bar La Goleta hoy mismo!! "
           "Aceptas?",
           "LEVEL 4! Mil Siluetas wants you to play with them in bar La Goleta. Do you agree?"},
-         {"Siluetas", "Mil Siluetas", 3, "siluetas", "/m/bands/view/Mil-Siluetas"},
+         {"Siluetas", "Mil Siluetas", 3, "siluetas", "/m/bands/view/Mil-Siluetas",
+          "https://social.example/facebook/milsiluetas",
+          "https://social.example/twitter/milsiluetas"},
          {21, {}},
          {{96, 36, 96}, {40, 16, 40}, {255, 160, 90}, CardMotif::Sunset},
          // 4 Mil siluetas: pop in C. Bright piano in straight eighths.
@@ -220,7 +227,8 @@ const std::array<LevelInfo, kLevelCount>& levelTable() {
           "You need to complete all other levels and have 1000 Fans",
           "NIVEL 5! Underneed te quiere contratar para tocar en un concierto hoy mismo!! Aceptas?",
           "LEVEL 5! Underneed wants you to play with them. Do you agree?"},
-         {"Under", "Underneed", 6, "underneed", "/m/bands/view/UNDERNEED"},
+         {"Under", "Underneed", 6, "underneed", "/m/bands/view/UNDERNEED",
+          "https://social.example/facebook/underneed", "https://social.example/twitter/underneed"},
          {11, {}},
          {{60, 14, 20}, {12, 6, 12}, {255, 120, 40}, CardMotif::Bolts},
          // 5 Underneed: rock in E. Power chords and heavy drums.
@@ -262,7 +270,9 @@ const std::array<LevelInfo, kLevelCount>& levelTable() {
           "NIVEL 6! Lower Coast Skies te quiere contratar para tocar en un concierto hoy mismo!! "
           "Aceptas?",
           "LEVEL 6! Lower Coast Skies wants you to play with them. Do you agree?"},
-         {"Lower", "Lower Coast Skies", 2, "lower", "/m/bands/view/LOWER-COAST-SKIES"},
+         {"Lower", "Lower Coast Skies", 2, "lower", "/m/bands/view/LOWER-COAST-SKIES",
+          "https://social.example/facebook/lowercoastskies",
+          "https://social.example/twitter/lowercoastskies"},
          {10, {}},
          {{14, 40, 84}, {8, 10, 34}, {150, 200, 255}, CardMotif::Sky},
          // 6 Lower Coast Skies: indie in D. Clean arpeggios, electric piano.
@@ -303,7 +313,8 @@ const std::array<LevelInfo, kLevelCount>& levelTable() {
           "Bonus level! You need to complete all previous levels",
           "NIVEL 7! Abraxaz te quiere contratar para tocar en un concierto hoy mismo!! Aceptas?",
           "LEVEL 7! Abraxaz wants you to play with them. Do you agree?"},
-         {"Abraxaz", "Abraxaz", 7, "Abraxaz", "/m/bands/view/ABRAXAZ"},
+         {"Abraxaz", "Abraxaz", 7, "Abraxaz", "/m/bands/view/ABRAXAZ",
+          "https://social.example/facebook/abraxaz", "https://social.example/twitter/abraxaz"},
          {9, {}},
          {{30, 50, 24}, {10, 10, 14}, {230, 60, 200}, CardMotif::Splatter},
          // 7 Abraxaz: punk in A. Fast distorted downstrokes.

@@ -71,6 +71,10 @@ struct BandPage {
     int cardFrame;           // the band card's frame (1..)
     std::string_view key;    // picks the band's addresses in the settings ("band.<key>....")
     std::string_view bioPath;  // the band's page under the bands' site base
+    // The shipped addresses of the band's social pages: settings "band.<key>.facebook" and
+    // "band.<key>.twitter" default to them.
+    std::string_view facebook;
+    std::string_view twitter;
 };
 
 struct LevelInfo {

@@ -116,7 +116,7 @@ void PlayerProfile::putLogro(int n) {
 }
 
 void PlayerProfile::compraItem(int k) {
-    if (k < 2 || k > 5) return;  // guitar 1 is owned from the start and never changes
+    if (k < 2 || k > kGuitarCount) return;  // guitar 1 is owned from the start and never changes
     const auto index = static_cast<std::size_t>(k - 1);
     if (items.size() <= index) items.resize(index + 1, Value("0"));
     items[index] = Value(1.0);

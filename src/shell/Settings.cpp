@@ -3,6 +3,8 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "levels/LevelInfo.h"
+
 #include "platform/Printable.h"
 
 namespace gira {
@@ -11,7 +13,7 @@ namespace {
 enum class Kind { Url, UrlBase, Text, Bool, Path, Millis };
 
 struct Key {
-    std::string_view name;
+    std::string name;
     Kind kind;
     std::string_view value;
     int least = 0;  // a Millis key's range
@@ -20,46 +22,42 @@ struct Key {
 
 // Addresses are placeholders of our own on the reserved .example domain.
 const std::vector<Key>& keys() {
-    static const std::vector<Key> table = {
-        {"server.base", Kind::UrlBase, "http://127.0.0.1:8080/"},
-        {"server.caFile", Kind::Path, ""},
-        {"web.site", Kind::UrlBase, "https://gira.example/"},
-        {"moreapps.app1", Kind::Url, "https://apps.example/gira/app1"},
-        {"moreapps.app2", Kind::Url, "https://apps.example/gira/app2"},
-        {"moreapps.app3", Kind::Url, "https://apps.example/gira/app3"},
-        {"moreapps.app4", Kind::Url, "https://apps.example/gira/app4"},
-        {"moreapps.app5", Kind::Url, "https://apps.example/gira/app5"},
-        {"moreapps.app6", Kind::Url, "https://apps.example/gira/app6"},
-        {"moreapps.app7", Kind::Url, "https://apps.example/gira/app7"},
-        {"moreapps.site", Kind::Url, "https://gira.example/"},
-        {"tembrio.base", Kind::Url, "https://tembrio.example"},  // its paths begin with "/"
-        {"band.sibaris.facebook", Kind::Url, "https://social.example/facebook/sibaris"},
-        {"band.sibaris.twitter", Kind::Url, "https://social.example/twitter/sibaris"},
-        {"band.G7.facebook", Kind::Url, "https://social.example/facebook/g7jazzskaband"},
-        {"band.G7.twitter", Kind::Url, "https://social.example/twitter/g7jazzskaband"},
-        {"band.lower.facebook", Kind::Url, "https://social.example/facebook/lowercoastskies"},
-        {"band.lower.twitter", Kind::Url, "https://social.example/twitter/lowercoastskies"},
-        {"band.siluetas.facebook", Kind::Url, "https://social.example/facebook/milsiluetas"},
-        {"band.siluetas.twitter", Kind::Url, "https://social.example/twitter/milsiluetas"},
-        {"band.rude.facebook", Kind::Url, "https://social.example/facebook/rudecityriot"},
-        {"band.rude.twitter", Kind::Url, "https://social.example/twitter/rudecityriot"},
-        {"band.underneed.facebook", Kind::Url, "https://social.example/facebook/underneed"},
-        {"band.underneed.twitter", Kind::Url, "https://social.example/twitter/underneed"},
-        {"band.Abraxaz.facebook", Kind::Url, "https://social.example/facebook/abraxaz"},
-        {"band.Abraxaz.twitter", Kind::Url, "https://social.example/twitter/abraxaz"},
-        {"club.pagesos.facebook", Kind::Url, "https://social.example/facebook/pagesos"},
-        {"club.pagesos.twitter", Kind::Url, "https://social.example/twitter/pagesos"},
-        {"club.goleta.facebook", Kind::Url, "https://social.example/facebook/barlagoleta"},
-        {"club.goleta.twitter", Kind::Url, "https://social.example/twitter/barlagoleta"},
-        {"club.roses.facebook", Kind::Url, "https://social.example/facebook/roses"},
-        {"ads.unit", Kind::Text, "gira-banner-placeholder"},
-        {"ads.placeholder", Kind::Bool, "false"},
-        {"audio.soundfont", Kind::Path, ""},
-        // A tap cannot reach the game before it was made; a second is more than any device adds.
-        {"input.offsetMs", Kind::Millis, "0", 0, 500},
-        // The sound may be heard before the picture is seen (a slow display), hence below 0.
-        {"audio.offsetMs", Kind::Millis, "0", -500, 1000},
-    };
+    static const std::vector<Key> table = [] {
+        std::vector<Key> all = {
+            {"server.base", Kind::UrlBase, "http://127.0.0.1:8080/"},
+            {"server.caFile", Kind::Path, ""},
+            {"web.site", Kind::UrlBase, "https://gira.example/"},
+            {"moreapps.app1", Kind::Url, "https://apps.example/gira/app1"},
+            {"moreapps.app2", Kind::Url, "https://apps.example/gira/app2"},
+            {"moreapps.app3", Kind::Url, "https://apps.example/gira/app3"},
+            {"moreapps.app4", Kind::Url, "https://apps.example/gira/app4"},
+            {"moreapps.app5", Kind::Url, "https://apps.example/gira/app5"},
+            {"moreapps.app6", Kind::Url, "https://apps.example/gira/app6"},
+            {"moreapps.app7", Kind::Url, "https://apps.example/gira/app7"},
+            {"moreapps.site", Kind::Url, "https://gira.example/"},
+            {"tembrio.base", Kind::Url, "https://tembrio.example"},  // its paths begin with "/"
+            {"club.pagesos.facebook", Kind::Url, "https://social.example/facebook/pagesos"},
+            {"club.pagesos.twitter", Kind::Url, "https://social.example/twitter/pagesos"},
+            {"club.goleta.facebook", Kind::Url, "https://social.example/facebook/barlagoleta"},
+            {"club.goleta.twitter", Kind::Url, "https://social.example/twitter/barlagoleta"},
+            {"club.roses.facebook", Kind::Url, "https://social.example/facebook/roses"},
+            {"ads.unit", Kind::Text, "gira-banner-placeholder"},
+            {"ads.placeholder", Kind::Bool, "false"},
+            {"audio.soundfont", Kind::Path, ""},
+            // A tap cannot reach the game before it was made; a second is more than any device
+            // adds.
+            {"input.offsetMs", Kind::Millis, "0", 0, 500},
+            // The sound may be heard before the picture is seen (a slow display), hence below 0.
+            {"audio.offsetMs", Kind::Millis, "0", -500, 1000},
+        };
+        // Each level's band: its social pages, as its record gives them.
+        for (const LevelInfo& level : levelTable()) {
+            const std::string band = "band." + std::string(level.bandPage.key);
+            all.push_back({band + ".facebook", Kind::Url, level.bandPage.facebook});
+            all.push_back({band + ".twitter", Kind::Url, level.bandPage.twitter});
+        }
+        return all;
+    }();
     return table;
 }
 

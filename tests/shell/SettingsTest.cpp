@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "levels/LevelInfo.h"
 #include "shell/Settings.h"
 
 namespace gira {
@@ -18,6 +19,19 @@ TEST(Settings, LaterFilesOverrideKeyByKey) {
         s.apply("bom", "\xEF\xBB\xBFserver.base = https://b.example/\r\nads.unit = u\r\n"));
     EXPECT_EQ(s.get("server.base"), "https://b.example/");
     EXPECT_EQ(s.get("ads.unit"), "u");
+}
+
+// The band card's buttons read "band.<key>.facebook" and ".twitter" for every level's band: each
+// is a setting defaulting to the record's address, and a file may move it like any other.
+TEST(Settings, EveryLevelsBandHasItsAddressesFromItsRecord) {
+    Settings s;
+    for (const LevelInfo& level : levelTable()) {
+        const std::string band = "band." + std::string(level.bandPage.key);
+        EXPECT_EQ(s.get(band + ".facebook"), level.bandPage.facebook) << level.key;
+        EXPECT_EQ(s.get(band + ".twitter"), level.bandPage.twitter) << level.key;
+        EXPECT_FALSE(s.apply("user", band + ".twitter = https://b.example/" + band)) << band;
+        EXPECT_EQ(s.get(band + ".twitter"), "https://b.example/" + band);
+    }
 }
 
 struct BadCase {
