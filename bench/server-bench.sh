@@ -1,121 +1,282 @@
 #!/usr/bin/env bash
-# Load figures for gira-server: wrk on loopback against SQLite and PostgreSQL with 100 000
-# seeded players (saveScoreV2.php, loadGameDB.php, and /healthz as the ceiling), over plain HTTP
-# and over HTTPS (kept-alive connections, a certificate made here), the disk's single-fsync
-# write rate, and ranking reads at 10 000 and 1 000 000 players.
-# Usage: bash bench/server-bench.sh [BUILD_DIR]   (about 6-8 minutes; not part of CI)
+# gira-server beside the PHP peer (nginx + PHP-FPM + SQLite) in one run: both pinned to the same
+# cores, wrk on two others, the same 100 000 players, the peer's run and ours alternating route
+# by route, medians of the rounds. Prints each route's figures and the ratios that matter:
+# durable saves against the peer and against one fsync per commit on the same disk, rankings
+# against our own bare route, logins against usable cores ÷ one hash's CPU time, and the bare
+# route against nginx's static reply.
+# With GIRA_BENCH_PG=1 the same routes run against PostgreSQL too (tools/test-services.sh starts
+# one), with one server and with two servers sharing the database.
+#
+# Usage: bash bench/server-bench.sh [BUILD_DIR]   (default build-rel; a Release build of
+#        gira-server and bench_server_tool; about 12 minutes with 3 rounds; not part of CI)
+# Env:   GIRA_BENCH_ROUNDS (3), GIRA_BENCH_SECONDS (10), GIRA_BENCH_PLAYERS (100000),
+#        GIRA_BENCH_SERVER_CPUS (0-3), GIRA_BENCH_WRK_CPUS (4-5), GIRA_BENCH_PEER (the peer's
+#        directory), GIRA_BENCH_PEER_PORT (18080), GIRA_BENCH_ROUTES (save load login bare),
+#        GIRA_BENCH_PG (0), GIRA_BENCH_ONLY (both | ours: skip the peer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build="${1:-build}"
+root=$(pwd)
+build="${1:-build-rel}"
 server="$build/server/gira-server"
 tool="$build/bench/bench_server_tool"
 [ -x "$server" ] && [ -x "$tool" ] || { echo "build $server and $tool first"; exit 1; }
 command -v wrk >/dev/null || { echo "wrk is missing (tools/install-deps.sh)"; exit 1; }
-command -v openssl >/dev/null || { echo "openssl is missing (tools/install-deps.sh)"; exit 1; }
+command -v taskset >/dev/null || { echo "taskset is missing (util-linux)"; exit 1; }
 
-work="$build/bench-server"
-rm -rf "$work"
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
+rounds="${GIRA_BENCH_ROUNDS:-3}"
 duration="${GIRA_BENCH_SECONDS:-10}"
-conns="${GIRA_BENCH_CONNECTIONS:-64}"
 players="${GIRA_BENCH_PLAYERS:-100000}"
-pg_port="${GIRA_BENCH_PG_PORT:-55510}"
-server_pid=""
-pg_data=""
+server_cpus="${GIRA_BENCH_SERVER_CPUS:-0-3}"
+wrk_cpus="${GIRA_BENCH_WRK_CPUS:-4-5}"
+peer="${GIRA_BENCH_PEER:-$root/../shared/peers/php-baseline}"
+[ -d "$peer" ] || peer=/work/shared/peers/php-baseline
+peer_port="${GIRA_BENCH_PEER_PORT:-18080}"
+routes="${GIRA_BENCH_ROUTES:-save load login bare}"
+only="${GIRA_BENCH_ONLY:-both}"
+cores=$(taskset -c "$server_cpus" nproc)
+
+work="$build/bench-side"
+rm -rf "$work"
+mkdir -p "$work/raw"
+work=$(cd "$work" && pwd)
+results="$work/results"  # lines: STACK ROUTE RPS P99_MS BAD
+: >"$results"
+server_pids=()
+peer_started=0
 
 cleanup() {
-  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
-  if [ -n "$pg_data" ]; then pg_as "$pg_bin/pg_ctl -D $pg_data -m fast stop" >/dev/null 2>&1 || true; fi
+  for pid in "${server_pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  if [ "$peer_started" -eq 1 ]; then "$peer/stop.sh" >/dev/null 2>&1 || true; fi
+  if [ "${pg_started:-0}" -eq 1 ]; then stop_test_services; fi
 }
 trap cleanup EXIT
 
-pg_as() { if [ "$(id -u)" -eq 0 ]; then su postgres -s /bin/sh -c "$*"; else sh -c "$*"; fi; }
+load() { cut -d' ' -f1-3 /proc/loadavg; }
 
-start_server() {  # DB [FLAG...]
+# start_server DB [FLAG...]: one more gira-server on the server cores; sets $port.
+start_server() {
   local db="$1"; shift
-  "$server" --listen 127.0.0.1:0 --db "$db" "$@" >"$work/server.out" 2>"$work/server.log" &
-  server_pid=$!
+  local n=${#server_pids[@]}
+  taskset -c "$server_cpus" "$server" --listen 127.0.0.1:0 --db "$db" "$@" \
+    >"$work/server$n.out" 2>"$work/server$n.log" &
+  server_pids+=($!)
   for _ in $(seq 100); do
-    grep -q '^listening on' "$work/server.out" 2>/dev/null && break
+    grep -q '^listening on' "$work/server$n.out" 2>/dev/null && break
     sleep 0.1
   done
-  port=$(sed -n 's/^listening on 127.0.0.1:\([0-9]*\)$/\1/p' "$work/server.out")
-  [ -n "$port" ] || { echo "server did not start"; cat "$work/server.log"; exit 1; }
+  port=$(sed -n 's/^listening on 127.0.0.1:\([0-9]*\)$/\1/p' "$work/server$n.out")
+  [ -n "$port" ] || { echo "server did not start"; cat "$work/server$n.log"; exit 1; }
 }
 
-stop_server() {
-  kill -TERM "$server_pid"
-  wait "$server_pid" || true
-  server_pid=""
+stop_servers() {
+  for pid in "${server_pids[@]}"; do
+    kill -TERM "$pid"
+    wait "$pid" || true
+  done
+  server_pids=()
 }
 
-# wrk NAME ARGS...: prints "NAME  req/s  p50  p99"
-run_wrk() {
-  local name="$1"; shift
-  local out
-  out=$(wrk -t4 -c"$conns" -d"${duration}s" --latency "$@")
-  local rps p50 p99
-  rps=$(echo "$out" | awk '/Requests\/sec/ {print $2}')
-  p50=$(echo "$out" | awk '$1 == "50%" {print $2}')
-  p99=$(echo "$out" | awk '$1 == "99%" {print $2}')
-  printf "%-34s %10s req/s   p50 %8s   p99 %8s\n" "$name" "$rps" "$p50" "$p99"
+# wrk_result RAW: "RPS P99_MS BAD" from a run's RESULT line (bad: non-2xx, wrong bodies, socket
+# errors), or "0 0 -1" when wrk gave none.
+wrk_result() {
+  local line
+  line=$(grep '^RESULT' "$1" || true)
+  if [ -z "$line" ]; then echo "0 0 -1"; return; fi
+  get() { sed -E "s/.* $1=([0-9.]+).*/\1/" <<<"$line"; }
+  local bad=$(($(get non2xx) + $(get sockerr)))
+  if grep -q ' bad=' <<<"$line"; then bad=$((bad + $(get bad))); fi
+  echo "$(get rps) $(awk -v u="$(get p99_us)" 'BEGIN {printf "%.2f", u / 1000}') $bad"
 }
 
-run_requests() {  # LABEL URL
-  local label="$1" url="$2"
-  GIRA_BENCH_SESSIONS="$work/sessions.txt" run_wrk "$label saveScoreV2.php" -s bench/server-save.lua "$url"
-  GIRA_BENCH_SESSIONS="$work/sessions.txt" GIRA_BENCH_RID=1 run_wrk "$label saveScoreV2.php + rid" \
-    -s bench/server-save.lua "$url"
-  run_wrk "$label loadGameDB.php" -s bench/server-load.lua "$url"
-  run_wrk "$label /healthz (ceiling)" "$url/healthz"
-  # As the game's client sends: every request on a connection of its own (a TLS handshake each).
-  run_wrk "$label /healthz, new connection each" -H "Connection: close" "$url/healthz"
-  grep -c ' 200 ok' "$work/server.log" | xargs printf "%-34s %10s requests logged ok\n" "$label"
+# run STACK ROUTE URL: one wrk run of ROUTE against URL; appends to $results.
+run() {
+  local stack="$1" route="$2" url="$3" raw="$work/raw/$1-$2-$round.txt"
+  local args
+  case "$route" in
+    save)
+      if [ "$stack" = peer ]; then args=(-s app.lua "$url" -- saveScoreV2 "$players")
+      else args=(-s "$root/bench/server-save.lua" "$url"); fi ;;
+    load) args=(-s app.lua "$url" -- loadGameDB "$players") ;;
+    login) args=(-s app.lua "$url" -- validateUserDBmd5 "$players") ;;
+    bare) args=(-s static.lua "$url") ;;
+  esac
+  # The peer's scripts load their shared part from their own directory.
+  (cd "$peer/lua" && GIRA_BENCH_SESSIONS="$work/sessions.txt" timeout -k 2 $((duration + 20)) \
+    taskset -c "$wrk_cpus" wrk -t2 -c32 -d"${duration}s" --timeout 5s "${args[@]}") \
+    >"$raw" 2>&1 || true
+  echo "$stack $route $(wrk_result "$raw")" >>"$results"
+  printf "  %-12s %-6s %s   (load %s)\n" "$stack" "$route" "$(tail -n 1 "$results" | cut -d' ' -f3-)" "$(load)"
 }
 
-bench_store() {  # LABEL DB
-  local label="$1" db="$2"
-  "$tool" seed "$db" "$players" "$work/sessions.txt" 1000
-  start_server "$db" --allow-unverified-scores  # made-up figures: the proof is measured apart
-  run_requests "$label" "http://127.0.0.1:$port"
-  stop_server
-  start_server "$db" --allow-unverified-scores --tls-cert "$work/tls/server.crt" --tls-key "$work/tls/server.key"
-  run_requests "$label https" "https://127.0.0.1:$port"
-  stop_server
+# The parallel wrk runs of one route against several servers: their sum.
+run_split() {  # STACK ROUTE URL...
+  local stack="$1" route="$2"; shift 2
+  local n=0 raws=() url
+  for url in "$@"; do
+    local raw="$work/raw/$stack-$route-$round-$n.txt"
+    raws+=("$raw")
+    local args
+    case "$route" in
+      save) args=(-s "$root/bench/server-save.lua" "$url") ;;
+      load) args=(-s app.lua "$url" -- loadGameDB "$players") ;;
+      login) args=(-s app.lua "$url" -- validateUserDBmd5 "$players") ;;
+      bare) args=(-s static.lua "$url") ;;
+    esac
+    (cd "$peer/lua" && GIRA_BENCH_SESSIONS="$work/sessions.txt" timeout -k 2 $((duration + 20)) \
+      taskset -c "$wrk_cpus" wrk -t1 -c$((32 / $#)) -d"${duration}s" --timeout 5s "${args[@]}") \
+      >"$raw" 2>&1 &
+    n=$((n + 1))
+  done
+  wait
+  local sum=0 p99=0 bad=0 r
+  for raw in "${raws[@]}"; do
+    read -r rps p bd <<<"$(wrk_result "$raw")"
+    sum=$(awk -v a="$sum" -v b="$rps" 'BEGIN {print a + b}')
+    p99=$(awk -v a="$p99" -v b="$p" 'BEGIN {print (b > a) ? b : a}')
+    bad=$((bad + bd))
+  done
+  echo "$stack $route $sum $p99 $bad" >>"$results"
+  printf "  %-12s %-6s %s   (load %s)\n" "$stack" "$route" "$sum $p99 $bad" "$(load)"
 }
 
-# A P-256 certificate, as the README's recipe makes (wrk does not verify it).
-mkdir -p "$work/tls"
-openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 30 \
-  -subj "/CN=127.0.0.1" -addext "subjectAltName=IP:127.0.0.1" \
-  -keyout "$work/tls/server.key" -out "$work/tls/server.crt" 2>/dev/null
+# median STACK ROUTE FIELD (3: req/s, 4: p99 ms)
+median() {
+  awk -v s="$1" -v r="$2" -v f="$3" '$1 == s && $2 == r {print $f}' "$results" | sort -g |
+    awk '{v[NR] = $1} END {if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2];
+         else print (v[NR / 2] + v[NR / 2 + 1]) / 2}'
+}
+bad_total() { awk -v s="$1" -v r="$2" '$1 == s && $2 == r {b += ($5 < 0) ? 1 : $5} END {print b + 0}' "$results"; }
+# paired STACK_A ROUTE_A STACK_B ROUTE_B: the median over the rounds of A ÷ B measured in the same
+# round, steadier than a ratio of medians when the machine's load moves between rounds.
+paired() {
+  paste <(awk -v s="$1" -v r="$2" '$1 == s && $2 == r {print $3}' "$results") \
+    <(awk -v s="$3" -v r="$4" '$1 == s && $2 == r {print $3}' "$results") |
+    awk '$2 > 0 {print $1 / $2}' | sort -g |
+    awk '{v[NR] = $1} END {if (NR == 0) print "-"; else if (NR % 2) printf "%.2f", v[(NR + 1) / 2];
+         else printf "%.2f", (v[NR / 2] + v[NR / 2 + 1]) / 2}'
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (a == "-" || b == "-" || b == 0) print "-"; else printf "%.2fx", a / b}'; }
+percent() { awk -v a="$1" -v b="$2" 'BEGIN {if (a == "-" || b == "-" || b == 0) print "-"; else printf "%.0f %%", 100 * a / b}'; }
 
-echo "== gira-server benchmark: $players players, wrk -t4 -c$conns -d${duration}s, $(nproc) cores"
-"$tool" fsync "$work" 3
-bench_store "sqlite" "$work/bench.db"
+echo "== gira-server beside the PHP peer: $players players, servers on cores $server_cpus ($cores)," \
+  "wrk -t2 -c32 -d${duration}s on $wrk_cpus, $rounds rounds, $(date -u +%FT%TZ), load $(load)"
 
-pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
-if [ -n "$pg_bin" ] && [ -x "$pg_bin/initdb" ]; then
-  mkdir -p "$work/pg"
-  if [ "$(id -u)" -eq 0 ]; then chown postgres "$work/pg"; fi
-  pg_as "$pg_bin/initdb -D $work/pg/data -U postgres --auth=trust -E UTF8 --locale=C.UTF-8" >/dev/null
-  pg_as "$pg_bin/pg_ctl -D $work/pg/data -l $work/pg/log -o '-p $pg_port -k $work/pg -c listen_addresses=127.0.0.1 -c max_connections=200' -w start" >/dev/null
-  pg_data="$work/pg/data"
-  bench_store "postgresql" "postgresql://postgres@127.0.0.1:$pg_port/postgres"
-else
-  echo "PostgreSQL not installed: skipped"
+# The same players for both: player1..playerN, password secret-(i % 64).
+"$tool" seed "$work/seed.db" "$players" "$work/sessions.txt" 2000
+if [ "$only" = both ]; then
+  [ -x "$peer/start.sh" ] || { echo "no PHP peer at $peer"; exit 1; }
+  taskset -c "$server_cpus" "$peer/start.sh" "$peer_port" >"$work/peer-start.log" 2>&1 ||
+    { cat "$work/peer-start.log"; exit 1; }
+  peer_started=1
+  "$peer/seed.sh" "$players" >"$work/peer-seed.log"
 fi
 
-for n in 10000 1000000; do
-  "$tool" seed "$work/rank-$n.db" "$n" "$work/rank-sessions.txt" 0 >/dev/null
-  echo "ranking read, sqlite, $n players:"
-  "$tool" rank "$work/rank-$n.db" 2000
-  if [ -n "$pg_data" ]; then
-    url="postgresql://postgres@127.0.0.1:$pg_port/rank$n"
-    pg_as "$pg_bin/createdb -h 127.0.0.1 -p $pg_port -U postgres rank$n"
-    "$tool" seed "$url" "$n" "$work/rank-sessions.txt" 0 >/dev/null
-    echo "ranking read, postgresql, $n players:"
-    "$tool" rank "$url" 2000
-  fi
+# Ceilings measured in the same run: one fsync per commit on the disk the databases live on (a
+# 4 KiB write and fdatasync at a time), and one password check's CPU time on one core.
+"$tool" fsync "$work" 3 | tee "$work/fsync.txt"
+fsync_rate=$(awk '{print $3}' "$work/fsync.txt")
+first_cpu=${server_cpus%%[-,]*}
+taskset -c "$first_cpu" "$tool" hash 1 12 | tee "$work/hash.txt"
+hash_ms=$(sed -E 's/.*per check ([0-9.]+) ms user \+ ([0-9.]+) ms kernel.*/\1 \2/' "$work/hash.txt" |
+  awk '{print $1 + $2}')
+hash_user_ms=$(sed -E 's/.*per check ([0-9.]+) ms user.*/\1/' "$work/hash.txt")
+# What the hasher alone gives on the server's cores now (one hash per core): on a shared machine
+# the cores are not wholly ours, and this is the login rate a server could reach at best.
+taskset -c "$server_cpus" "$tool" hash 0 $((cores * 6)) | tee "$work/hash-cores.txt"
+hash_alone=$(sed -E 's/.*cores\): ([0-9.]+) per second.*/\1/' "$work/hash-cores.txt")
+
+for round in $(seq "$rounds"); do
+  echo "round $round (load $(load))"
+  cp "$work/seed.db" "$work/round.db"
+  start_server "$work/round.db" --allow-unverified-scores  # made-up plays: proofs are measured apart
+  ours="http://127.0.0.1:$port/"
+  for route in $routes; do
+    if [ "$only" = both ]; then
+      url="http://127.0.0.1:$peer_port/"
+      [ "$route" = bare ] && url="${url}ok"
+      run peer "$route" "$url"
+    fi
+    url="$ours"
+    [ "$route" = bare ] && url="${ours}healthz"
+    run sqlite "$route" "$url"
+  done
+  stop_servers
 done
+
+if [ "${GIRA_BENCH_PG:-0}" = 1 ]; then
+  # shellcheck source=../tools/test-services.sh
+  source tools/test-services.sh
+  start_test_services "$work/services"
+  pg_started=1
+  [ -n "${GIRA_TEST_PG:-}" ] || { echo "PostgreSQL did not start"; exit 1; }
+  # The database server shares the cores the stacks have (SQLite runs inside its process).
+  pg_master=$(head -n 1 "$pg_data/postmaster.pid")
+  for pid in "$pg_master" $(pgrep -P "$pg_master"); do taskset -a -p -c "$server_cpus" "$pid" >/dev/null; done
+  "$tool" seed "$GIRA_TEST_PG" "$players" "$work/sessions.txt" 2000
+  for round in $(seq "$rounds"); do
+    echo "postgresql round $round (load $(load))"
+    start_server "$GIRA_TEST_PG" --allow-unverified-scores
+    one="http://127.0.0.1:$port/"
+    start_server "$GIRA_TEST_PG" --allow-unverified-scores
+    two="http://127.0.0.1:$port/"
+    for route in $routes; do
+      suffix=""
+      [ "$route" = bare ] && suffix=healthz
+      run pg "$route" "$one$suffix"
+      run_split pg-two "$route" "$one$suffix" "$two$suffix"
+    done
+    stop_servers
+  done
+fi
+
+echo
+echo "== medians of $rounds rounds (req/s, p99 ms); load at the end $(load)"
+printf "| %-20s | %-22s | %-22s |\n" route "gira-server (SQLite)" "PHP peer"
+echo "|---|---|---|"
+names=(save "saveScoreV2.php" load "loadGameDB.php" login "validateUserDBmd5.php" bare "bare route")
+for ((i = 0; i < ${#names[@]}; i += 2)); do
+  r=${names[i]}
+  printf "| %-20s | %-22s | %-22s |\n" "${names[i + 1]}" \
+    "$(median sqlite "$r" 3), p99 $(median sqlite "$r" 4)" "$(median peer "$r" 3), p99 $(median peer "$r" 4)"
+done
+for stack in sqlite peer pg pg-two; do
+  for r in save load login bare; do
+    b=$(bad_total "$stack" "$r")
+    [ "$b" = 0 ] || [ "$(median "$stack" "$r" 3)" = "-" ] || echo "warning: $stack $r: $b failed or wrong replies"
+  done
+done
+
+save=$(median sqlite save 3)
+login_ceiling=$(awk -v c="$cores" -v ms="$hash_ms" 'BEGIN {printf "%.1f", c * 1000 / ms}')
+login_user_ceiling=$(awk -v c="$cores" -v ms="$hash_user_ms" 'BEGIN {printf "%.1f", c * 1000 / ms}')
+echo
+echo "| figure | gira-server | peer or ceiling | now | goal |"
+echo "|---|---|---|---|---|"
+echo "| saveScoreV2.php durable, req/s | $save, p99 $(median sqlite save 4) ms | peer $(median peer save 3) | $(ratio "$save" "$(median peer save 3)") | ≥ 10x, p99 ≤ 5 ms |"
+echo "| the same vs one fsync per commit on the same disk | $save | $fsync_rate/s | $(ratio "$save" "$fsync_rate") | ≥ 1.5x |"
+echo "| loadGameDB.php | $(median sqlite load 3) | /healthz of the same server $(median sqlite bare 3) | $(percent "$(median sqlite load 3)" "$(median sqlite bare 3)") | ≥ 80 % |"
+echo "| validateUserDBmd5.php | $(median sqlite login 3)/s | $cores cores ÷ $hash_ms ms per hash = $login_ceiling/s | $(percent "$(median sqlite login 3)" "$login_ceiling") | ≥ 90 % |"
+echo "| /healthz (bare route) | $(median sqlite bare 3) | nginx static $(median peer bare 3) | $(ratio "$(median sqlite bare 3)" "$(median peer bare 3)") | ≥ 1x |"
+echo
+echo "The same ratios taken round by round (median of each round's pair): saves vs the peer" \
+  "$(paired sqlite save peer save)x, rankings vs /healthz $(paired sqlite load sqlite bare)," \
+  "/healthz vs nginx $(paired sqlite bare peer bare)x."
+echo
+echo "A password check's CPU time on one core: $hash_ms ms, of which $hash_user_ms ms user time" \
+  "(the hash itself; $cores cores ÷ that = $login_user_ceiling/s). The hasher alone on the" \
+  "server's $cores cores in this run: $hash_alone/s; logins reach" \
+  "$(percent "$(median sqlite login 3)" "$hash_alone") of it."
+if [ "${GIRA_BENCH_PG:-0}" = 1 ]; then
+  echo
+  echo "| PostgreSQL route | one server | two servers, one database |"
+  echo "|---|---|---|"
+  for ((i = 0; i < ${#names[@]}; i += 2)); do
+    r=${names[i]}
+    echo "| ${names[i + 1]} | $(median pg "$r" 3), p99 $(median pg "$r" 4) | $(median pg-two "$r" 3), p99 $(median pg-two "$r" 4) |"
+  done
+fi
+echo "(raw wrk output in $work/raw)"

@@ -40,24 +40,42 @@ double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
+// The players of the PHP peer's seed, so both stacks serve the same accounts: player1..playerN,
+// password "secret-" + (i % 64) (64 real hashes, shared round the players), about 60 % of the
+// (player, level) pairs with a best score and the total their sum.
 int seed(const std::string& db, long count, const std::string& sessionsFile, long sessions) {
     auto store = openStore(db);
-    PasswordHasher hasher(1);
-    std::string hash = hasher.hash("bench-password");
-    std::mt19937_64 rng(42);
-    std::uniform_int_distribution<int64_t> total(0, 1'000'000), best(0, 50'000);
-    std::bernoulli_distribution played(0.5);
     auto start = Clock::now();
+    constexpr int kPasswords = 64;
+    std::vector<std::string> hashes(kPasswords);
+    {
+        int threads = static_cast<int>(std::max(1u, usableCpus()));
+        PasswordHasher hasher(threads);
+        std::atomic<int> next{0};
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t) {
+            pool.emplace_back([&] {
+                for (int k = next++; k < kPasswords; k = next++) {
+                    hashes[static_cast<size_t>(k)] = hasher.hash("secret-" + std::to_string(k));
+                }
+            });
+        }
+        for (auto& t : pool) t.join();
+    }
+    std::mt19937_64 rng(42);
+    std::uniform_int_distribution<int64_t> best(0, 99'999);
+    std::bernoulli_distribution played(0.6);
     constexpr long kChunk = 20000;
-    for (long from = 0; from < count; from += kChunk) {
+    for (long from = 1; from <= count; from += kChunk) {
         std::vector<SeedPlayer> players;
-        for (long i = from; i < std::min(count, from + kChunk); ++i) {
+        for (long i = from; i <= std::min(count, from + kChunk - 1); ++i) {
             SeedPlayer p;
             p.name = "player" + std::to_string(i);
-            p.passHash = hash;
-            p.score = total(rng);
-            for (auto& b : p.best) b = played(rng) ? best(rng) : -1;
-            p.best[0] = best(rng);  // everyone has played level 1
+            p.passHash = hashes[static_cast<size_t>(i % kPasswords)];
+            for (auto& b : p.best) {
+                b = played(rng) ? best(rng) : -1;
+                if (b > 0) p.score += b;
+            }
             players.push_back(std::move(p));
         }
         store->seed(players);
@@ -65,7 +83,7 @@ int seed(const std::string& db, long count, const std::string& sessionsFile, lon
     std::FILE* out = std::fopen(sessionsFile.c_str(), "w");
     if (!out) return 1;
     auto now = static_cast<int64_t>(time(nullptr));
-    for (long i = 0; i < std::min(sessions, count); ++i) {
+    for (long i = 1; i <= std::min(sessions, count); ++i) {
         std::string name = "player" + std::to_string(i);
         auto creds = store->credentials(name);
         if (!creds) return 1;
@@ -162,7 +180,7 @@ int plays(const std::string& db, const std::string& levelKey, long count,
                     ++failed;  // two taps of a lane at one moment, say: left out
                     continue;
                 }
-                const std::string name = "player" + std::to_string(i);
+                const std::string name = "player" + std::to_string(i + 1);  // seeded from 1
                 auto creds = store->credentials(name);
                 if (!creds) throw std::runtime_error(name + " is not seeded");
                 const std::string token = newSessionToken();

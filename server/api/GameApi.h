@@ -58,10 +58,12 @@ class GameApi {
     // for the two requests that have no status word).
     ApiReply handle(Route route, const form::Values& fields, const std::string& address);
 
-    // True when handle() answers `route` in microseconds without blocking (a ranking on a store
-    // whose rankings are quick): the server then answers it on its I/O thread.
+    // True when handle() answers `route` in microseconds without blocking (a read on a store
+    // whose reads are quick: a ranking, a profile, a stored replay): the server then answers it
+    // on its I/O thread.
     bool answersAtOnce(Route route) const {
-        return route == Route::Ranking && store_.quickRankings();
+        return (route == Route::Ranking || route == Route::UserData || route == Route::Replay) &&
+               store_.quickReads();
     }
 
     uint64_t throttledLogins() const { return throttled_.load(); }

@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <ctime>
 #include <list>
 #include <mutex>
 #include <optional>
@@ -27,6 +26,7 @@
 #include "http/Descriptors.h"
 #include "http/Metrics.h"
 #include "http/Redirect.h"
+#include "http/RequestLog.h"
 #include "http/StaticFiles.h"
 #include "http/TlsContext.h"
 
@@ -101,6 +101,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     Impl(GameApi& api, HttpConfig cfg)
         : api(api),
           config(std::move(cfg)),
+          ioc(1),
           control(asio::make_strand(ioc)),
           signals(control),
           deadline(ioc),
@@ -127,6 +128,21 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         connectionLimit = config.maxConnections > 0 ? config.maxConnections
                                                     : connectionsWithin(descriptorLimit());
         if (!config.webDir.empty()) web = std::make_unique<StaticFiles>(config.webDir);
+        for (int i = 1; i < config.ioThreads; ++i) {
+            moreContexts.push_back(std::make_unique<asio::io_context>(1));
+        }
+    }
+
+    // The context of the next connection, in turn.
+    asio::io_context& nextContext() {
+        size_t n = nextConnection++ % (moreContexts.size() + 1);
+        return n == 0 ? ioc : *moreContexts[n - 1];
+    }
+
+    // Every I/O thread's loop: the drain time ran out.
+    void stopContexts() {
+        ioc.stop();
+        for (auto& c : moreContexts) c->stop();
     }
 
     void accept(Listener& listener);
@@ -138,7 +154,14 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     GameApi& api;
     HttpConfig config;
     Metrics metrics;
+    // One event loop per I/O thread, each run by its thread alone: a connection's handlers all
+    // run on the thread that accepted it, with no wake-ups of other threads and no locks shared
+    // between them. `ioc` is the first; it also runs the acceptors, the signals and the stop.
     asio::io_context ioc;
+    std::vector<std::unique_ptr<asio::io_context>> moreContexts;
+    // Keeps the other loops running while they have no connection; let go when the stop is done.
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> idleGuards;
+    size_t nextConnection = 0;  // on the control strand
     // The acceptor, the signals and the stop run on one strand: an acceptor is not safe to
     // close on one thread while another re-arms its accept.
     asio::strand<asio::io_context::executor_type> control;
@@ -158,20 +181,11 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     std::mutex mutex;
     std::unordered_set<LiveConnection*> live;
     std::unordered_map<std::string, size_t> perClient;  // open connections by address
-    bool stopping = false;                              // under mutex
+    std::atomic<bool> stopping{false};                  // set under mutex, read anywhere
     std::atomic<bool> stopRequested{false};
 };
 
 namespace {
-
-std::string timestamp() {
-    char buf[32];
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return buf;
-}
 
 // One client's connection on a plain TCP stream or a TLS stream over one: the same requests,
 // limits and time-outs either way; TLS adds the handshake before the first request.
@@ -284,9 +298,7 @@ class Connection final : public LiveConnection {
         tcp().socket().close(ec);
         server->metrics.record(kPathOther, HttpOutcome::Busy, {});
         if (server->config.logRequests) {
-            std::fprintf(stderr, "%s %s %s 503 %s 0.000ms\n", timestamp().c_str(), address.c_str(),
-                         std::string(pathLabel(kPathOther)).c_str(),
-                         std::string(outcomeLabel(HttpOutcome::Busy)).c_str());
+            logRequest(address, pathLabel(kPathOther), 503, outcomeLabel(HttpOutcome::Busy), 0);
         }
     }
 
@@ -440,7 +452,7 @@ class Connection final : public LiveConnection {
             auto job = [self = self(), file = "/" + std::string(target.substr(base.size())),
                         accept = std::string(req[http::field::accept_encoding]),
                         current = std::string(req[http::field::if_none_match]),
-                        work = asio::make_work_guard(server->ioc)]() {
+                        work = asio::make_work_guard(stream.get_executor())]() {
                 auto found = self->server->web->get(file, accept, current);
                 asio::post(self->stream.get_executor(),
                            [self, found = std::move(found)]() { self->replyFile(found); });
@@ -477,7 +489,7 @@ class Connection final : public LiveConnection {
         // The store and the hasher block; their work runs off the I/O threads, and the reply
         // comes back on this connection's strand.
         auto job = [self = self(), fields, route = *route, path, hashing,
-                    work = asio::make_work_guard(server->ioc)]() {
+                    work = asio::make_work_guard(stream.get_executor())]() {
             ApiReply r = self->server->api.handle(route, *fields, self->address);
             if (hashing) self->server->hashQueued.fetch_sub(1);
             asio::post(self->stream.get_executor(),
@@ -494,11 +506,7 @@ class Connection final : public LiveConnection {
         if (!file) {
             return reply(http::status::not_found, "", kPathOther, HttpOutcome::NotFound, keepAlive);
         }
-        bool keep = keepAlive;
-        {
-            std::lock_guard lock(server->mutex);
-            if (server->stopping) keep = false;
-        }
+        bool keep = keepAlive && !server->stopping;
         if (started == Clock::time_point{}) started = Clock::now();
         auto latency = Clock::now() - started;
         server->metrics.record(kPathOther, HttpOutcome::Ok, latency);
@@ -542,10 +550,7 @@ class Connection final : public LiveConnection {
     void reply(http::status status, std::string body, int path, HttpOutcome outcome, bool keep,
                const char* type = "application/x-www-form-urlencoded; charset=utf-8",
                const std::string& location = {}) {
-        {
-            std::lock_guard lock(server->mutex);
-            if (server->stopping) keep = false;
-        }
+        if (server->stopping) keep = false;
         if (started == Clock::time_point{}) started = Clock::now();
         // Counted before the reply goes out, so a client that reads /metrics next sees it.
         auto latency = Clock::now() - started;
@@ -568,15 +573,13 @@ class Connection final : public LiveConnection {
     void finish(beast::error_code ec, const http::response<http::string_body>& res, int path,
                 HttpOutcome outcome, bool keep, Clock::duration latency) {
         if (server->config.logRequests) {
-            // Only the path's label, never the query, the body or any header: they may hold a
-            // password or a session.
-            std::fprintf(stderr, "%s %s %s %d %s %.3fms\n", timestamp().c_str(), address.c_str(),
-                         std::string(pathLabel(path)).c_str(), res.result_int(),
-                         std::string(outcomeLabel(outcome)).c_str(),
-                         std::chrono::duration<double, std::milli>(latency).count());
+            logRequest(address, pathLabel(path), res.result_int(), outcomeLabel(outcome),
+                       std::chrono::duration<double, std::milli>(latency).count());
         }
         started = {};
-        if (ec || !keep) return close();
+        // A stop that began while this reply went out found the connection busy and left it
+        // open: it ends here rather than waiting idle for the drain time.
+        if (ec || !keep || server->stopping) return close();
         readHeader();
     }
 
@@ -618,9 +621,9 @@ class Connection final : public LiveConnection {
 }  // namespace
 
 void HttpServer::Impl::accept(Listener& listener) {
-    listener.acceptor.async_accept(asio::make_strand(ioc), [self = shared_from_this(), &listener](
-                                                               beast::error_code ec,
-                                                               tcp::socket socket) {
+    // A connection needs no strand: its loop runs on one thread only, which orders its handlers.
+    listener.acceptor.async_accept(nextContext(), [self = shared_from_this(), &listener](
+                                                      beast::error_code ec, tcp::socket socket) {
         if (!listener.acceptor.is_open()) return;
         if (ec) {
             // Accepting again at once would only fail again (no file descriptors left,
@@ -690,7 +693,7 @@ void HttpServer::Impl::beginStop() {
     for (auto& c : open) c->closeIfIdle();
     deadline.expires_after(config.drainTimeout);
     deadline.async_wait([self = shared_from_this()](beast::error_code wec) {
-        if (!wec) self->ioc.stop();  // requests still in flight after the drain time
+        if (!wec) self->stopContexts();  // requests still in flight after the drain time
     });
     connectionClosed();
 }
@@ -699,7 +702,10 @@ void HttpServer::Impl::connectionClosed() {
     std::lock_guard lock(mutex);
     if (stopping && live.empty()) {
         asio::post(ioc, [self = weak_from_this()] {
-            if (auto s = self.lock()) s->deadline.cancel();
+            if (auto s = self.lock()) {
+                s->deadline.cancel();
+                s->idleGuards.clear();
+            }
         });
     }
 }
@@ -737,8 +743,9 @@ void HttpServer::run() {
     for (auto& listener : impl->listeners) impl->accept(listener);
     if (impl->stopRequested) asio::post(impl->control, [s = impl] { s->beginStop(); });
     std::vector<std::thread> threads;
-    for (int i = 1; i < impl->config.ioThreads; ++i) {
-        threads.emplace_back([s = impl] { s->ioc.run(); });
+    for (auto& c : impl->moreContexts) {
+        impl->idleGuards.push_back(asio::make_work_guard(*c));
+        threads.emplace_back([s = impl, &c] { c->run(); });
     }
     impl->ioc.run();
     for (auto& t : threads) t.join();

@@ -443,7 +443,7 @@ class SqliteStore final : public Store {
     }
 
     // WAL readers see the last commit without waiting for the writer.
-    bool quickRankings() const override { return true; }
+    bool quickReads() const override { return true; }
 
     std::vector<RankRow> topTotal(int count) override {
         return read([&](Conn& c) {

@@ -134,10 +134,10 @@ class Store {
 
     virtual void seed(const std::vector<SeedPlayer>& players) = 0;
 
-    // True when a ranking read never waits on a commit, a lock or the network (it walks an index
-    // in this process, some microseconds): the caller may then run it where it is instead of
-    // handing it to a thread of its own.
-    virtual bool quickRankings() const { return false; }
+    // True when a read (a ranking, a profile, a stored replay) never waits on a commit, a lock
+    // or the network (it walks an index in this process, some microseconds): the caller may then
+    // run it where it is instead of handing it to a thread of its own.
+    virtual bool quickReads() const { return false; }
 
     // Login throttle counts kept in the database, shared by every server that uses it; nothing
     // when the store serves one process only (each server then counts for itself).
