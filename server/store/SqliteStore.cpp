@@ -599,7 +599,8 @@ class SqliteStore final : public Store {
             bool committed = runBatch(*batch);
             if (checkpointer_) checkpointer_->endWrite();
             if (committed && walSync_) {
-                walSync_->whenSynced([batch](std::exception_ptr failed) { batch->answer(failed); });
+                walSync_->whenSynced(
+                    [batch](const std::exception_ptr& failed) { batch->answer(failed); });
             } else {
                 batch->answer(nullptr);
             }
@@ -613,7 +614,7 @@ class SqliteStore final : public Store {
         std::vector<std::exception_ptr> errors;
         std::exception_ptr batchError;
 
-        void answer(std::exception_ptr failedSync) {
+        void answer(const std::exception_ptr& failedSync) {
             for (size_t i = 0; i < jobs.size(); ++i) {
                 auto& done = jobs[i]->done;
                 if (batchError) {

@@ -19,7 +19,7 @@ class WalSync {
   public:
     // Called with nothing once the commits made before whenSynced() are durable, or with the
     // sync's failure.
-    using Done = std::function<void(std::exception_ptr)>;
+    using Done = std::function<void(const std::exception_ptr&)>;
 
     // Opens the log file at `walPath` (which the database's connections keep in place while any
     // of them is open). Throws std::runtime_error when it cannot.

@@ -93,12 +93,19 @@ void Clip::tickTree() {
     for (Clip* clip : inner) clip->advance();
 }
 
+void Clip::setScript(int frame, Script script) {
+    if (frame < 0) return;  // never entered
+    const auto at = static_cast<std::size_t>(frame);
+    if (at >= scripts_.size()) scripts_.resize(at + 1);
+    scripts_[at] = std::make_shared<const Script>(std::move(script));
+}
+
 void Clip::enter(int frame) {
     current_ = std::clamp(frame, 1, std::max(1, frameCount_));
-    auto it = scripts_.find(current_);
-    if (it != scripts_.end()) {
-        Script script = it->second;  // the script may replace itself
-        script();
+    const auto at = static_cast<std::size_t>(current_);
+    if (at < scripts_.size() && scripts_[at]) {
+        const auto script = scripts_[at];  // the script may replace itself
+        (*script)();
     }
 }
 

@@ -113,7 +113,7 @@ class Clip : public Control {
     void setLabel(int frame, std::string label) { labels_[std::move(label)] = frame; }
     std::optional<int> frameOf(std::string_view label) const;
     // A script runs each time the clip enters its frame (by advancing or by a goto).
-    void setScript(int frame, Script script) { scripts_[frame] = std::move(script); }
+    void setScript(int frame, Script script);
 
     void gotoAndStop(int frame);
     void gotoAndPlay(int frame);
@@ -137,7 +137,9 @@ class Clip : public Control {
     int current_ = 1;
     bool playing_ = false;
     std::map<std::string, int, std::less<>> labels_;
-    std::map<int, Script> scripts_;
+    // By frame (most clips script most of their frames; a replay check enters thousands a
+    // play). Shared so a script that replaces itself keeps running to its end.
+    std::vector<std::shared_ptr<const Script>> scripts_;
 };
 
 // Every clip in the tree in depth-first order, parents before children.

@@ -54,6 +54,21 @@ TEST(Clip, GotoRunsTheFrameScriptAndLabelsResolve) {
     EXPECT_FALSE(clip.gotoAndStop("nowhere"));
 }
 
+// A frame script may set its own frame's script anew (to run once, say); the running one
+// keeps its own captures to its end, and the new one runs on the next entry.
+TEST(Clip, AScriptThatReplacesItselfRunsToItsEnd) {
+    Clip clip("c", {}, 2);
+    std::string trace;
+    const std::string first = "the first script, with text long enough to live on the heap";
+    clip.setScript(2, [&clip, &trace, first] {
+        clip.setScript(2, [&trace] { trace += "|second"; });
+        trace += first;
+    });
+    clip.gotoAndStop(2);
+    clip.gotoAndStop(2);
+    EXPECT_EQ(trace, first + "|second");
+}
+
 TEST(Clip, PlayingPastTheLastFrameWrapsToFrameOne) {
     Clip clip("c", {}, 3);
     clip.gotoAndPlay(3);
