@@ -17,6 +17,7 @@
 #include "app/MountedAssets.h"
 #include "levels/LevelListing.h"
 #include "platform/PlaceholderBanner.h"
+#include "platform/audio/FreedMemory.h"
 #include "platform/audio/SdlAudio.h"
 #include "platform/curl/CurlHttpClient.h"
 #include "platform/headless/SeededRandom.h"
@@ -161,6 +162,7 @@ std::string defaultDataDir() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    returnLargeBlocksPromptly();
     std::string error;
     auto options = parse(argc, argv, error);
     if (!options) {

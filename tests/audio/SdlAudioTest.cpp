@@ -13,6 +13,7 @@
 #include "levels/SoundEffectScores.h"
 #include "platform/audio/SdlAudio.h"
 #include "platform/audio/Soundfont.h"
+#include "platform/audio/SynthRenderer.h"
 #include "platform/headless/HeadlessAudio.h"
 
 namespace gira {
@@ -33,6 +34,13 @@ MusicScore pluckEveryQuarterSecond(int seconds) {
     }
     score.length = seconds * kMicrosPerSecond;
     return score;
+}
+
+// The song as one piece, rendered whole: what the streamed song must play sample for sample.
+std::vector<std::int16_t> wholeRender(const MusicScore& score) {
+    std::string problem;
+    auto renderer = SynthRenderer::open(*findSoundfont("").path, problem);
+    return renderer ? renderer->renderAll(score) : std::vector<std::int16_t>();
 }
 
 TEST(SdlAudio, WithoutASoundfontItIsSilentAndSaysWhy) {
@@ -84,12 +92,14 @@ class DiskAudio : public ::testing::Test {
 };
 
 TEST_F(DiskAudio, TicksFollowThePlayedSamples) {
-    audio->prepareSong("song", pluckEveryQuarterSecond(6));
+    const MusicScore score = pluckEveryQuarterSecond(6);
+    audio->prepareSong("song", score);
     audio->prepareEffect(SoundEffect::ComboBonus, composeEffect(SoundEffect::ComboBonus));
-    const auto prepared = audio->preparedSong("song");
-    prepared->waitUntilRendered();
-    const std::vector<std::int16_t> song(prepared->samples(),
-                                         prepared->samples() + prepared->totalFrames() * 2);
+    // The stream's first fill (about three seconds) covers what this test plays: a starved
+    // worker on a loaded machine cannot put a gap into the file.
+    ASSERT_TRUE(audio->preparedSong("song")->waitUntilCaughtUp(20000));
+    const std::vector<std::int16_t> song = wholeRender(score);
+    ASSERT_FALSE(song.empty());
 
     MonotonicClock host;
     SongClock clock;
@@ -99,8 +109,10 @@ TEST_F(DiskAudio, TicksFollowThePlayedSamples) {
     // How far the stage may be from what the device was handed: the clock slews within its
     // jump threshold, and the device takes a whole buffer at once.
     const TimeUs tolerance = SongClock::kJumpThreshold + millis(150);
-    const std::int64_t lastTick = 48;      // two seconds
-    std::int64_t framesBeforeEffect = -1;  // song frames already handed over when it started
+    const std::int64_t lastTick = 48;  // two seconds
+    // Song frames already handed over just before and just after the effect was started: it
+    // sounds from a buffer between the two (the test thread may be held up in between).
+    std::int64_t framesBeforeEffect = -1, framesAfterEffect = -1;
     TimeUs worst = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     for (TimeUs stage = 0; stage < tickTime(lastTick);) {
@@ -118,12 +130,13 @@ TEST_F(DiskAudio, TicksFollowThePlayedSamples) {
         if (framesBeforeEffect < 0 && stage >= tickTime(12)) {
             framesBeforeEffect = audio->framesHandedOver();
             audio->playEffect(SoundEffect::ComboBonus);
+            framesAfterEffect = audio->framesHandedOver();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     RecordProperty("worst_us", static_cast<int>(worst));
     const std::int64_t effectSpan = frameOfTime(millis(700));
-    ASSERT_TRUE(waitForFrames(framesBeforeEffect + effectSpan + frameOfTime(millis(100))));
+    ASSERT_TRUE(waitForFrames(framesAfterEffect + effectSpan + frameOfTime(millis(100))));
     audio->stopAll();
     EXPECT_FALSE(audio->songPosition());
     audio.reset();
@@ -144,7 +157,7 @@ TEST_F(DiskAudio, TicksFollowThePlayedSamples) {
         return i < static_cast<std::int64_t>(song.size()) ? song[static_cast<std::size_t>(i)]
                                                           : std::int16_t{0};
     };
-    const std::int64_t end = (framesBeforeEffect + effectSpan) * 2;
+    const std::int64_t end = (framesAfterEffect + effectSpan) * 2;
     ASSERT_GE(static_cast<std::int64_t>(played.size()), offset + end);
     for (std::int64_t i = 0; i < framesBeforeEffect * 2; ++i) {
         ASSERT_EQ(played[static_cast<std::size_t>(offset + i)], songAt(i)) << "sample " << i;
@@ -163,10 +176,10 @@ TEST_F(DiskAudio, ALoopStartsOverAtItsEnd) {
     std::erase_if(score.events, [&](const NoteEvent& e) { return e.time >= score.length; });
     for (auto& e : score.events) e.duration = std::min(e.duration, score.length - e.time);
     audio->prepareSong("loop", score);
-    const auto prepared = audio->preparedSong("loop");
-    prepared->waitUntilRendered();
-    const std::int64_t total = prepared->totalFrames();
-    const std::vector<std::int16_t> song(prepared->samples(), prepared->samples() + total * 2);
+    ASSERT_TRUE(audio->preparedSong("loop")->waitUntilCaughtUp(20000));
+    const std::vector<std::int16_t> song = wholeRender(score);
+    const auto total = static_cast<std::int64_t>(song.size() / 2);
+    ASSERT_GT(total, 0);
     audio->playLoop("loop");
     ASSERT_TRUE(waitForFrames(3 * total)) << "the loop did not go on past its end";
     audio->stopAll();

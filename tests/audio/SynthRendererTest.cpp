@@ -9,6 +9,7 @@
 #include "levels/SongComposer.h"
 #include "levels/SoundEffectScores.h"
 #include "levels/StandInChart.h"
+#include "platform/audio/EffectMixer.h"
 #include "platform/audio/SdlAudio.h"
 #include "platform/audio/Soundfont.h"
 #include "platform/audio/SynthRenderer.h"
@@ -119,8 +120,8 @@ TEST_F(Renderer, EffectsStayUnderTheMusic) {
         const auto pcm = renderer->renderAll(composeEffect(static_cast<SoundEffect>(i)));
         const Level effect = measure(pcm, 0, frameOfTime(millis(150)));
         EXPECT_GT(effect.rms, 0.002) << "effect " << i << " is silent";
-        EXPECT_LT(effect.rms * SdlAudio::kEffectGain, music.rms) << "effect " << i;
-        EXPECT_LT(effect.peak * SdlAudio::kEffectGain, music.peak) << "effect " << i;
+        EXPECT_LT(effect.rms * EffectMixer::kGain, music.rms) << "effect " << i;
+        EXPECT_LT(effect.peak * EffectMixer::kGain, music.peak) << "effect " << i;
     }
 }
 
@@ -134,8 +135,8 @@ TEST_F(Renderer, TheMenuThemeSitsUnderTheEffectsShareOfTheSongs) {
     const Level music = measure(song, frameOfTime(firstTarget - millis(3000)),
                                 frameOfTime(firstTarget + millis(2500)));
     EXPECT_GT(menu.rms, 0.005) << "the theme is silent";
-    EXPECT_LT(menu.rms, music.rms * SdlAudio::kEffectGain);
-    EXPECT_LT(menu.peak, music.peak * SdlAudio::kEffectGain);
+    EXPECT_LT(menu.rms, music.rms * EffectMixer::kGain);
+    EXPECT_LT(menu.peak, music.peak * EffectMixer::kGain);
     EXPECT_LT(menu.peak, 0.99);
 }
 

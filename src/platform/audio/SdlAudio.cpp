@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/audio/FreedMemory.h"
 #include "platform/audio/Soundfont.h"
 #include "platform/audio/SynthRenderer.h"
 
@@ -81,11 +82,11 @@ void SdlAudio::prepareSong(const std::string& name, const MusicScore& score) {
         cache_.erase(it);
         break;
     }
-    cache_.push_front({name, std::make_shared<RenderedSong>(soundfont_, score)});
+    cache_.push_front({name, std::make_shared<SongStream>(soundfont_, score)});
     while (cache_.size() > std::max<std::size_t>(options_.cachedSongs, 1)) cache_.pop_back();
 }
 
-std::shared_ptr<RenderedSong> SdlAudio::cachedSong(const std::string& name) {
+std::shared_ptr<SongStream> SdlAudio::cachedSong(const std::string& name) {
     for (auto it = cache_.begin(); it != cache_.end(); ++it) {
         if (it->name == name) {
             cache_.splice(cache_.begin(), cache_, it);
@@ -97,26 +98,28 @@ std::shared_ptr<RenderedSong> SdlAudio::cachedSong(const std::string& name) {
 
 void SdlAudio::playSong(const std::string& name) {
     if (!available()) return;
-    switchSong(cachedSong(name), true);
+    switchSong(cachedSong(name));
 }
 
 void SdlAudio::playLoop(const std::string& name) {
     if (!available()) return;
-    switchSong(cachedSong(name), true, true);
+    switchSong(cachedSong(name), true);
 }
 
 void SdlAudio::stopSong() {
     if (!available()) return;
-    switchSong(nullptr, false);
+    switchSong(nullptr);
 }
 
-void SdlAudio::switchSong(std::shared_ptr<RenderedSong> song, bool fromStart, bool loop) {
-    std::shared_ptr<RenderedSong> previous;
+void SdlAudio::switchSong(std::shared_ptr<SongStream> song, bool loop) {
+    std::shared_ptr<SongStream> previous;
     SDL_LockAudioDevice(device_);
     previous = std::move(current_);
+    if (previous && previous != song) previous->park();
     current_ = std::move(song);
+    if (current_) current_->rewind(loop);
     loop_ = loop;
-    if (fromStart) songFrame_ = 0;
+    songFrame_ = 0;
     {
         std::lock_guard<std::mutex> lock(clockMutex_);
         clock_.reset();
@@ -139,40 +142,41 @@ std::int64_t SdlAudio::framesHandedOver() const {
     return frames;
 }
 
-std::shared_ptr<RenderedSong> SdlAudio::preparedSong(const std::string& name) const {
+std::shared_ptr<SongStream> SdlAudio::preparedSong(const std::string& name) const {
     for (const auto& entry : cache_) {
         if (entry.name == name) return entry.song;
     }
     return nullptr;
 }
 
+SynthRenderer* SdlAudio::effectRenderer() {
+    if (!effectRenderer_) {
+        std::string problem;
+        effectRenderer_ = SynthRenderer::open(soundfont_, problem, SynthRenderer::Reverb::Off);
+    }
+    return effectRenderer_.get();
+}
+
 void SdlAudio::prepareEffect(SoundEffect effect, const MusicScore& score) {
     if (!available()) return;
-    auto pcm = std::make_shared<const std::vector<std::int16_t>>(effectRenderer_->renderAll(score));
+    SynthRenderer* renderer = effectRenderer();
+    auto sound = std::make_shared<const std::vector<std::int16_t>>(
+        renderer != nullptr ? renderer->renderAll(score) : std::vector<std::int16_t>());
     SDL_LockAudioDevice(device_);
-    effects_[static_cast<std::size_t>(effect)].swap(pcm);
-    for (Voice& voice : voices_) {
-        if (voice.effect == static_cast<int>(effect)) voice.effect = -1;
-    }
+    effects_.setSound(effect, std::move(sound));
     SDL_UnlockAudioDevice(device_);
+    // Effects are prepared once, at the start: the synth is not kept for the rest of the run.
+    effectPrepared_[static_cast<std::size_t>(effect)] = true;
+    if (std::all_of(effectPrepared_.begin(), effectPrepared_.end(), [](bool p) { return p; })) {
+        effectRenderer_.reset();
+        returnFreedMemory();
+    }
 }
 
 void SdlAudio::playEffect(SoundEffect effect) {
     if (!available()) return;
     SDL_LockAudioDevice(device_);
-    const auto index = static_cast<std::size_t>(effect);
-    if (effects_[index]) {
-        // A free voice, else the one furthest through its sound.
-        Voice* chosen = &voices_[0];
-        for (Voice& voice : voices_) {
-            if (voice.effect < 0) {
-                chosen = &voice;
-                break;
-            }
-            if (voice.frame > chosen->frame) chosen = &voice;
-        }
-        *chosen = {static_cast<int>(effect), 0};
-    }
+    effects_.play(effect);
     SDL_UnlockAudioDevice(device_);
 }
 
@@ -180,22 +184,8 @@ void SdlAudio::stopAll() {
     if (!available()) return;
     stopSong();
     SDL_LockAudioDevice(device_);
-    for (Voice& voice : voices_) voice.effect = -1;
+    effects_.stopAll();
     SDL_UnlockAudioDevice(device_);
-}
-
-void SdlAudio::copyLooped(float* out, std::int64_t frames) const {
-    const std::int64_t total = current_->totalFrames();
-    std::int64_t at = songFrame_ % total;
-    for (std::int64_t done = 0; done < frames;) {
-        const std::int64_t n = std::min(frames - done, total - at);
-        const std::int16_t* from = current_->samples() + at * kOutputChannels;
-        for (std::int64_t i = 0; i < n * kOutputChannels; ++i) {
-            out[(done * kOutputChannels) + i] = from[i];
-        }
-        done += n;
-        at = (at + n) % total;
-    }
 }
 
 void SdlAudio::callback(void* self, Uint8* stream, int length) {
@@ -211,41 +201,22 @@ void SdlAudio::mix(std::int16_t* out, int frames) {
     if (current_) {
         const std::int64_t before = songFrame_;
         const std::int64_t total = current_->totalFrames();
-        const std::int64_t ready = current_->readyFrames();
         std::int64_t advance = frames;
-        if (loop_ && total > 0 && ready == total) {
-            copyLooped(scratch_.data(), frames);
+        // Where the worker has not rendered yet the clock waits for it; past the end of a song
+        // that does not loop it runs on.
+        if (loop_ && total > 0) {
+            advance = current_->read(before, scratch_.data(), frames);
         } else if (before < total) {
-            const std::int64_t copy = std::min<std::int64_t>(frames, ready - before);
-            const std::int16_t* from = current_->samples() + before * kOutputChannels;
-            for (std::int64_t i = 0; i < copy * kOutputChannels; ++i) {
-                scratch_[static_cast<std::size_t>(i)] = from[i];
-            }
-            // Past the rendered part the clock waits for the worker; past the end it runs on.
-            if (ready < total) advance = copy;
+            const std::int64_t want = std::min<std::int64_t>(frames, total - before);
+            const std::int64_t got = current_->read(before, scratch_.data(), want);
+            if (got < want) advance = got;
         }
         songFrame_ += advance;
         std::lock_guard<std::mutex> lock(clockMutex_);
         clock_.onCallback(now, before, advance);
     }
-    for (Voice& voice : voices_) {
-        if (voice.effect < 0) continue;
-        const auto& pcm = effects_[static_cast<std::size_t>(voice.effect)];
-        if (!pcm) {
-            voice.effect = -1;
-            continue;
-        }
-        const std::size_t left = pcm->size() / kOutputChannels - voice.frame;
-        const std::size_t n = std::min<std::size_t>(left, static_cast<std::size_t>(frames));
-        const std::int16_t* from = pcm->data() + voice.frame * kOutputChannels;
-        for (std::size_t i = 0; i < n * kOutputChannels; ++i) scratch_[i] += kEffectGain * from[i];
-        voice.frame += n;
-        if (voice.frame * kOutputChannels >= pcm->size()) voice.effect = -1;
-    }
-    for (std::size_t i = 0; i < samples; ++i) {
-        out[i] =
-            static_cast<std::int16_t>(std::lrint(std::clamp(scratch_[i], -32768.0f, 32767.0f)));
-    }
+    effects_.mixInto(scratch_.data(), static_cast<std::size_t>(frames));
+    toDeviceSamples(scratch_.data(), out, samples);
 }
 
 }  // namespace gira

@@ -1,6 +1,7 @@
-// The game's audio on an SDL audio device: songs rendered ahead by FluidSynth and cached per
-// name, effects mixed over them in the device callback, and the played sample count as the
-// song's clock. Without a soundfont or a device it stays silent and says why in problem().
+// The game's audio on an SDL audio device: songs rendered by FluidSynth a few seconds ahead of
+// where they play (SongStream) and kept per name, effects mixed over them in the device
+// callback, and the played sample count as the song's clock. Without a soundfont or a device it
+// stays silent and says why in problem().
 #pragma once
 
 #include <SDL.h>
@@ -13,8 +14,9 @@
 #include <vector>
 
 #include "platform/Audio.h"
+#include "platform/audio/EffectMixer.h"
 #include "platform/audio/PlaybackClock.h"
-#include "platform/audio/RenderedSong.h"
+#include "platform/audio/SongStream.h"
 #include "platform/audio/SynthRenderer.h"
 
 namespace gira {
@@ -22,8 +24,8 @@ namespace gira {
 struct SdlAudioOptions {
     std::string soundfont;    // empty: search the standard places (see Soundfont.h)
     int bufferFrames = 1024;  // per device callback
-    // Rendered songs kept in memory (up to 26 MB each): the menus' theme and the level's song,
-    // so a level's retry and the way back to the menus render nothing again.
+    // Songs kept prepared (a ring of samples each, the start of the song while it does not
+    // play): the menus' theme and the level's song.
     std::size_t cachedSongs = 2;
 };
 
@@ -48,28 +50,22 @@ class SdlAudio final : public Audio {
     // Song frames handed to the device so far (the raw count behind songPosition()).
     std::int64_t framesHandedOver() const;
     // The prepared song under `name`, for tests; nothing when there is none.
-    std::shared_ptr<RenderedSong> preparedSong(const std::string& name) const;
-
-    // Effects sound at this share of their rendered level, under the music.
-    static constexpr float kEffectGain = 0.6f;
+    std::shared_ptr<SongStream> preparedSong(const std::string& name) const;
 
   private:
-    struct Voice {
-        int effect = -1;
-        std::size_t frame = 0;
-    };
     struct CacheEntry {
         std::string name;
-        std::shared_ptr<RenderedSong> song;
+        std::shared_ptr<SongStream> song;
     };
     static void callback(void* self, Uint8* stream, int length);
     void mix(std::int16_t* out, int frames);
-    // The song the callback plays from now on (none: silence), and a fresh playback clock;
-    // `fromStart` counts its frames from 0. The previous song is released outside the lock.
-    void switchSong(std::shared_ptr<RenderedSong> song, bool fromStart, bool loop = false);
-    std::shared_ptr<RenderedSong> cachedSong(const std::string& name);
-    // Copies `frames` of a looping song from `songFrame_` on, wrapping at its end.
-    void copyLooped(float* out, std::int64_t frames) const;
+    // The song the callback plays from its start from now on (none: silence), and a fresh
+    // playback clock. The previous song is released outside the lock.
+    void switchSong(std::shared_ptr<SongStream> song, bool loop = false);
+    std::shared_ptr<SongStream> cachedSong(const std::string& name);
+    // The synth effects are rendered with, opened when the first is prepared and closed when
+    // every effect has its sound.
+    SynthRenderer* effectRenderer();
 
     std::string problem_;
     std::string soundfont_;
@@ -78,13 +74,13 @@ class SdlAudio final : public Audio {
     bool sdlStarted_ = false;
     std::list<CacheEntry> cache_;  // most recently used first
     std::unique_ptr<SynthRenderer> effectRenderer_;
+    std::array<bool, kSoundEffectCount> effectPrepared_{};
 
     // Shared with the callback, under the device lock.
-    std::shared_ptr<RenderedSong> current_;
+    std::shared_ptr<SongStream> current_;
     std::int64_t songFrame_ = 0;
     bool loop_ = false;
-    std::array<std::shared_ptr<const std::vector<std::int16_t>>, kSoundEffectCount> effects_{};
-    std::array<Voice, 8> voices_{};
+    EffectMixer effects_;
     std::vector<float> scratch_;
 
     // The callback's clock readings, under their own lock (read from the game thread).

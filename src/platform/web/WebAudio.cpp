@@ -170,29 +170,16 @@ void WebAudio::prepareEffect(SoundEffect effect, const MusicScore&) {
     std::vector<std::int16_t> pcm;
     if (auto bytes = files_.read(file)) pcm = decodeOggStereo(*bytes, problem);
     if (pcm.empty()) log_.line("audio: effect " + file + " is silent: " + problem);
+    auto sound = std::make_shared<const std::vector<std::int16_t>>(std::move(pcm));
     SDL_LockAudioDevice(device_);
-    effects_[static_cast<std::size_t>(effect)] = std::move(pcm);
-    for (Voice& voice : voices_) {
-        if (voice.effect == static_cast<int>(effect)) voice.effect = -1;
-    }
+    effects_.setSound(effect, std::move(sound));
     SDL_UnlockAudioDevice(device_);
 }
 
 void WebAudio::playEffect(SoundEffect effect) {
     if (!available()) return;
-    const auto index = static_cast<std::size_t>(effect);
-    if (effects_[index].empty()) return;
     SDL_LockAudioDevice(device_);
-    // A free voice, else the one furthest through its sound.
-    Voice* chosen = &voices_[0];
-    for (Voice& voice : voices_) {
-        if (voice.effect < 0) {
-            chosen = &voice;
-            break;
-        }
-        if (voice.frame > chosen->frame) chosen = &voice;
-    }
-    *chosen = {static_cast<int>(effect), 0};
+    effects_.play(effect);
     SDL_UnlockAudioDevice(device_);
 }
 
@@ -200,7 +187,7 @@ void WebAudio::stopAll() {
     if (!available()) return;
     stopSong();
     SDL_LockAudioDevice(device_);
-    for (Voice& voice : voices_) voice.effect = -1;
+    effects_.stopAll();
     SDL_UnlockAudioDevice(device_);
 }
 
@@ -241,20 +228,8 @@ void WebAudio::mix(std::int16_t* out, int frames) {
         songFrame_ += advance;
         clock_.onCallback(now, before, advance);
     }
-    for (Voice& voice : voices_) {
-        if (voice.effect < 0) continue;
-        const auto& pcm = effects_[static_cast<std::size_t>(voice.effect)];
-        const std::size_t left = pcm.size() / kOutputChannels - voice.frame;
-        const std::size_t n = std::min<std::size_t>(left, static_cast<std::size_t>(frames));
-        const std::int16_t* from = pcm.data() + voice.frame * kOutputChannels;
-        for (std::size_t i = 0; i < n * kOutputChannels; ++i) scratch_[i] += kEffectGain * from[i];
-        voice.frame += n;
-        if (voice.frame * kOutputChannels >= pcm.size()) voice.effect = -1;
-    }
-    for (std::size_t i = 0; i < samples; ++i) {
-        out[i] =
-            static_cast<std::int16_t>(std::lrint(std::clamp(scratch_[i], -32768.0f, 32767.0f)));
-    }
+    effects_.mixInto(scratch_.data(), static_cast<std::size_t>(frames));
+    toDeviceSamples(scratch_.data(), out, samples);
 }
 
 }  // namespace gira

@@ -17,6 +17,7 @@
 #include "platform/AssetFiles.h"
 #include "platform/Audio.h"
 #include "platform/DebugLog.h"
+#include "platform/audio/EffectMixer.h"
 #include "platform/audio/PlaybackClock.h"
 
 namespace gira {
@@ -48,16 +49,10 @@ class WebAudio final : public Audio {
     // The fetch's answer for song `name` (called from the fetch callbacks).
     void songArrived(const std::string& name, const std::string& bytes, const std::string& error);
 
-    static constexpr float kEffectGain = 0.6f;
-
   private:
     struct Song {
         bool ready = false;  // fetched and decoded (or failed: plays as silence)
         std::vector<std::int16_t> pcm;
-    };
-    struct Voice {
-        int effect = -1;
-        std::size_t frame = 0;
     };
     static void callback(void* self, Uint8* stream, int length);
     void mix(std::int16_t* out, int frames);
@@ -72,8 +67,7 @@ class WebAudio final : public Audio {
     std::shared_ptr<Song> current_;
     std::int64_t songFrame_ = 0;
     bool loop_ = false;
-    std::array<std::vector<std::int16_t>, kSoundEffectCount> effects_{};
-    std::array<Voice, 8> voices_{};
+    EffectMixer effects_;
     std::vector<float> scratch_;
     PlaybackClock clock_;
 };
