@@ -198,38 +198,38 @@ class Connection final : public LiveConnection {
     // request with a redirect to the HTTPS address.
     Connection(std::shared_ptr<HttpServer::Impl> server, tcp::socket socket,
                std::shared_ptr<ssl::context> context = nullptr, bool redirect = false)
-        : server(std::move(server)),
-          context(std::move(context)),
-          stream(makeStream(std::move(socket), this->context.get())),
-          redirect(redirect) {
+        : server_(std::move(server)),
+          context_(std::move(context)),
+          stream_(makeStream(std::move(socket), this->context_.get())),
+          redirect_(redirect) {
         beast::error_code ec;
         auto remote = tcp().socket().remote_endpoint(ec);
-        address = ec ? "-" : remote.address().to_string();
+        address_ = ec ? "-" : remote.address().to_string();
     }
 
     ~Connection() override {
         unregister();
-        server->connectionClosed();
+        server_->connectionClosed();
     }
 
     void start() {
         std::shared_ptr<LiveConnection> displaced;
         bool refused = false;
         {
-            std::lock_guard lock(server->mutex);
-            if (server->stopping) return;
-            auto count = server->perClient.find(address);
-            if (count != server->perClient.end() &&
-                count->second >= server->config.maxConnectionsPerClient) {
+            std::lock_guard lock(server_->mutex);
+            if (server_->stopping) return;
+            auto count = server_->perClient.find(address_);
+            if (count != server_->perClient.end() &&
+                count->second >= server_->config.maxConnectionsPerClient) {
                 refused = true;
-            } else if (server->live.size() >= server->connectionLimit) {
+            } else if (server_->live.size() >= server_->connectionLimit) {
                 displaced = idleOne();
                 refused = !displaced;
             }
             if (!refused) {
-                server->live.insert(this);
-                ++server->perClient[address];
-                registered = true;
+                server_->live.insert(this);
+                ++server_->perClient[address_];
+                registered_ = true;
             }
         }
         if (refused) return refuse();
@@ -242,20 +242,20 @@ class Connection final : public LiveConnection {
     }
 
     void unregister() {
-        if (!registered) return;
-        std::lock_guard lock(server->mutex);
-        server->live.erase(this);
-        auto count = server->perClient.find(address);
-        if (count != server->perClient.end() && --count->second == 0) {
-            server->perClient.erase(count);
+        if (!registered_) return;
+        std::lock_guard lock(server_->mutex);
+        server_->live.erase(this);
+        auto count = server_->perClient.find(address_);
+        if (count != server_->perClient.end() && --count->second == 0) {
+            server_->perClient.erase(count);
         }
-        registered = false;
+        registered_ = false;
     }
 
     // From the server's stop, or for a new connection's place: an idle connection closes now,
     // a busy one after its reply.
     void closeIfIdle() override {
-        asio::post(stream.get_executor(), [self = self()] {
+        asio::post(stream_.get_executor(), [self = self()] {
             if (self->idle) {
                 beast::error_code ec;
                 self->tcp().socket().shutdown(tcp::socket::shutdown_both, ec);
@@ -270,7 +270,7 @@ class Connection final : public LiveConnection {
     // Under the server's mutex: a connection waiting for its next request and not already
     // giving up its place.
     std::shared_ptr<LiveConnection> idleOne() {
-        for (LiveConnection* c : server->live) {
+        for (LiveConnection* c : server_->live) {
             if (!c->idle || c->displacing.exchange(true)) continue;
             if (auto p = c->weak_from_this().lock()) return p;
         }
@@ -296,9 +296,9 @@ class Connection final : public LiveConnection {
         beast::error_code ec;
         tcp().socket().shutdown(tcp::socket::shutdown_send, ec);
         tcp().socket().close(ec);
-        server->metrics.record(kPathOther, HttpOutcome::Busy, {});
-        if (server->config.logRequests) {
-            logRequest(address, pathLabel(kPathOther), 503, outcomeLabel(HttpOutcome::Busy), 0);
+        server_->metrics.record(kPathOther, HttpOutcome::Busy, {});
+        if (server_->config.logRequests) {
+            logRequest(address_, pathLabel(kPathOther), 503, outcomeLabel(HttpOutcome::Busy), 0);
         }
     }
 
@@ -316,9 +316,9 @@ class Connection final : public LiveConnection {
 
     beast::tcp_stream& tcp() {
         if constexpr (kTls) {
-            return stream.next_layer();
+            return stream_.next_layer();
         } else {
-            return stream;
+            return stream_;
         }
     }
 
@@ -327,21 +327,21 @@ class Connection final : public LiveConnection {
     // connection counts as idle, so a stop closes it at once.
     void handshake() {
         idle = true;
-        tcp().expires_after(server->config.readTimeout);
-        stream.async_handshake(ssl::stream_base::server, [self = self()](beast::error_code ec) {
+        tcp().expires_after(server_->config.readTimeout);
+        stream_.async_handshake(ssl::stream_base::server, [self = self()](beast::error_code ec) {
             if (ec) return self->dropSocket();
-            self->secured = true;
+            self->secured_ = true;
             self->readHeader();
         });
     }
 
     void readHeader() {
-        parser.emplace();
-        parser->body_limit(server->config.bodyLimit);
-        parser->header_limit(static_cast<std::uint32_t>(server->config.headerLimit));
+        parser_.emplace();
+        parser_->body_limit(server_->config.bodyLimit);
+        parser_->header_limit(static_cast<std::uint32_t>(server_->config.headerLimit));
         idle = true;
-        headerBytes = 0;
-        tcp().expires_after(server->config.idleTimeout);
+        headerBytes_ = 0;
+        tcp().expires_after(server_->config.idleTimeout);
         readHeaderPart();
     }
 
@@ -350,23 +350,23 @@ class Connection final : public LiveConnection {
     // header is read a part at a time and every byte counted, from the request line to the
     // empty line.
     void readHeaderPart() {
-        http::async_read_some(stream, buffer, *parser,
+        http::async_read_some(stream_, buffer_, *parser_,
                               beast::bind_front_handler(&Connection::onHeaderPart, self()));
     }
 
     void onHeaderPart(beast::error_code ec, size_t bytes) {
-        headerBytes += bytes;
-        if (!ec && headerBytes > server->config.headerLimit) ec = http::error::header_limit;
-        if (!ec && !parser->is_header_done()) return readHeaderPart();
+        headerBytes_ += bytes;
+        if (!ec && headerBytes_ > server_->config.headerLimit) ec = http::error::header_limit;
+        if (!ec && !parser_->is_header_done()) return readHeaderPart();
         onHeader(ec);
     }
 
     void onHeader(beast::error_code ec) {
         idle = false;
-        started = Clock::now();
+        started_ = Clock::now();
         if (ec) return failRead(ec);
-        auto& req = parser->get();
-        if (parser->chunked()) {
+        auto& req = parser_->get();
+        if (parser_->chunked()) {
             return reply(http::status::length_required, "", kPathOther, HttpOutcome::BadRequest,
                          false);
         }
@@ -375,16 +375,16 @@ class Connection final : public LiveConnection {
         if (req.find(http::field::transfer_encoding) != req.end()) {
             return reply(http::status::bad_request, "", kPathOther, HttpOutcome::BadRequest, false);
         }
-        if (auto len = parser->content_length(); len && *len > server->config.bodyLimit) {
+        if (auto len = parser_->content_length(); len && *len > server_->config.bodyLimit) {
             return reply(http::status::payload_too_large, "", kPathOther, HttpOutcome::TooLarge,
                          false);
         }
-        tcp().expires_after(server->config.readTimeout);
+        tcp().expires_after(server_->config.readTimeout);
         auto expect = req[http::field::expect];
-        if (beast::iequals(expect, "100-continue") && !parser->is_done()) {
+        if (beast::iequals(expect, "100-continue") && !parser_->is_done()) {
             auto cont =
                 std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
-            http::async_write(stream, *cont, [self = self(), cont](beast::error_code wec, size_t) {
+            http::async_write(stream_, *cont, [self = self(), cont](beast::error_code wec, size_t) {
                 if (wec) return self->close();
                 self->readBody();
             });
@@ -394,7 +394,7 @@ class Connection final : public LiveConnection {
     }
 
     void readBody() {
-        http::async_read(stream, buffer, *parser,
+        http::async_read(stream_, buffer_, *parser_,
                          beast::bind_front_handler(&Connection::onRead, self()));
     }
 
@@ -420,9 +420,9 @@ class Connection final : public LiveConnection {
 
     void onRead(beast::error_code ec, size_t) {
         if (ec) return failRead(ec);
-        auto& req = parser->get();
-        keepAlive = req.keep_alive();
-        if (redirect) return replyRedirect(req);
+        auto& req = parser_->get();
+        keepAlive_ = req.keep_alive();
+        if (redirect_) return replyRedirect(req);
         std::string_view target(req.target().data(), req.target().size());
         target = target.substr(0, target.find('?'));  // a query string is never read
 
@@ -430,86 +430,88 @@ class Connection final : public LiveConnection {
             int path = target == "/healthz" ? kPathHealth : kPathMetrics;
             if (req.method() != http::verb::get) {
                 return reply(http::status::method_not_allowed, "", path, HttpOutcome::BadMethod,
-                             keepAlive);
+                             keepAlive_);
             }
             if (path == kPathHealth) {
-                return reply(http::status::ok, "ok\n", path, HttpOutcome::Ok, keepAlive,
+                return reply(http::status::ok, "ok\n", path, HttpOutcome::Ok, keepAlive_,
                              "text/plain; charset=utf-8");
             }
-            return reply(http::status::ok, server->metrics.render(server->api.throttledLogins()),
-                         path, HttpOutcome::Ok, keepAlive, "text/plain; version=0.0.4");
+            return reply(http::status::ok, server_->metrics.render(server_->api.throttledLogins()),
+                         path, HttpOutcome::Ok, keepAlive_, "text/plain; version=0.0.4");
         }
 
-        const std::string& base = server->config.basePath;
+        const std::string& base = server_->config.basePath;
         std::optional<Route> route;
         if (target.size() > base.size() && target.substr(0, base.size()) == base) {
             route = routeByFile(target.substr(base.size()));
         }
-        if (!route && server->web && req.method() == http::verb::get &&
+        if (!route && server_->web && req.method() == http::verb::get &&
             target.substr(0, base.size()) == base) {
             // The page lives under the base path too, so that its requests go beside it. Files
             // are read (and compressed once per build) off the I/O threads.
             auto job = [self = self(), file = "/" + std::string(target.substr(base.size())),
                         accept = std::string(req[http::field::accept_encoding]),
                         current = std::string(req[http::field::if_none_match]),
-                        work = asio::make_work_guard(stream.get_executor())]() {
-                auto found = self->server->web->get(file, accept, current);
-                asio::post(self->stream.get_executor(),
+                        work = asio::make_work_guard(stream_.get_executor())]() {
+                auto found = self->server_->web->get(file, accept, current);
+                asio::post(self->stream_.get_executor(),
                            [self, found = std::move(found)]() { self->replyFile(found); });
             };
-            asio::post(server->workPool, std::move(job));
+            asio::post(server_->workPool, std::move(job));
             return;
         }
         if (!route) {
-            return reply(http::status::not_found, "", kPathOther, HttpOutcome::NotFound, keepAlive);
+            return reply(http::status::not_found, "", kPathOther, HttpOutcome::NotFound,
+                         keepAlive_);
         }
         int path = static_cast<int>(*route);
         if (req.method() != http::verb::post) {
             return reply(http::status::method_not_allowed, "", path, HttpOutcome::BadMethod,
-                         keepAlive);
+                         keepAlive_);
         }
 
         auto fields = std::make_shared<form::Values>(form::decode(req.body()));
-        if (auto quick = server->api.quickReply(*route, *fields, address)) {
+        if (auto quick = server_->api.quickReply(*route, *fields, address_)) {
             return replyApi(*quick, path);
         }
 
         // A quick read costs less than the two thread switches a pool would add.
-        if (server->api.answersAtOnce(*route)) {
-            return replyApi(server->api.handle(*route, *fields, address), path);
+        if (server_->api.answersAtOnce(*route)) {
+            return replyApi(server_->api.handle(*route, *fields, address_), path);
         }
 
         bool hashing = hashesPasswords(*route);
-        if (hashing && server->hashQueued.fetch_add(1) >= server->config.maxHashQueue) {
-            server->hashQueued.fetch_sub(1);
+        if (hashing && server_->hashQueued.fetch_add(1) >= server_->config.maxHashQueue) {
+            server_->hashQueued.fetch_sub(1);
             return reply(http::status::service_unavailable,
                          form::encode({{std::string(statusWord(*route)), "Busy"}}), path,
-                         HttpOutcome::Busy, keepAlive);
+                         HttpOutcome::Busy, keepAlive_);
         }
         // The store and the hasher block; their work runs off the I/O threads, and the reply
         // comes back on this connection's strand.
         auto job = [self = self(), fields, route = *route, path, hashing,
-                    work = asio::make_work_guard(stream.get_executor())]() {
-            ApiReply r = self->server->api.handle(route, *fields, self->address);
-            if (hashing) self->server->hashQueued.fetch_sub(1);
-            asio::post(self->stream.get_executor(),
+                    work = asio::make_work_guard(stream_.get_executor())]() {
+            ApiReply r = self->server_->api.handle(route, *fields, self->address_);
+            if (hashing) self->server_->hashQueued.fetch_sub(1);
+            asio::post(self->stream_.get_executor(),
                        [self, r = std::move(r), path]() { self->replyApi(r, path); });
         };
         if (hashing) {
-            asio::post(server->hashPool, std::move(job));
+            asio::post(server_->hashPool, std::move(job));
         } else {
-            asio::post(server->workPool, std::move(job));
+            asio::post(server_->workPool, std::move(job));
         }
     }
 
     void replyFile(const std::optional<StaticReply>& file) {
         if (!file) {
-            return reply(http::status::not_found, "", kPathOther, HttpOutcome::NotFound, keepAlive);
+            return reply(http::status::not_found, "", kPathOther, HttpOutcome::NotFound,
+                         keepAlive_);
         }
-        bool keep = keepAlive && !server->stopping;
-        if (started == Clock::time_point{}) started = Clock::now();
-        auto latency = Clock::now() - started;
-        server->metrics.record(kPathOther, HttpOutcome::Ok, latency);
+        bool keep = keepAlive_ && !server_->stopping;
+        if (started_ == Clock::time_point{}) started_ = Clock::now();
+        auto latency = Clock::now() - started_;
+        server_->metrics.record(kPathOther, HttpOutcome::Ok, latency);
         auto res = std::make_shared<http::response<http::string_body>>(
             static_cast<http::status>(file->status), 11);
         res->set(http::field::server, "gira-server");
@@ -522,8 +524,8 @@ class Connection final : public LiveConnection {
         res->keep_alive(keep);
         res->body() = file->body;
         res->prepare_payload();
-        tcp().expires_after(server->config.readTimeout);
-        http::async_write(stream, *res,
+        tcp().expires_after(server_->config.readTimeout);
+        http::async_write(stream_, *res,
                           [self = self(), res, keep, latency](beast::error_code ec, size_t) {
                               self->finish(ec, *res, kPathOther, HttpOutcome::Ok, keep, latency);
                           });
@@ -534,27 +536,27 @@ class Connection final : public LiveConnection {
         auto host = req[http::field::host];
         auto location = httpsLocation(std::string_view(host.data(), host.size()),
                                       std::string_view(req.target().data(), req.target().size()),
-                                      server->config.host, server->boundPort);
+                                      server_->config.host, server_->boundPort);
         if (!location) {
             return reply(http::status::bad_request, "", kPathOther, HttpOutcome::BadRequest, false);
         }
-        reply(http::status::permanent_redirect, "", kPathOther, HttpOutcome::Redirect, keepAlive,
+        reply(http::status::permanent_redirect, "", kPathOther, HttpOutcome::Redirect, keepAlive_,
               "text/plain; charset=utf-8", *location);
     }
 
     void replyApi(const ApiReply& r, int path) {
         reply(static_cast<http::status>(r.status), r.body, path,
-              static_cast<HttpOutcome>(static_cast<int>(r.result)), keepAlive);
+              static_cast<HttpOutcome>(static_cast<int>(r.result)), keepAlive_);
     }
 
     void reply(http::status status, std::string body, int path, HttpOutcome outcome, bool keep,
                const char* type = "application/x-www-form-urlencoded; charset=utf-8",
                const std::string& location = {}) {
-        if (server->stopping) keep = false;
-        if (started == Clock::time_point{}) started = Clock::now();
+        if (server_->stopping) keep = false;
+        if (started_ == Clock::time_point{}) started_ = Clock::now();
         // Counted before the reply goes out, so a client that reads /metrics next sees it.
-        auto latency = Clock::now() - started;
-        server->metrics.record(path, outcome, latency);
+        auto latency = Clock::now() - started_;
+        server_->metrics.record(path, outcome, latency);
         auto res = std::make_shared<http::response<http::string_body>>(status, 11);
         res->set(http::field::server, "gira-server");
         res->set(http::field::content_type, type);
@@ -562,9 +564,9 @@ class Connection final : public LiveConnection {
         res->keep_alive(keep);
         res->body() = std::move(body);
         res->prepare_payload();
-        tcp().expires_after(server->config.readTimeout);
+        tcp().expires_after(server_->config.readTimeout);
         http::async_write(
-            stream, *res,
+            stream_, *res,
             [self = self(), res, path, outcome, keep, latency](beast::error_code ec, size_t) {
                 self->finish(ec, *res, path, outcome, keep, latency);
             });
@@ -572,14 +574,14 @@ class Connection final : public LiveConnection {
 
     void finish(beast::error_code ec, const http::response<http::string_body>& res, int path,
                 HttpOutcome outcome, bool keep, Clock::duration latency) {
-        if (server->config.logRequests) {
-            logRequest(address, pathLabel(path), res.result_int(), outcomeLabel(outcome),
+        if (server_->config.logRequests) {
+            logRequest(address_, pathLabel(path), res.result_int(), outcomeLabel(outcome),
                        std::chrono::duration<double, std::milli>(latency).count());
         }
-        started = {};
+        started_ = {};
         // A stop that began while this reply went out found the connection busy and left it
         // open: it ends here rather than waiting idle for the drain time.
-        if (ec || !keep || server->stopping) return close();
+        if (ec || !keep || server_->stopping) return close();
         readHeader();
     }
 
@@ -587,10 +589,10 @@ class Connection final : public LiveConnection {
         unregister();
         if constexpr (kTls) {
             // The peer is told the stream ends (close_notify), but not waited for long.
-            if (secured) {
-                secured = false;
+            if (secured_) {
+                secured_ = false;
                 tcp().expires_after(std::chrono::seconds(1));
-                stream.async_shutdown([self = self()](beast::error_code) { self->dropSocket(); });
+                stream_.async_shutdown([self = self()](beast::error_code) { self->dropSocket(); });
                 return;
             }
         }
@@ -604,18 +606,18 @@ class Connection final : public LiveConnection {
         unregister();
     }
 
-    std::shared_ptr<HttpServer::Impl> server;
-    std::shared_ptr<ssl::context> context;  // outlives the stream that uses it
-    Stream stream;
-    bool redirect = false;
-    bool secured = false;  // the TLS handshake is done and no shutdown has begun
-    beast::flat_buffer buffer;
-    std::optional<http::request_parser<http::string_body>> parser;
-    std::string address;
-    Clock::time_point started{};
-    size_t headerBytes = 0;
-    bool keepAlive = false;
-    bool registered = false;
+    std::shared_ptr<HttpServer::Impl> server_;
+    std::shared_ptr<ssl::context> context_;  // outlives the stream that uses it
+    Stream stream_;
+    bool redirect_ = false;
+    bool secured_ = false;  // the TLS handshake is done and no shutdown has begun
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    std::string address_;
+    Clock::time_point started_{};
+    size_t headerBytes_ = 0;
+    bool keepAlive_ = false;
+    bool registered_ = false;
 };
 
 }  // namespace
@@ -711,53 +713,53 @@ void HttpServer::Impl::connectionClosed() {
 }
 
 HttpServer::HttpServer(GameApi& api, HttpConfig config)
-    : impl(std::make_shared<Impl>(api, std::move(config))) {}
+    : impl_(std::make_shared<Impl>(api, std::move(config))) {}
 
 // A pool that cannot be joined leaves nothing to clean up safely: the exception ends the program
 // (destructors are noexcept), which is the outcome wanted.
 HttpServer::~HttpServer() {  // NOLINT(bugprone-exception-escape)
     stop();
-    impl->workPool.join();
-    impl->hashPool.join();
+    impl_->workPool.join();
+    impl_->hashPool.join();
 }
 
 uint16_t HttpServer::port() const {
-    return impl->boundPort;
+    return impl_->boundPort;
 }
 
 uint16_t HttpServer::redirectPort() const {
-    return impl->redirectPort;
+    return impl_->redirectPort;
 }
 
 std::optional<std::string> HttpServer::reloadTls() {
-    return impl->reloadTls();
+    return impl_->reloadTls();
 }
 
 void HttpServer::run() {
-    if (impl->config.handleSignals) {
-        impl->signals.add(SIGINT);
-        impl->signals.add(SIGTERM);
-        if (impl->tls) impl->signals.add(SIGHUP);  // a renewed certificate needs no restart
-        impl->waitForSignal();
+    if (impl_->config.handleSignals) {
+        impl_->signals.add(SIGINT);
+        impl_->signals.add(SIGTERM);
+        if (impl_->tls) impl_->signals.add(SIGHUP);  // a renewed certificate needs no restart
+        impl_->waitForSignal();
     }
-    for (auto& listener : impl->listeners) impl->accept(listener);
-    if (impl->stopRequested) asio::post(impl->control, [s = impl] { s->beginStop(); });
+    for (auto& listener : impl_->listeners) impl_->accept(listener);
+    if (impl_->stopRequested) asio::post(impl_->control, [s = impl_] { s->beginStop(); });
     std::vector<std::thread> threads;
-    for (auto& c : impl->moreContexts) {
-        impl->idleGuards.push_back(asio::make_work_guard(*c));
-        threads.emplace_back([s = impl, &c] { c->run(); });
+    for (auto& c : impl_->moreContexts) {
+        impl_->idleGuards.push_back(asio::make_work_guard(*c));
+        threads.emplace_back([s = impl_, &c] { c->run(); });
     }
-    impl->ioc.run();
+    impl_->ioc.run();
     for (auto& t : threads) t.join();
     // Requests handed to the pools have finished (their work guards kept the loop running)
     // unless the drain time ran out; wait for any still inside the store.
-    impl->workPool.join();
-    impl->hashPool.join();
+    impl_->workPool.join();
+    impl_->hashPool.join();
 }
 
 void HttpServer::stop() {
-    impl->stopRequested = true;
-    asio::post(impl->control, [s = impl] { s->beginStop(); });
+    impl_->stopRequested = true;
+    asio::post(impl_->control, [s = impl_] { s->beginStop(); });
 }
 
 }  // namespace gira::server

@@ -65,7 +65,7 @@ class HttpServer {
     struct Impl;  // the I/O loop, the pools and the open connections
 
   private:
-    std::shared_ptr<Impl> impl;
+    std::shared_ptr<Impl> impl_;
 };
 
 // "/" stays "/"; "gira" and "/gira" become "/gira/".
