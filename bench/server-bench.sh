@@ -16,6 +16,7 @@
 #        GIRA_BENCH_PG (0), GIRA_BENCH_ONLY (both | ours: skip the peer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/listening-port.sh
 root=$(pwd)
 build="${1:-build-rel}"
 server="$build/server/gira-server"
@@ -64,12 +65,7 @@ start_server() {
   taskset -c "$server_cpus" "$server" --listen 127.0.0.1:0 --db "$db" "$@" \
     >"$work/server$n.out" 2>"$work/server$n.log" &
   server_pids+=($!)
-  for _ in $(seq 100); do
-    grep -q '^listening on' "$work/server$n.out" 2>/dev/null && break
-    sleep 0.1
-  done
-  port=$(sed -n 's/^listening on 127.0.0.1:\([0-9]*\)$/\1/p' "$work/server$n.out")
-  [ -n "$port" ] || { echo "server did not start"; cat "$work/server$n.log"; exit 1; }
+  listening_port "$work/server$n.out" "$work/server$n.log"
 }
 
 stop_servers() {

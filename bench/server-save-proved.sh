@@ -10,6 +10,7 @@
 # re-play), GIRA_BENCH_SERVER_CPUS (0-3), GIRA_BENCH_WRK_CPUS (4-5). Not part of CI.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/listening-port.sh
 build="${1:?usage: bench/server-save-proved.sh BUILD_DIR}"
 server="$build/server/gira-server"
 tool="$build/bench/bench_server_tool"
@@ -47,12 +48,7 @@ for ((r = 1; r <= runs; r++)); do
     taskset -c "$server_cpus" "$server" --listen 127.0.0.1:0 --db "$work/run.db" "${flags[@]}" \
       >"$work/server.out" 2>"$work/server.log" &
     server_pid=$!
-    for _ in $(seq 100); do
-      grep -q '^listening on' "$work/server.out" 2>/dev/null && break
-      sleep 0.1
-    done
-    port=$(sed -n 's/^listening on 127.0.0.1:\([0-9]*\)$/\1/p' "$work/server.out")
-    [ -n "$port" ] || { echo "server did not start"; cat "$work/server.log"; exit 1; }
+    listening_port "$work/server.out" "$work/server.log"
     out=$(GIRA_BENCH_PLAYS="$work/plays.txt" GIRA_BENCH_REPLAY="$replay" GIRA_BENCH_WRK_THREADS=2 \
       taskset -c "$wrk_cpus" wrk -t2 -c32 -d"${duration}s" --latency -s bench/server-save-proved.lua \
       "http://127.0.0.1:$port")

@@ -10,6 +10,7 @@
 # GIRA_BENCH_SERVER_CPUS (0-3) and GIRA_BENCH_WRK_CPUS (4-5) set the runs. Not part of CI.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/listening-port.sh
 build="${1:?usage: bench/server-save.sh BUILD_DIR [SERVER...]}"
 shift
 servers=("$build/server/gira-server" "$@")
@@ -45,12 +46,7 @@ for ((r = 1; r <= runs; r++)); do
     taskset -c "$server_cpus" "${servers[$i]}" --listen 127.0.0.1:0 --db "$work/run.db" \
       --allow-unverified-scores >"$work/server.out" 2>"$work/server.log" &
     server_pid=$!
-    for _ in $(seq 100); do
-      grep -q '^listening on' "$work/server.out" 2>/dev/null && break
-      sleep 0.1
-    done
-    port=$(sed -n 's/^listening on 127.0.0.1:\([0-9]*\)$/\1/p' "$work/server.out")
-    [ -n "$port" ] || { echo "server did not start"; cat "$work/server.log"; exit 1; }
+    listening_port "$work/server.out" "$work/server.log"
     out=$(GIRA_BENCH_SESSIONS="$work/sessions.txt" taskset -c "$wrk_cpus" wrk -t2 -c32 \
       -d"${duration}s" --latency -s bench/server-save.lua "http://127.0.0.1:$port")
     kill -TERM "$server_pid"

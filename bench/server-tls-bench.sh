@@ -7,6 +7,7 @@
 # Usage: bash bench/server-tls-bench.sh [BUILD_DIR]   (about 6-8 minutes; not part of CI)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/listening-port.sh
 build="${1:-build}"
 server="$build/server/gira-server"
 tool="$build/bench/bench_server_tool"
@@ -37,12 +38,7 @@ start_server() {  # DB [FLAG...]
   local db="$1"; shift
   "$server" --listen 127.0.0.1:0 --db "$db" "$@" >"$work/server.out" 2>"$work/server.log" &
   server_pid=$!
-  for _ in $(seq 100); do
-    grep -q '^listening on' "$work/server.out" 2>/dev/null && break
-    sleep 0.1
-  done
-  port=$(sed -n 's/^listening on 127.0.0.1:\([0-9]*\)$/\1/p' "$work/server.out")
-  [ -n "$port" ] || { echo "server did not start"; cat "$work/server.log"; exit 1; }
+  listening_port "$work/server.out" "$work/server.log"
 }
 
 stop_server() {
