@@ -59,9 +59,9 @@ const char* kUsage =
     "                    else assets/ beside the program, else ../share/gira from its\n"
     "                    folder, else the source tree)\n"
     "  --autoplay        every level plays itself (a demo)\n"
-    "  --watch FILE      plays a replay file (see README, Replays) in the window\n"
+    "  --watch FILE      plays a replay file (see docs/replays.md) in the window\n"
     "  --calibrate       measures the input and audio offsets from your taps and saves\n"
-    "                    them in the user's settings.conf (see README, Calibration)\n"
+    "                    them in the user's settings.conf (see docs/game.md)\n"
     "  --list-levels     prints the level table (one level a line, tab-separated) and exits\n"
     "  --help            this text\n";
 

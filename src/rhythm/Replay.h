@@ -1,7 +1,7 @@
 // The replay of a play: every judged tap (its moment in µs since the stage's frame 1, on the
 // clock the stage judged by, and its lane), the level, a digest of the chart it was played on,
 // and what the results read of the player's profile (the guitar whose multiplier they applied,
-// the achievements they granted). Its text form (README, "Replays"):
+// the achievements they granted). Its text form (docs/replays.md):
 //
 //   1.<level key>.<chart digest, 16 hex digits>.<guitar 1-5>.<achievements granted, or 0>.
 //   <tap count>.<taps>.

@@ -1,6 +1,6 @@
 // Drives the real game from a script on a virtual clock (the headless mode): one command per
-// line, run in order; see the README for the command set. Exit status: 0 when the script ends or
-// the app closes, 2 on a bad command or a tap on a control that is not on screen.
+// line, run in order; see docs/scripts.md for the command set. Exit status: 0 when the script
+// ends or the app closes, 2 on a bad command or a tap on a control that is not on screen.
 #pragma once
 
 #include <chrono>

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The manual pages list the flags the programs take: for each program the flags of its --help
-# option list and of its page's OPTIONS section must be the same, and README names each one.
+# option list and of its page's OPTIONS section must be the same, and README or docs/ names
+# each one.
 # The pages must also render without warnings.
 # Usage: manpage-flags.sh SOURCE_DIR GIRA_BINARY GIRA_SERVER_BINARY
 set -euo pipefail
@@ -27,7 +28,8 @@ check() {
     failed=1
   fi
   for flag in $in_help; do
-    grep -qF -- "\`$flag" "$src/README.md" || { echo "manpage-flags: README lacks $name $flag"; failed=1; }
+    grep -qF -- "\`$flag" "$src/README.md" "$src"/docs/*.md ||
+      { echo "manpage-flags: neither README nor docs/ names $name $flag"; failed=1; }
   done
   if command -v groff >/dev/null; then
     local warnings
