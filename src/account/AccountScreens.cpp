@@ -7,6 +7,11 @@
 
 namespace gira {
 
+namespace {
+// The game server keeps a player's name to this many characters.
+constexpr std::size_t kNameChars = 32;
+}  // namespace
+
 void layOutGuestLogin(Clip& root, std::string_view idioma) {
     graphic(root, "board", {30, 124, 420, 436}, "panel.board");
     auto& fondo = languageGroup(root, "fondo", "Jugar como invitado", "Play as a guest");
@@ -17,7 +22,7 @@ void layOutGuestLogin(Clip& root, std::string_view idioma) {
                 "you by.");
     perLanguage(fondo, "labelUser", {60, 284, 360, 36}, "text.label", "Nombre de artista",
                 "Stage name");
-    field(root, "tUser", {60, 322, 360, 68}, "field.input", true);
+    field(root, "tUser", {60, 322, 360, 68}, "field.input", true).maxChars = kNameChars;
     button(root, "bPlayAsGuest", {60, 440, 360, 88}, "button.with.play",
            std::string(byLanguage(idioma, "¡A tocar!", "Let's play!")));
     button(root, "bVolver", kBack, "button.back");
@@ -27,7 +32,7 @@ void layOutLogin(Clip& root, std::string_view idioma) {
     graphic(root, "board", {30, 118, 420, 430}, "panel.board");
     auto& fondo = languageGroup(root, "fondo", "Entrar", "Log in");
     perLanguage(fondo, "labelUser", {60, 140, 360, 36}, "text.label", "Usuario", "Username");
-    field(root, "tUser", {60, 178, 360, 68}, "field.input", true);
+    field(root, "tUser", {60, 178, 360, 68}, "field.input", true).maxChars = kNameChars;
     perLanguage(fondo, "labelPass", {60, 262, 360, 36}, "text.label", "Contraseña", "Password");
     auto& pass = field(root, "tPass", {60, 300, 360, 68}, "field.input", true);
     pass.masked = true;
@@ -56,6 +61,7 @@ void layOutRegistration(Clip& root, std::string_view) {
                     rows[i][1], rows[i][2]);
         auto& f = field(root, rows[i][0], {52, y + 30, 376, 56}, "field.input", true);
         f.masked = i >= 2;
+        if (i == 0) f.maxChars = kNameChars;
     }
     field(root, "status_txt", {36, 482, 408, 52}, "text.message");
     paired(root, "bRegistro", {90, 560, 300, 76}, "button.gold", "Registrarse", "Sign up");

@@ -3,9 +3,12 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "app/InputDispatch.h"
 #include "app/ReplayFiles.h"
@@ -49,10 +52,11 @@ class StageSounds final : public StageEvents {
 // The dump's layout fields: each control's texts as drawn, measured with the display's fonts.
 TextPlacements placementsOf(const art::ScreenLayout& layout) {
     TextPlacements out;
+    std::unordered_map<const Control*, std::vector<const art::DrawnText*>> pieces;
     for (const auto& t : layout.texts) {
         TextPlacement& p = out[t.control];
-        const bool first = p.lines == 0 && p.box.w == 0 && p.box.h == 0;
-        p.lines += static_cast<int>(t.lines.size());
+        pieces[t.control].push_back(&t);
+        const bool first = p.box.w == 0 && p.box.h == 0;
         if (first) {
             p.box = t.box;
         } else {
@@ -63,6 +67,39 @@ TextPlacements placementsOf(const art::ScreenLayout& layout) {
         }
         if (t.designedPx > 0) p.scale = std::min(p.scale, t.sizePx / t.designedPx);
         p.clipped = p.clipped || t.clipped;
+    }
+    for (auto& [control, texts] : pieces) {
+        TextPlacement& p = out[control];
+        // Rows: line boxes whose middles lie within another's height stand on one row.
+        std::vector<Box> rows;
+        std::vector<std::pair<Box, std::string>> lines;
+        for (const art::DrawnText* t : texts) {
+            for (std::size_t i = 0; i < t->lineBoxes.size() && i < t->lines.size(); ++i) {
+                lines.emplace_back(t->lineBoxes[i], t->lines[i]);
+                const Box& b = t->lineBoxes[i];
+                const float mid = b.y + b.h / 2;
+                const bool sameRow = std::any_of(rows.begin(), rows.end(), [&](const Box& r) {
+                    return (mid >= r.y && mid <= r.bottom()) ||
+                           (r.y + r.h / 2 >= b.y && r.y + r.h / 2 <= b.bottom());
+                });
+                if (!sameRow) rows.push_back(b);
+            }
+        }
+        p.lines = static_cast<int>(rows.size());
+        // Reading order: by row, then from the left.
+        std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) {
+            const float am = a.first.y + a.first.h / 2, bm = b.first.y + b.first.h / 2;
+            const bool oneRow = std::abs(am - bm) < std::min(a.first.h, b.first.h) / 2;
+            return oneRow ? a.first.x < b.first.x : am < bm;
+        });
+        for (const auto& [box, text] : lines) {
+            if (text.empty()) continue;
+            p.drawn += (p.drawn.empty() ? "" : " ") + text;
+        }
+        // A figure beside its icon (a coin wears its sign): the figure is drawn last.
+        if (control->look.starts_with("text.figure") && !texts.empty()) {
+            p.drawn = texts.back()->utf8;
+        }
     }
     return out;
 }

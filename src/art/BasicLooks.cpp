@@ -1,5 +1,6 @@
 // The looks every screen shares: backgrounds, buttons, panels, text, figures and pictures.
 #include <algorithm>
+#include <optional>
 
 #include "art/Draw.h"
 #include "art/Icons.h"
@@ -57,9 +58,38 @@ bool iconButton(const LookCall& k) {
     return true;
 }
 
+// The icon of a figure field's look; nothing for a look that is no figure beside an icon.
+std::optional<FigureIcon> figureIconOf(std::string_view look) {
+    if (look == "text.figure.fans") return FigureIcon::Fans;
+    if (look == "text.figure.cash" || look == "text.figure.cash.usd") return FigureIcon::Cash;
+    if (look == "text.figure.score") return FigureIcon::Score;
+    if (look == "text.figure.star") return FigureIcon::Star;
+    return std::nullopt;
+}
+
+// The figures beside their icons on one card (the shown figure fields under one parent) share
+// one size: the smallest any of them needs. Never below this field's own floor.
+float sharedFigureSize(const LookCall& k) {
+    const Control* parent = k.control.parent();
+    if (parent == nullptr) return 0;
+    float shared = 0;
+    for (const auto& peer : parent->children()) {
+        const auto icon = figureIconOf(peer->look);
+        if (!icon || !peer->presentInParent() || peer->kind() != ControlKind::TextField) continue;
+        const FigureFit fit =
+            fitFigure(k.canvas, *icon, shownText(*peer), peer->box, k.state.language);
+        shared = shared == 0 ? fit.size : std::min(shared, fit.size);
+    }
+    const auto icon = figureIconOf(k.control.look);
+    const float own =
+        fitFigure(k.canvas, icon.value_or(FigureIcon::None), "0", k.box(), k.state.language)
+            .designed;
+    return shared == 0 ? 0 : std::max(shared, own * 0.6f);
+}
+
 template <FigureIcon Icon>
 bool figureLook(const LookCall& k) {
-    figure(k.canvas, Icon, k.text(), k.box());
+    figure(k.canvas, Icon, k.text(), k.box(), k.state.language, {}, "\u20ac", sharedFigureSize(k));
     return true;
 }
 
@@ -126,13 +156,15 @@ constexpr LookRow kRows[] = {
     // The coin wears the player's currency: dollars in English, euros otherwise.
     {"text.figure.cash",
      [](const LookCall& k) {
-         figure(k.canvas, FigureIcon::Cash, k.text(), k.box(), {},
-                k.state.language == "EN" ? "$" : "\u20ac");
+         figure(k.canvas, FigureIcon::Cash, k.text(), k.box(), k.state.language, {},
+                k.state.language == "EN" ? "$" : "\u20ac", sharedFigureSize(k));
          return true;
      }},
     {"text.figure.cash.usd",
      [](const LookCall& k) {
-         return figure(k.canvas, FigureIcon::Cash, k.text(), k.box(), {}, "$"), true;
+         return figure(k.canvas, FigureIcon::Cash, k.text(), k.box(), k.state.language, {}, "$",
+                       sharedFigureSize(k)),
+                true;
      }},
     {"text.figure.score", figureLook<FigureIcon::Score>},
     {"text.figure.star", figureLook<FigureIcon::Star>},

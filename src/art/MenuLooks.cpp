@@ -126,14 +126,16 @@ constexpr LookRow kRows[] = {
          return true;
      }},
     {"text.figure",
-     [](const LookCall& k) { return figure(k.canvas, FigureIcon::None, k.text(), k.box()), true; }},
+     [](const LookCall& k) {
+         return figure(k.canvas, FigureIcon::None, k.text(), k.box(), k.state.language), true;
+     }},
     {"text.figure.timer",
      [](const LookCall& k) {
          const Box& b = k.box();
          const float size = std::min(b.h * 0.78f, 50.0f);
          iconClock(k.canvas, b.x + size / 2 + 4, b.y + b.h / 2, size, pal::stageLight);
          figure(k.canvas, FigureIcon::None, k.text(),
-                Box{b.x + size + 12, b.y, b.w - size - 12, b.h});
+                Box{b.x + size + 12, b.y, b.w - size - 12, b.h}, k.state.language);
          return true;
      }},
     {"text.offer",

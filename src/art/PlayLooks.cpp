@@ -39,7 +39,17 @@ bool burstLook(const LookCall& k) {
 
 template <FigureIcon Icon>
 bool resultsFigureLook(const LookCall& k) {
-    resultsFigure(k.canvas, Icon, k.box(), k.control.caption, k.control.value, k.state.language);
+    float shared = 0;
+    if (const Control* parent = k.control.parent()) {
+        for (const auto& peer : parent->children()) {
+            if (!std::string_view(peer->look).starts_with("results.figure.")) continue;
+            const float size =
+                resultsFigureSize(k.canvas, peer->box, peer->caption, k.state.language);
+            shared = shared == 0 ? size : std::min(shared, size);
+        }
+    }
+    resultsFigure(k.canvas, Icon, k.box(), k.control.caption, k.control.value, k.state.language,
+                  shared);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "art/Draw.h"
@@ -11,6 +12,7 @@
 #include "art/PlayField.h"
 #include "art/SongCard.h"
 #include "art/Widgets.h"
+#include "platform/Figures.h"
 
 namespace gira::art {
 
@@ -147,8 +149,37 @@ void resultsStarFans(Canvas& c, const Box& b, std::string_view caption, float p,
                  Box{ax + 10, b.y + 66, b.right() - ax - 18, 34});
 }
 
+namespace {
+Box resultsFigureNumberBox(const Box& card) {
+    constexpr float iconSize = 34;
+    return Box{card.x + iconSize + 16, card.y + 26, card.w - iconSize - 26, 52};
+}
+constexpr float kResultsFigureType = 36;
+
+// The figure's text at `size` at most: every digit grouped while that fits at 0.6 of the type
+// size, else the short form.
+std::pair<std::string, float> resultsFigureText(Canvas& c, long value, const Box& num,
+                                                std::string_view language, float size) {
+    const float floor = kResultsFigureType * 0.6f;
+    size = std::max(floor, std::min(size, kResultsFigureType));
+    for (const std::string& form : {groupedFigure(value, language), shortFigure(value, language)}) {
+        const float fitted = fitSize(c, form, Font::BodyBold, size, num.w, floor / size);
+        if (c.textWidth(form, Font::BodyBold, fitted) <= num.w) return {form, fitted};
+    }
+    return {shortFigure(value, language), floor};
+}
+}  // namespace
+
+float resultsFigureSize(Canvas& c, const Box& b, std::string_view value,
+                        std::string_view language) {
+    const std::vector<long> n = numbers(value);
+    if (n.size() != 1) return kResultsFigureType;
+    return resultsFigureText(c, n[0], resultsFigureNumberBox(b), language, kResultsFigureType)
+        .second;
+}
+
 void resultsFigure(Canvas& c, FigureIcon icon, const Box& b, std::string_view value, float p,
-                   std::string_view language) {
+                   std::string_view language, float sharedSize) {
     const int slot = icon == FigureIcon::Score ? 0 : icon == FigureIcon::Fans ? 1 : 2;
     const float in = stagger(p, 0.2f + 0.1f * slot);
     if (in <= 0) return;
@@ -161,7 +192,6 @@ void resultsFigure(Canvas& c, FigureIcon icon, const Box& b, std::string_view va
     c.text(label, Font::Display, 18, withAlpha(pal::creamDim, in),
            Box{card.x + 12, card.y + 6, card.w - 24, 20}, TextAlign::Left, 0.5f);
     const std::vector<long> n = numbers(value);
-    const std::string shown = n.size() == 1 ? counted(n[0], in) : std::string(value);
     const float cy = card.y + 52, iconSize = 34;
     const float ix = card.x + 10 + iconSize / 2;
     switch (icon) {
@@ -177,8 +207,18 @@ void resultsFigure(Canvas& c, FigureIcon icon, const Box& b, std::string_view va
         default:
             break;
     }
-    const Box num{card.x + iconSize + 16, card.y + 26, card.w - iconSize - 26, 52};
-    const float size = fitSize(c, shown, Font::BodyBold, 36, num.w);
+    const Box num = resultsFigureNumberBox(card);
+    std::string shown(value);
+    float size = fitSize(c, shown, Font::BodyBold, kResultsFigureType, num.w);
+    if (n.size() == 1) {
+        // Counting up to the figure: each step written as the figure itself will be.
+        const long now = static_cast<long>(std::lround(static_cast<double>(n[0]) * in));
+        auto [text, fitted] = resultsFigureText(c, now, num, language,
+                                                sharedSize > 0 ? sharedSize : kResultsFigureType);
+        shown = std::move(text);
+        size = fitted;
+        if (size != kResultsFigureType) c.noteFitted(shown, kResultsFigureType, size);
+    }
     shadowedText(c, shown, Font::BodyBold, size, icon == FigureIcon::Cash ? pal::gold : pal::cream,
                  num, TextAlign::Right, 0.5f);
 }

@@ -50,8 +50,10 @@ void resultsPanel(Canvas& c, const Box& stage, std::string_view songCard, float 
 // `caption`: "<porcentaje in hundredths> <fans of the star bar>".
 void resultsStarFans(Canvas& c, const Box& box, std::string_view caption, float p,
                      std::string_view language);
-void resultsFigure(Canvas& c, FigureIcon icon, const Box& box, std::string_view value, float p,
-                   std::string_view language);
+// The size the figure `value` takes on its card `b` (the three cards share the smallest).
+float resultsFigureSize(Canvas& c, const Box& b, std::string_view value, std::string_view language);
+void resultsFigure(Canvas& c, FigureIcon icon, const Box& b, std::string_view value, float p,
+                   std::string_view language, float sharedSize = 0);
 void resultsLane(Canvas& c, Lane lane, const Box& box, std::string_view caption, float p,
                  std::string_view language);
 // The lane's timing strip (its caption parseLaneTiming's), drawn in its part of the lane row

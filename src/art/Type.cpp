@@ -1,8 +1,10 @@
 #include "art/Type.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "art/Icons.h"
+#include "platform/Figures.h"
 #include "platform/TextLayout.h"
 
 namespace gira::art {
@@ -26,7 +28,8 @@ float widestWord(Canvas& c, std::string_view utf8, Font font, float size) {
     return widest;
 }
 
-constexpr float kWordFloor = 0.6f;  // how small a text may get before a word is cut
+constexpr float kWordFloor = 0.6f;    // how small a text may get before a word is cut
+constexpr float kFigureFloor = 0.6f;  // how small a figure may get before it is written shorter
 }  // namespace
 
 void shadowedText(Canvas& c, std::string_view utf8, Font font, float size, Color color,
@@ -136,47 +139,86 @@ float fitBlock(Canvas& c, std::string_view utf8, Font font, float size, const Bo
     return size;
 }
 
-void figure(Canvas& c, FigureIcon icon, std::string_view value, const Box& box,
-            std::string_view label, std::string_view cashSymbol) {
-    float iconSize = std::min(box.h * 0.78f, 56.0f);
-    const float valueSize = std::min(box.h * 0.72f, type::figureHero);
-    if (icon != FigureIcon::None) {
-        // A long figure takes room from its icon, then the icon's place, before it is cut.
-        const float room = box.w - iconSize - 22;
-        const float need = c.textWidth(value, Font::BodyBold, valueSize * 0.3f);
-        if (need > room) iconSize = std::max(26.0f, iconSize - (need - room));
-        if (need > box.w - iconSize - 22) icon = FigureIcon::None;
+FigureFit fitFigure(Canvas& c, FigureIcon icon, std::string_view value, const Box& box,
+                    std::string_view idioma, float startSize) {
+    FigureFit out;
+    // The type size answers to the field's height and, for the open-ended figures beside an
+    // icon (fans, cash, score), to its width: six digits fit a narrow field at 0.6 of it.
+    out.designed = std::min(box.h * 0.72f, type::figureHero);
+    if (icon != FigureIcon::None) out.designed = std::min(out.designed, box.w * 0.3f);
+    const float start = startSize > 0 ? std::min(startSize, out.designed) : out.designed;
+    const float floor = out.designed * kFigureFloor;
+    std::vector<std::string> forms;
+    if (const auto n = figureValue(value)) {
+        forms.push_back(groupedFigure(*n, idioma));
+        forms.push_back(shortFigure(*n, idioma));
+    } else {
+        forms.emplace_back(value);
     }
+    const float fullIcon = icon == FigureIcon::None ? 0 : std::min(box.h * 0.78f, 56.0f);
+    // Each form at its full icon, then beside a smaller icon or none, before a shorter form.
+    for (const std::string& form : forms) {
+        // The icon goes last: the field's label still says what the figure counts.
+        for (const float iconSize : {fullIcon, std::min(fullIcon, 26.0f), 0.0f}) {
+            const float room = box.w - (iconSize > 0 ? iconSize + 16 : 0) - 6;
+            const float size = start > floor
+                                   ? fitSize(c, form, Font::BodyBold, start, room, floor / start)
+                                   : start;
+            if (c.textWidth(form, Font::BodyBold, size) <= room) {
+                out.text = form;
+                out.size = size;
+                out.iconSize = iconSize;
+                return out;
+            }
+        }
+    }
+    out.iconSize = 0;
+    const float room = box.w - 6;
+    out.size = std::max(floor, std::min(start, floor));
+    out.text = cutToFit(c, forms.back(), Font::BodyBold, out.size, room);
+    return out;
+}
+
+void figure(Canvas& c, FigureIcon icon, std::string_view value, const Box& box,
+            std::string_view idioma, std::string_view label, std::string_view cashSymbol,
+            float sizeCap) {
+    const FigureFit fit = fitFigure(c, icon, value, box, idioma, sizeCap);
     float x = box.x;
     const float cy = box.y + box.h / 2;
+    if (fit.iconSize <= 0) icon = FigureIcon::None;
     if (icon != FigureIcon::None) {
-        const float cx = box.x + iconSize / 2 + 4;
+        const float cx = box.x + fit.iconSize / 2 + 4;
         switch (icon) {
             case FigureIcon::Fans:
-                iconFans(c, cx, cy, iconSize);
+                iconFans(c, cx, cy, fit.iconSize);
                 break;
             case FigureIcon::Cash:
-                iconCoin(c, cx, cy, iconSize, cashSymbol);
+                iconCoin(c, cx, cy, fit.iconSize, cashSymbol);
                 break;
             case FigureIcon::Score:
-                iconScore(c, cx, cy, iconSize);
+                iconScore(c, cx, cy, fit.iconSize);
                 break;
             case FigureIcon::Star:
-                iconStar(c, cx, cy, iconSize);
+                iconStar(c, cx, cy, fit.iconSize);
                 break;
             case FigureIcon::None:
                 break;
         }
-        x += iconSize + 16;
+        x += fit.iconSize + 16;
     }
     const Box text{x, box.y, box.right() - x - 6, box.h};
-    const FittedLine shown = fitLine(c, value, Font::BodyBold, valueSize, text.w, 0.3f);
     const Color col = icon == FigureIcon::Cash || icon == FigureIcon::Star ? pal::gold : pal::cream;
     if (!label.empty()) {
         c.text(label, Font::Display, type::bodySmall + 2, pal::creamDim,
                Box{text.x, box.y - 2, text.w, box.h * 0.32f}, TextAlign::Right, 0.0f);
     }
-    shadowedText(c, shown.text, Font::BodyBold, shown.size, col, text, TextAlign::Right, 0.55f);
+    // The size against the type size, for the layout checks (a shared size is a fitted one too).
+    if (fit.size != fit.designed) c.noteFitted(fit.text, fit.designed, fit.size);
+    const float d = std::max(1.0f, fit.size / 18);
+    c.text(fit.text, Font::BodyBold, fit.size, withAlpha(pal::textShadow, col.a / 255.0f * 0.66f),
+           text.translated(0, d), TextAlign::Right, 0.55f);
+    if (fit.size != fit.designed) c.noteFitted(fit.text, fit.designed, fit.size);
+    c.text(fit.text, Font::BodyBold, fit.size, col, text, TextAlign::Right, 0.55f);
 }
 
 }  // namespace gira::art

@@ -50,9 +50,21 @@ FittedLine fitLine(Canvas& c, std::string_view utf8, Font font, float size, floa
 float fitBlock(Canvas& c, std::string_view utf8, Font font, float size, const Box& box);
 
 enum class FigureIcon { Fans, Cash, Score, Star, None };
+// How a figure fits its field: every digit grouped by the language's rules while that fits at 0.6
+// of the type size or more, else the shorter form; beside its icon, made smaller first.
+struct FigureFit {
+    std::string text;    // what is drawn
+    float size = 0;      // drawn size
+    float designed = 0;  // the field's type size
+    float iconSize = 0;
+};
+// `startSize` (0: the type size) caps the size, so the figures of one card can share one.
+FigureFit fitFigure(Canvas& c, FigureIcon icon, std::string_view value, const Box& box,
+                    std::string_view idioma, float startSize = 0);
 // A number as a hero: its icon on the left, the figure large beside it, an optional small label
-// above. `cashSymbol` is "€" or "$".
+// above. `cashSymbol` is "€" or "$"; `sizeCap` as `startSize` above.
 void figure(Canvas& c, FigureIcon icon, std::string_view value, const Box& box,
-            std::string_view label = {}, std::string_view cashSymbol = "\u20ac");
+            std::string_view idioma, std::string_view label = {},
+            std::string_view cashSymbol = "\u20ac", float sizeCap = 0);
 
 }  // namespace gira::art

@@ -35,6 +35,21 @@ bool Control::shown() const {
     return true;
 }
 
+void TextField::enter(std::string_view utf8) {
+    const auto isLead = [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; };
+    if (maxChars == 0) {
+        text += utf8;
+        return;
+    }
+    std::size_t have = 0;
+    for (const char ch : text) have += isLead(ch) ? 1 : 0;
+    std::size_t end = 0;
+    for (; end < utf8.size(); ++end) {
+        if (isLead(utf8[end]) && have++ >= maxChars) break;
+    }
+    text.append(utf8.substr(0, end));
+}
+
 std::string TextField::displayText() const {
     if (!masked) return text;
     std::string out;

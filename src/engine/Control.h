@@ -85,8 +85,12 @@ class TextField final : public Control {
   public:
     TextField(std::string name, Box box) : Control(std::move(name), ControlKind::TextField, box) {}
     std::string text;
-    bool masked = false;    // shows one bullet per character
-    bool editable = false;  // takes text entry when focused
+    bool masked = false;       // shows one bullet per character
+    bool editable = false;     // takes text entry when focused
+    std::size_t maxChars = 0;  // the most characters typing may leave in it (0: no limit)
+    // Typed text added at the end, as much of it as `maxChars` leaves room for (whole UTF-8
+    // characters).
+    void enter(std::string_view utf8);
     // What is drawn: the text, or a bullet per UTF-8 character when masked.
     std::string displayText() const;
 };

@@ -222,6 +222,7 @@ void QuizRound::successModo1(int k) {
     setVisible(*root, "tCrono", false);
     // Straight into the profile: a guest's record is written once, at the end of the round.
     shell_.profile().fans += 2;
+    showFans(*root);  // the counter keeps up, so the round ends on the total its text states
     endCountdown();
     pause();
 }
@@ -232,19 +233,22 @@ void QuizRound::noSuccessModo1(int k) {
         endCountdown();
         return;
     }
-    if (k >= 1 && k <= 4) {
-        // Only the tapped answer stays, marked: the right one is not revealed.
-        for (int i = 1; i <= 4; ++i) {
-            if (i == k) {
-                if (auto* s = root->findAs<Clip>(numbered("sombra", i))) s->gotoAndStop("KO");
-            } else {
-                setVisible(*root, numbered("sombra", i), false);
-                setVisible(*root, numbered("resp", i), false);
-            }
+    // The tapped answer stays marked wrong and the right one is shown beside it, marked right
+    // (after a time-out, the right one alone); the others go.
+    const int right = botOK_ + 1;
+    for (int i = 1; i <= 4; ++i) {
+        auto* s = root->findAs<Clip>(numbered("sombra", i));
+        if (i == right) {
+            if (s != nullptr) s->gotoAndStop("OK");
+        } else if (i == k) {
+            if (s != nullptr) s->gotoAndStop("KO");
+        } else {
+            setVisible(*root, numbered("sombra", i), false);
+            setVisible(*root, numbered("resp", i), false);
         }
     }
-    // A time-out leaves the question and its answers on screen without a mark. Its buttons go
-    // too: the question is over, and a late tap would be judged after the time ran out.
+    // The buttons go: the question is over, and a late tap would be judged after the time ran
+    // out.
     for (int i = 1; i <= 4; ++i) setVisible(*root, numbered("bBut", i), false);
     setVisible(*root, "tCrono", false);
     endCountdown();

@@ -24,7 +24,8 @@ void layOutQuestion(Clip& root, std::string_view idioma) {
     field(root, "tCrono", {24, 132, 136, 64}, "text.figure.timer");
     field(root, "tPreguntas", {172, 102, 136, 30}, "text.label.center");
     field(root, "tCuantasPreguntas", {172, 132, 136, 64}, "text.figure");
-    field(root, "tFans", {320, 114, 136, 80}, "text.figure.fans");
+    text(root, "labelFans", {320, 102, 136, 30}, "text.label.center", idioma, "Fans", "Fans");
+    field(root, "tFans", {320, 132, 136, 64}, "text.figure.fans");
     field(root, "pregunta", {24, 214, 432, 146}, "text.question");
     for (int k = 1; k <= 4; ++k) {
         const float y = 378 + float(k - 1) * 100;

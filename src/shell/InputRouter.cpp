@@ -60,7 +60,7 @@ void InputRouter::text(const TextEvent& event) {
     TextField* field = focusedField();
     if (field == nullptr) return;
     if (event.kind == TextEvent::Kind::Insert) {
-        field->text += event.utf8;
+        field->enter(event.utf8);
     } else if (!field->text.empty()) {
         std::size_t cut = field->text.size() - 1;
         while (cut > 0 && (static_cast<unsigned char>(field->text[cut]) & 0xC0) == 0x80) --cut;

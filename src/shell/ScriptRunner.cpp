@@ -1,5 +1,7 @@
 #include "shell/ScriptRunner.h"
 
+#include "platform/Figures.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +62,14 @@ bool setProfile(PlayerProfile& p, std::string_view args) {
     return true;
 }
 
+std::string withoutSpaces(std::string_view s) {
+    std::string out;
+    for (const char ch : s) {
+        if (ch != ' ' && ch != '\r' && ch != '\n') out += ch;
+    }
+    return out;
+}
+
 std::string jsonNumber(float v) {
     // Stage pixels and scales to two decimals are plenty, and keep the line short.
     char buf[32];
@@ -76,22 +86,36 @@ void dumpControls(const Control& node, std::string& out, bool& first,
         out += first ? "" : ",";
         first = false;
         out += jsonString(child->path()) + ":{\"visible\":" + (child->shown() ? "true" : "false");
+        const TextPlacement* placed = nullptr;
+        if (placements != nullptr && child->shown()) {
+            const auto it = placements->find(child.get());
+            if (it != placements->end()) placed = &it->second;
+        }
         if (child->kind() == ControlKind::TextField) {
-            out += ",\"text\":" + jsonString(static_cast<const TextField&>(*child).displayText());
+            const auto& field = static_cast<const TextField&>(*child);
+            // The text as the player reads it (a figure as written, a cut text with its ellipsis);
+            // wrapping alone changes nothing.
+            const std::string shown = field.displayText();
+            const bool redrawn = placed != nullptr && !placed->drawn.empty() &&
+                                 withoutSpaces(placed->drawn) != withoutSpaces(shown);
+            out += ",\"text\":" + jsonString(redrawn ? placed->drawn : shown);
         }
         if (child->kind() == ControlKind::Clip) {
             const auto& clip = static_cast<const Clip&>(*child);
             out += ",\"frame\":" + std::to_string(clip.currentFrame()) +
                    ",\"label\":" + jsonString(clip.currentLabel());
         }
-        if (placements != nullptr && child->shown()) {
-            const auto it = placements->find(child.get());
-            if (it != placements->end()) {
-                const TextPlacement& p = it->second;
-                out += ",\"lines\":" + std::to_string(p.lines) + ",\"textBox\":[" +
-                       jsonNumber(p.box.x) + "," + jsonNumber(p.box.y) + "," + jsonNumber(p.box.w) +
-                       "," + jsonNumber(p.box.h) + "],\"scale\":" + jsonNumber(p.scale) +
-                       ",\"clipped\":" + (p.clipped ? "true" : "false");
+        if (placed != nullptr) {
+            const TextPlacement& p = *placed;
+            out += ",\"lines\":" + std::to_string(p.lines) + ",\"textBox\":[" +
+                   jsonNumber(p.box.x) + "," + jsonNumber(p.box.y) + "," + jsonNumber(p.box.w) +
+                   "," + jsonNumber(p.box.h) + "],\"scale\":" + jsonNumber(p.scale) +
+                   ",\"clipped\":" + (p.clipped ? "true" : "false");
+        }
+        if (child->kind() == ControlKind::TextField && child->look.starts_with("text.figure")) {
+            // A figure also gives its exact number.
+            if (const auto n = figureValue(static_cast<const TextField&>(*child).text)) {
+                out += ",\"value\":" + std::to_string(*n);
             }
         }
         out += "}";
@@ -214,7 +238,8 @@ std::optional<int> ScriptRunner::execute(bool stepwise) {
             if (field == nullptr || !field->shown()) {
                 return fail("no text field \"" + name + "\" on screen (or not visible)");
             }
-            field->text = text;
+            field->text.clear();
+            field->enter(text);  // as typed: held to the field's length
         } else if (cmd == "key") {
             if (rest == "back")
                 shell_.key(HardwareKey::Back);

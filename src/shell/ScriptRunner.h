@@ -19,7 +19,8 @@ namespace gira {
 
 // Where a control's text was drawn (the `dump` command's layout fields).
 struct TextPlacement {
-    int lines = 0;
+    std::string drawn;     // the text as drawn (its pieces in reading order, joined by a space)
+    int lines = 0;         // rows of text (pieces side by side on one row count once)
     Box box;               // the drawn lines' extent, stage pixels
     float scale = 1;       // drawn size over designed size (the smallest of the control's texts)
     bool clipped = false;  // an ellipsis stands for what did not fit

@@ -1,8 +1,10 @@
 #include "shop/GuitarShop.h"
 
+#include <algorithm>
 #include <string>
 
 #include "levels/Rewards.h"
+#include "platform/Figures.h"
 #include "platform/Flags.h"
 #include "shell/LayoutKit.h"
 #include "shell/ScreenBinding.h"
@@ -52,11 +54,19 @@ void setUpGuitarPage(ScreenContext& shell, Clip& root, const Guitar& guitar) {
         compra->stop();
         if (auto* b = compra->findAs<Button>("bBuy")) b->onTap.bind("compraGuitarra", purchase);
     });
-    compra->setScript(3, [compra, &shell] {
+    compra->setScript(3, [compra, &shell, &guitar] {
         compra->stop();
+        // The refusal, and how much more the page asks for.
+        const std::string& idioma = shell.getIdioma();
+        const long long missing =
+            std::max(0LL, static_cast<long long>(guitar.cashAsked) -
+                              static_cast<long long>(shell.profile().getCash()));
+        const std::string amount = groupedFigure(missing, idioma);
         setText(*compra, "tInfo",
-                std::string(inLanguage(shell.getIdioma(), "No tienes suficiente dinero",
-                                       "You don't have enough money")));
+                std::string(inLanguage(idioma, "No tienes suficiente dinero",
+                                       "You don't have enough money")) +
+                    std::string(inLanguage(idioma, "\rTe faltan " + amount + " €",
+                                           "\rYou need $" + amount + " more")));
     });
     // 1. The panel starts on "KO".
     compra->gotoAndStop("KO");
@@ -75,20 +85,28 @@ void setUpGuitarPage(ScreenContext& shell, Clip& root, const Guitar& guitar) {
 }  // namespace
 
 void installGuitarShop(ScreenContext& shell) {
-    shell.addScreen({.frame = 25,
-                     .id = "menuItems",
-                     .back = "menu2",
-                     .what = "guitar shop",
-                     .layout = layOutShop,
-                     .setUp = [&shell](Clip& root) {
-                         for (int k = 1; k <= kGuitarCount; ++k) {
-                             const std::string page = "item" + std::to_string(k);
-                             bindTap(root, "bItem" + std::to_string(k), gotoName(page),
-                                     [&shell, page] { shell.gotoScreen(page); });
-                         }
-                         bindTap(root, "bInfo", "gotoInfoItems",
-                                 [&shell] { shell.gotoScreen("infoItems"); });
-                     }});
+    shell.addScreen(
+        {.frame = 25,
+         .id = "menuItems",
+         .back = "menu2",
+         .what = "guitar shop",
+         .layout = layOutShop,
+         .setUp = [&shell](Clip& root) {
+             const auto& items = shell.profile().getItems();
+             for (const Guitar& g : guitarTable()) {
+                 if (auto* b = root.findAs<Button>("bItem" + std::to_string(g.number))) {
+                     b->caption =
+                         guitarCaption(g, shell.getIdioma(), !flagClearAt(items, g.number));
+                 }
+             }
+             setText(root, "tCash", decimalText(shell.profile().getCash()));
+             for (int k = 1; k <= kGuitarCount; ++k) {
+                 const std::string page = "item" + std::to_string(k);
+                 bindTap(root, "bItem" + std::to_string(k), gotoName(page),
+                         [&shell, page] { shell.gotoScreen(page); });
+             }
+             bindTap(root, "bInfo", "gotoInfoItems", [&shell] { shell.gotoScreen("infoItems"); });
+         }});
     shell.addScreen(
         {.frame = 26,
          .id = "infoItems",

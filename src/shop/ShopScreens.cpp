@@ -28,11 +28,19 @@ void layOutShop(Clip& root, std::string_view idioma) {
     for (const auto& g : guitarTable()) {
         button(root, "bItem" + std::to_string(g.number),
                {40, 116 + float(g.number - 1) * 104, 400, 88},
-               "button.guitar." + std::to_string(g.number),
-               std::string(g.name) + "\r" + priceText(g, idioma));
+               "button.guitar." + std::to_string(g.number), guitarCaption(g, idioma, false));
     }
-    button(root, "bInfo", {20, 700, 72, 72}, "button.icon.info");
+    // The player's cash, under the list.
+    graphic(root, "cashCard", {112, 642, 344, 96}, "panel.card");
+    text(root, "labelCash", {128, 650, 150, 80}, "text.label", idioma, "Tu dinero", "Your cash");
+    field(root, "tCash", {270, 652, 176, 76}, "text.figure.cash");
+    button(root, "bInfo", {20, 654, 72, 72}, "button.icon.info");
     button(root, "bVolver", kBack, "button.back");
+}
+
+std::string guitarCaption(const Guitar& g, std::string_view idioma, bool owned) {
+    if (!owned) return std::string(g.name) + "\r" + priceText(g, idioma);
+    return std::string(g.name) + "\r" + std::string(byLanguage(idioma, "✔ Ya es tuya", "✔ Yours"));
 }
 
 void layOutGuitarPage(Clip& root, const Guitar& guitar, std::string_view idioma) {

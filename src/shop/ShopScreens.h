@@ -9,7 +9,9 @@
 
 namespace gira {
 
-void layOutShop(Clip& root, std::string_view idioma);                              // "menuItems"
+void layOutShop(Clip& root, std::string_view idioma);  // "menuItems"
+// A guitar's caption on the shop's list: its name, then its price, or that it is the player's.
+std::string guitarCaption(const Guitar& g, std::string_view idioma, bool owned);
 void layOutGuitarPage(Clip& root, const Guitar& guitar, std::string_view idioma);  // "itemN"
 
 }  // namespace gira

@@ -104,3 +104,31 @@ TEST(TextField, MaskedShowsOneBulletPerCharacter) {
 
 }  // namespace
 }  // namespace gira
+
+namespace gira {
+namespace {
+
+TEST(TextField, TypingStopsAtItsLengthOnWholeCharacters) {
+    struct Case {
+        std::size_t maxChars;
+        const char* before;
+        const char* typed;
+        const char* after;
+    };
+    for (const Case c :
+         {Case{0, "ab", "cdef", "abcdef"}, Case{4, "ab", "cdef", "abcd"},
+          Case{4, "abcd", "e", "abcd"},
+          // Accented letters count once, and are never cut in half.
+          Case{3, "\u00d1", "\u00e1\u00e9\u00ed", "\u00d1\u00e1\u00e9"},
+          Case{32, "", "Mar\u00eda Jos\u00e9 N\u00fa\u00f1ez-Pe\u00f1alver Ib\u00e1\u00f1ez Ortega",
+               "Mar\u00eda Jos\u00e9 N\u00fa\u00f1ez-Pe\u00f1alver Ib\u00e1\u00f1ez"}}) {
+        TextField t("tUser", Box{});
+        t.maxChars = c.maxChars;
+        t.text = c.before;
+        t.enter(c.typed);
+        EXPECT_EQ(t.text, c.after) << c.typed;
+    }
+}
+
+}  // namespace
+}  // namespace gira

@@ -78,6 +78,14 @@ std::vector<std::string> faults(const ScreenLayout& l) {
     const Box stage{0, 0, kStageWidth, kStageHeight};
     for (const auto& t : l.texts) {
         if (t.lineBoxes.empty()) continue;
+        // A figure is written shorter rather than drawn below 0.6 of its size, or cut.
+        const std::string_view look = t.control->look;
+        if (look.starts_with("text.figure") || look.starts_with("results.figure")) {
+            if (t.designedPx > 0 && t.sizePx < t.designedPx * 0.6f - 0.05f) {
+                out.push_back("figure below 0.6 of its size: " + describe(t));
+            }
+            if (t.clipped) out.push_back("figure cut: " + describe(t));
+        }
         if (oneWord(t.utf8) && t.lines.size() > 1) {
             out.push_back("broken over lines: " + describe(t));
         }
@@ -143,16 +151,20 @@ std::string handPlay(const LevelInfo& level) {
 struct Player {
     const char* idioma;
     const char* name;
-    long long figure;  // the score, fans and cash all at once
+    long long figure;  // the score, fans and cash all at once, unless the three below are set
     bool plays;        // also plays a level and a quiz round through
     int outputWidth;   // the stage drawn at this many pixels across (glyphs round to them)
+    long long score = -1, fans = -1, cash = -1;
 };
-
 const char* const kNames[] = {
     "\u00d1",
     "Jos\u00e9 \u00c1ngel",
     "Mar\u00eda Jos\u00e9 N\u00fa\u00f1ez-Pe\u00f1alver Ib\u00e1\u00f1",
 };
+// The stress profile: the longest name the server keeps (32 characters, accented) and the
+// widest figures of a long career.
+const char* const kLongestName =
+    "Mar\u00eda Jos\u00e9 N\u00fa\u00f1ez-Pe\u00f1alver Ib\u00e1\u00f1ez";
 const long long kFigures[] = {0, 7, 44, 100, 1440, 99999, 2147483647};
 
 std::vector<Player> players() {
@@ -166,13 +178,17 @@ std::vector<Player> players() {
                 out.push_back({idioma, kNames[k % 3], figure, plays, width});
                 ++k;
             }
+            out.push_back(
+                {idioma, kLongestName, 0, width == 480, width, 987654321, 123456, 999999});
         }
     }
     return out;
 }
 
 std::string playerName(const ::testing::TestParamInfo<Player>& info) {
-    return std::string(info.param.idioma) + "_" + std::to_string(info.param.figure) + "_at" +
+    const std::string figures =
+        info.param.score >= 0 ? "stress" : std::to_string(info.param.figure);
+    return std::string(info.param.idioma) + "_" + figures + "_at" +
            std::to_string(info.param.outputWidth);
 }
 
@@ -224,8 +240,9 @@ TEST_P(ScreenLayoutTest, EveryScreenLaysOutCleanly) {
     const bool en = std::string(p.idioma) == "EN";
     run(std::string(en ? "tap bEN\ntap bSinRegEN" : "tap bES\ntap bSinReg") + "\ntype tUser " +
         p.name + "\ntap bPlayAsGuest");
-    const std::string n = std::to_string(p.figure);
-    run("profile score " + n + "\nprofile fans " + n + "\nprofile cash " + n);
+    const auto figure = [&](long long v) { return std::to_string(v >= 0 ? v : p.figure); };
+    run("profile score " + figure(p.score) + "\nprofile fans " + figure(p.fans) +
+        "\nprofile cash " + figure(p.cash));
     // Gates in each state: three levels won, the fourth open, the rest locked.
     run("profile level lvl1_1\nprofile level lvl1_2\nprofile level lvl2_1\nprofile item 2\n"
         "profile logro 1\nprofile logro 4");

@@ -106,12 +106,14 @@ TEST_F(QuizTest, QuestionOpensAtTwentyCountsDownToZeroAndTimesOutAtTwentyOne) {
     EXPECT_EQ(f.shell.profile().fans, 0);
     for (int k = 1; k <= 4; ++k) {
         const std::string n = std::to_string(k);
-        EXPECT_TRUE(f.shown("resp" + n)) << k;  // the answers stay, unmarked
-        EXPECT_TRUE(f.shown("sombra" + n)) << k;
-        EXPECT_EQ(clip("sombra" + n).currentFrame(), 1) << k;
+        // Only the right answer (place 3) stays, marked right, within the pause.
+        EXPECT_EQ(f.shown("resp" + n), k == 3) << k;
+        EXPECT_EQ(f.shown("sombra" + n), k == 3) << k;
         // A time-out ends the question: no late answer is judged.
         EXPECT_FALSE(f.shown("bBut" + n)) << k;
     }
+    EXPECT_EQ(clip("sombra3").currentLabel(), "OK");
+    EXPECT_EQ(f.text("resp3"), "R7");
     EXPECT_EQ(f.text("pregunta"), "Q7");
     EXPECT_FALSE(f.rooms.quiz().tempQuiz()->running());
     // The round goes on: the next question counts from 20 again.
@@ -172,7 +174,7 @@ struct WrongTap {
 
 class WrongAnswer : public QuizTest, public ::testing::WithParamInterface<WrongTap> {};
 
-TEST_P(WrongAnswer, MarksTheTappedAnswerAndHidesTheRightOne) {
+TEST_P(WrongAnswer, MarksTheTappedAnswerAndShowsTheRightOne) {
     const WrongTap w = GetParam();
     guestOnMenu();
     drawAlways(0, w.botOK);
@@ -180,13 +182,16 @@ TEST_P(WrongAnswer, MarksTheTappedAnswerAndHidesTheRightOne) {
     ASSERT_TRUE(tap("bBut" + std::to_string(w.tapped) + ".bKO"));
     EXPECT_EQ(f.shell.profile().fans, 0);
     EXPECT_EQ(clip("sombra" + std::to_string(w.tapped)).currentLabel(), "KO");
+    const int right = w.botOK + 1;
+    EXPECT_EQ(clip("sombra" + std::to_string(right)).currentLabel(), "OK");
     for (int i = 1; i <= 4; ++i) {
         const std::string n = std::to_string(i);
-        EXPECT_EQ(f.shown("resp" + n), i == w.tapped) << i;
-        EXPECT_EQ(f.shown("sombra" + n), i == w.tapped) << i;
+        EXPECT_EQ(f.shown("resp" + n), i == w.tapped || i == right) << i;
+        EXPECT_EQ(f.shown("sombra" + n), i == w.tapped || i == right) << i;
         EXPECT_FALSE(f.shown("bBut" + n)) << i;
     }
     EXPECT_NE(f.text("resp" + std::to_string(w.tapped)), "R0");
+    EXPECT_EQ(f.text("resp" + std::to_string(right)), "R0");
     EXPECT_FALSE(f.shown("tCrono"));
 }
 
@@ -207,6 +212,7 @@ TEST_F(QuizTest, TwentyRightAnswersAddFortyFansAndTheGuestRecordGetsThemAtTheEnd
         ASSERT_EQ(f.text("tCuantasPreguntas"), std::to_string(q) + "/20");
         EXPECT_EQ(f.text("tFans"), std::to_string(2 * (q - 1))) << q;
         ASSERT_TRUE(tap("bBut2.bOK")) << q;
+        EXPECT_EQ(f.text("tFans"), std::to_string(2 * q)) << q;  // the counter keeps up
         // Nothing reaches the record during the round.
         EXPECT_EQ(f.record.get("fans")->number(), recordBefore);
         if (q < 20) {
@@ -221,7 +227,7 @@ TEST_F(QuizTest, TwentyRightAnswersAddFortyFansAndTheGuestRecordGetsThemAtTheEnd
     f.waitMs(10);
     EXPECT_EQ(f.text("pregunta"), "Enhorabuena! Ahora tienes 40 fans!");
     EXPECT_EQ(f.text("tCuantasPreguntas"), "20/20");
-    EXPECT_EQ(f.text("tFans"), "38");  // refreshed at each question only
+    EXPECT_EQ(f.text("tFans"), "40");  // the total the closing text states
     for (int k = 1; k <= 4; ++k) {
         const std::string n = std::to_string(k);
         EXPECT_FALSE(f.shown("sombra" + n) || f.shown("resp" + n) || f.shown("bBut" + n)) << k;

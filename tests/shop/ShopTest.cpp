@@ -29,7 +29,13 @@ struct ShopFixture : ::testing::Test, Shop {};
 TEST_F(ShopFixture, NewGuestOwnsGuitarOneAndCannotPayTheOthers) {
     guestWithCash(0);
     EXPECT_EQ(page(1), "owned");
-    for (int k = 2; k <= 5; ++k) EXPECT_EQ(page(k), "KO:No tienes suficiente dinero") << k;
+    // The refusal says how much more the page asks for.
+    const char* const missing[] = {"500", "700", "1000", "5000"};
+    for (int k = 2; k <= 5; ++k) {
+        EXPECT_EQ(page(k), std::string("KO:No tienes suficiente dinero\rTe faltan ") +
+                               missing[k - 2] + " \u20ac")
+            << k;
+    }
 }
 
 TEST(ShopPrices, CashEqualToThePriceIsEnough) {
@@ -38,9 +44,11 @@ TEST(ShopPrices, CashEqualToThePriceIsEnough) {
         int guitar;
         const char* expected;
     };
-    for (const Case c : {Case{500, 2, "buy:EN"}, Case{499, 2, "KO:You don't have enough money"},
-                         Case{700, 3, "buy:EN"}, Case{999, 4, "KO:You don't have enough money"},
-                         Case{5000, 5, "buy:EN"}}) {
+    for (const Case c :
+         {Case{500, 2, "buy:EN"}, Case{499, 2, "KO:You don't have enough money\rYou need $1 more"},
+          Case{700, 3, "buy:EN"}, Case{999, 4, "KO:You don't have enough money\rYou need $1 more"},
+          Case{2, 5, "KO:You don't have enough money\rYou need $4,998 more"},
+          Case{5000, 5, "buy:EN"}}) {
         Shop s;
         s.guestWithCash(c.cash, "EN");
         EXPECT_EQ(s.page(c.guitar), c.expected) << c.cash << " for guitar " << c.guitar;
