@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "calibrate/SettingsFile.h"
+#include "shell/SettingsFile.h"
 #include "shell/Settings.h"
 
 namespace gira {
