@@ -259,8 +259,8 @@ void iconGear(Canvas& c, float cx, float cy, float size, Color color) {
     for (int i = 0; i < kTeeth; ++i) {
         const float a = static_cast<float>(i) * 6.2831853f / kTeeth;
         const float dx = std::cos(a), dy = std::sin(a);
-        line(c, {cx + dx * r * 0.8f, cy + dy * r * 0.8f}, {cx + dx * r * 1.42f, cy + dy * r * 1.42f},
-             size * 0.16f, color);
+        line(c, {cx + dx * r * 0.8f, cy + dy * r * 0.8f},
+             {cx + dx * r * 1.42f, cy + dy * r * 1.42f}, size * 0.16f, color);
     }
     ring(c, cx, cy, r, size * 0.14f, color);
     circle(c, cx, cy, r * 0.45f, withAlpha(pal::ink, 0.7f), withAlpha(pal::ink, 0.7f));

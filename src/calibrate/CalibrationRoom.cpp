@@ -214,9 +214,8 @@ void CalibrationRoom::build(Clip& root) {
             bool canSave = false;
             bool measured = false;
             if (!look && !heardMs_ && o.refused == TapRefusal::None) {
-                body = calibrationText(
-                    T::NoSound, idioma_,
-                    {tapsPhrase(*inputMs_, kInputMost, idioma_)});
+                body = calibrationText(T::NoSound, idioma_,
+                                       {tapsPhrase(*inputMs_, kInputMost, idioma_)});
                 canSave = true;
             } else if (o.refused == TapRefusal::TooFew) {
                 body = calibrationText(T::TooFew, idioma_,

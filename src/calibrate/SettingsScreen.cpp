@@ -54,8 +54,8 @@ void layOutSettings(Clip& root, std::string_view idioma) {
         graphic(root, "card" + name, {kLeft + 130, buttonsY(y), kWide - 260, kButtonH},
                 "panel.card");
         field(root, "t" + name, {kLeft + 130, buttonsY(y), kWide - 260, kButtonH}, "text.heading");
-        button(root, "b" + name + "Mas", {kLeft + kWide - 120, buttonsY(y), 120, kButtonH}, "button",
-               "+");
+        button(root, "b" + name + "Mas", {kLeft + kWide - 120, buttonsY(y), 120, kButtonH},
+               "button", "+");
     };
     volume("Musica", kMusicY, "Volumen de la música", "Music volume");
     volume("Efectos", kEffectsY, "Volumen de los efectos", "Effects volume");
@@ -95,8 +95,8 @@ void setUpSettings(ScreenContext& shell, Clip& root, const std::function<void()>
         if (auto problem = shell.playerSettings().change(changes)) {
             shell.log().line("settings: not changed: " + *problem);
             setText(shell.screen(), "tLatencia",
-                    std::string(byLanguage(shell.getIdioma(), "No se pudo guardar: ",
-                                           "Could not save: ")) +
+                    std::string(
+                        byLanguage(shell.getIdioma(), "No se pudo guardar: ", "Could not save: ")) +
                         *problem);
             return false;
         }

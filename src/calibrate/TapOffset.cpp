@@ -29,14 +29,19 @@ TapOffset settle(std::vector<TimeUs> lateness, int dropped) {
     }
     out.used = static_cast<int>(kept.size());
     if (out.used < kLeastCountedTaps) return out;
+    // Taps that scatter leave many strays: more than a third of those near the beats is more
+    // than slips.
+    const auto strays = static_cast<int>(lateness.size()) - out.used;
+    const bool scattered = strays * kMostStraysOf > static_cast<int>(lateness.size());
     double all = 0;
     for (const TimeUs l : kept) all += static_cast<double>(l);
     const double plain = all / static_cast<double>(kept.size());
     double squares = 0;
-    for (const TimeUs l : kept) squares += (static_cast<double>(l) - plain) * (static_cast<double>(l) - plain);
+    for (const TimeUs l : kept)
+        squares += (static_cast<double>(l) - plain) * (static_cast<double>(l) - plain);
     const double spread = std::sqrt(squares / static_cast<double>(kept.size()));
     out.spreadMs = static_cast<int>(std::lround(spread / kMicrosPerMilli));
-    if (spread > static_cast<double>(kMostSpread)) {
+    if (scattered || spread > static_cast<double>(kMostSpread)) {
         out.refused = TapRefusal::TooUneven;
         return out;
     }

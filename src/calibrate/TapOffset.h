@@ -29,7 +29,7 @@ int soundedBeats(const TapBeats& grid);
 enum class TapRefusal {
     None,       // a figure
     TooFew,     // fewer than kLeastCountedTaps near the beat
-    TooUneven,  // the counted taps spread more than kMostSpread
+    TooUneven,  // the counted taps spread more than kMostSpread, or too many were strays
     Ambiguous,  // the taps fit the beat at two latenesses (or beyond the range searched)
 };
 
@@ -48,6 +48,9 @@ constexpr TimeUs kStrayDistance = millis(120);
 // Counted taps whose standard deviation is above this are too uneven to tell a lateness: a
 // steady player's taps spread 10 to 35 ms, taps at random about 70 ms within the stray distance.
 constexpr TimeUs kMostSpread = millis(50);
+// Taps are too uneven, too, when more than one in this many of those near the beats are strays
+// (a third: a few slips pass, taps at random leave about two in three).
+constexpr int kMostStraysOf = 3;
 
 // A tap belongs to the beat it follows by up to three quarters of a beat (or precedes by up to a
 // quarter): delays are late far more often than early. Taps before the first beat's window or

@@ -192,7 +192,8 @@ std::optional<std::string> Settings::applyLines(
         };
         const auto eq = line.find('=');
         if (eq == std::string_view::npos) {
-            if (auto bad = refuse(where + "expected `key = value`, found " + quoted(line))) return bad;
+            if (auto bad = refuse(where + "expected `key = value`, found " + quoted(line)))
+                return bad;
         } else {
             const std::string_view name = trim(line.substr(0, eq));
             const std::string_view value = trim(line.substr(eq + 1));
