@@ -126,7 +126,9 @@ TEST(Startup, LanguageHoldsOnEveryLaterScreen) {
         f.shell.gotoScreen(row.id);
         EXPECT_EQ(f.shell.getIdioma(), "EN");
         // The settings screen alone offers the other language (the player's own choice).
-        if (row.id != "ajustes") EXPECT_EQ(f.shell.screen().find("bES"), nullptr) << row.id;
+        if (row.id != "ajustes") {
+            EXPECT_EQ(f.shell.screen().find("bES"), nullptr) << row.id;
+        }
         for (const char* panel : {"info", "fondo", "mPizarra"}) {
             if (auto* p = f.shell.screen().findAs<Clip>(panel)) {
                 EXPECT_EQ(p->currentLabel(), "EN") << row.id << " " << panel;
