@@ -11,6 +11,7 @@
 #include "levels/ChartFile.h"
 #include "rhythm/Lanes.h"
 #include "rhythm/LevelStage.h"
+#include "rhythm/Replay.h"
 #include "rhythm/ReplayCheck.h"
 #include "rhythm/StageDriver.h"
 #include "shell/GameShell.h"
@@ -22,13 +23,15 @@ namespace gira {
 // The host of a watched replay: the shell's language and way back, the replay's profile.
 class Rooms::WatchHost final : public ReplayProfileHost {
   public:
-    WatchHost(GameShell& shell, Replay replay)
-        : ReplayProfileHost(std::move(replay)), shell_(shell) {}
+    WatchHost(GameShell& shell, Replay replay, std::string backTo)
+        : ReplayProfileHost(std::move(replay)), shell_(shell), backTo_(std::move(backTo)) {}
     std::string getIdioma() const override { return shell_.getIdioma(); }
-    void showTour() override { shell_.gotoScreen("tour"); }
+    // The results' way back: where the replay was chosen.
+    void showTour() override { shell_.gotoScreen(backTo_); }
 
   private:
     GameShell& shell_;
+    std::string backTo_;
 };
 
 Rooms::Rooms(GameShell& shell) : shell_(shell), host_(shell) {
@@ -56,6 +59,13 @@ Rooms::Rooms(GameShell& shell) : shell_(shell), host_(shell) {
                          .what = "level " + std::to_string(level.number),
                          .makeRoot = [this, &level] { return makeStage(level); }});
     }
+    // A replay fetched from a ranking plays here and comes back there.
+    shell.shared().watch = [this](const std::string& text, const std::string& backTo) {
+        const auto replay = decodeReplay(text, charts());
+        std::string why;
+        if (!replay) return false;
+        return watch(*replay, why, backTo);
+    };
     host_.onSettled = [this](const LevelResult& result) {
         LevelStage* stage = currentStage();
         if (stage == nullptr) return;
@@ -69,7 +79,7 @@ std::unique_ptr<Clip> Rooms::makeStage(const LevelInfo& level) {
     std::unique_ptr<LevelStage> stage;
     if (watching_ && watching_->level == level.key) {
         // A watched play shows its results but pays the watcher nothing and reports nothing.
-        watchHost_ = std::make_unique<WatchHost>(shell_, *watching_);
+        watchHost_ = std::make_unique<WatchHost>(shell_, *watching_, watchBackTo_);
         stage = std::make_unique<LevelStage>(level, chart(level), *watchHost_, events_);
         stage->setWatching(true);
         stage->setInputDelay(millis(watching_->inputDelayMs));
@@ -98,18 +108,21 @@ std::array<NoteChart, kLevelCount> Rooms::charts() {
     return out;
 }
 
-bool Rooms::watch(const Replay& replay, std::string& error) {
+bool Rooms::watch(const Replay& replay, std::string& error, std::string backTo) {
     const LevelInfo* level = levelByKey(replay.level);
     if (level == nullptr || chartDigest(chart(*level)) != replay.chartDigest) {
         error = "the replay is not of a level as this game has it";
         return false;
     }
     watching_ = replay;
+    watchBackTo_ = std::move(backTo);
     shell_.gotoScreen(level->key);
     return true;
 }
 
-Rooms::~Rooms() = default;
+Rooms::~Rooms() {
+    shell_.shared().watch = nullptr;  // the shell may outlive the rooms
+}
 
 CalibrationRoom* Rooms::calibration() const {
     if (!calibration_ || !shell_.screenId().starts_with("calibrate.")) return nullptr;

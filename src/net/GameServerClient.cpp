@@ -61,19 +61,33 @@ void GameServerClient::addSession(form::Fields& fields, const std::string& usern
     if (it != shared_->sessions.end()) fields.emplace_back("session", it->second);
 }
 
-void GameServerClient::send(std::string_view path, const form::Fields& fields,
-                            ReplyHandler handler) {
+void GameServerClient::send(std::string_view path, const form::Fields& fields, ReplyHandler handler,
+                            FailureHandler failed) {
     std::weak_ptr<Shared> weak = shared_;
     std::string name(path);
     http_.post(address(path), form::encode(fields),
-               [weak, name, handler = std::move(handler)](const HttpResult& result) {
+               [weak, name, handler = std::move(handler),
+                failed = std::move(failed)](const HttpResult& result) {
                    auto shared = weak.lock();
                    if (!shared) return;
+                   // A failure reaches only a caller that asked to know, as an event of its own.
+                   auto tellFailure = [&] {
+                       if (!failed) return;
+                       auto event = [weak, failed] {
+                           if (!weak.expired()) failed();
+                       };
+                       if (shared->scheduler != nullptr) {
+                           shared->scheduler->postNow(std::move(event));
+                       } else {
+                           event();
+                       }
+                   };
                    if (!result.ok) {
                        // No handler and no effect; a developer line without any field value.
                        if (shared->log != nullptr) {
                            shared->log->line("server: " + name + " failed: " + result.error);
                        }
+                       tellFailure();
                        return;
                    }
                    form::Values values = form::decode(result.body);
@@ -82,6 +96,7 @@ void GameServerClient::send(std::string_view path, const form::Fields& fields,
                        if (shared->log != nullptr) {
                            shared->log->line("server: " + name + " reply is not form variables");
                        }
+                       tellFailure();
                        return;
                    }
                    auto event = [weak, handler, values = std::move(values)]() {
@@ -182,8 +197,15 @@ void GameServerClient::uploadQuiz(const std::string& username, double fans, Repl
               {{"username", username}, {"fans", decimalText(fans)}}, std::move(handler));
 }
 
-void GameServerClient::loadRanking(const std::string& lvl, ReplyHandler handler) {
-    send(serverpath::kRanking, {{"lvl", lvl}}, std::move(handler));
+void GameServerClient::loadRanking(const std::string& lvl, ReplyHandler handler,
+                                   FailureHandler failed) {
+    send(serverpath::kRanking, {{"lvl", lvl}}, std::move(handler), std::move(failed));
+}
+
+void GameServerClient::loadReplay(const std::string& lvl, int rank, ReplyHandler handler,
+                                  FailureHandler failed) {
+    send(serverpath::kGetReplay, {{"lvl", lvl}, {"rank", std::to_string(rank)}}, std::move(handler),
+         std::move(failed));
 }
 
 }  // namespace gira

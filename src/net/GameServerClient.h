@@ -36,6 +36,9 @@ class Scheduler;
 class GameServerClient {
   public:
     using ReplyHandler = std::function<void(const form::Values&)>;
+    // Runs when an exchange fails (no connection, a time-out, a status other than 2xx, a reply
+    // that is no form variables): the requests whose screens say so take one.
+    using FailureHandler = std::function<void()>;
     // The profile's mode: 0 account, 1 guest.
     using ModeSource = std::function<int()>;
     // A new request id for each account write.
@@ -68,7 +71,10 @@ class GameServerClient {
                      const std::string& lvl, ReplyHandler handler, const std::string& replay = {});
     void uploadQuiz(const std::string& username, double fans,
                     ReplyHandler handler);  // account only
-    void loadRanking(const std::string& lvl, ReplyHandler handler);
+    void loadRanking(const std::string& lvl, ReplyHandler handler, FailureHandler failed = {});
+    // The replay of a ranking's row (`getReplay.php`, `rank` 0..4): the reply's `replay`.
+    void loadReplay(const std::string& lvl, int rank, ReplyHandler handler,
+                    FailureHandler failed = {});
 
     // The address a request with `path` goes to.
     std::string address(std::string_view path) const;
@@ -78,7 +84,8 @@ class GameServerClient {
   private:
     struct Shared;
     bool guest() const;
-    void send(std::string_view path, const form::Fields& fields, ReplyHandler handler);
+    void send(std::string_view path, const form::Fields& fields, ReplyHandler handler,
+              FailureHandler failed = {});
     // An account-only request: nothing for a guest; the account's session joins the fields.
     void sendForAccount(std::string_view path, const std::string& username, form::Fields fields,
                         ReplyHandler handler);

@@ -2,6 +2,7 @@
 // screen clears it on entry, a later one reads it.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace gira {
@@ -11,6 +12,10 @@ struct ScreenState {
     std::string lev;    // the chosen ranking, a LevelKey or "total" ("menuRanking" -> "ranking")
     std::string group;  // the band chosen on the artists menu ("menuArtistas" -> "infoArtistas")
     std::string club;   // the club whose link was tapped ("menuClubs")
+    // Plays a replay's text in its level, as watched (nothing paid, nothing sent), and comes back
+    // to `backTo` from its results; false when the text is no replay of a level as this game has
+    // it. Set by whoever can play one; empty: replays cannot be watched.
+    std::function<bool(const std::string& replay, const std::string& backTo)> watch;
 };
 
 }  // namespace gira

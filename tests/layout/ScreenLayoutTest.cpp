@@ -255,6 +255,25 @@ TEST_P(ScreenLayoutTest, EveryScreenLaysOutCleanly) {
         }
     };
     visit(11, kScreenCount);
+    // A full ranking of long names and big scores, the player's own row among them; then one
+    // that cannot be fetched.
+    f.shell.shared().lev = "lvl1_1";
+    run("goto ranking");
+    std::string rows;
+    for (int k = 0; k < 5; ++k) {
+        rows += (k ? "&" : "") + std::string("username") + std::to_string(k) + "=" +
+                (k == 2 ? std::string(p.name) : "Ni\u00f1o Jes\u00fas " + std::to_string(k)) +
+                "&score" + std::to_string(k) + "=" + std::to_string(987654321 - k);
+    }
+    f.shell.profile().modo = 0;
+    f.scriptedHttp.answer(f.scriptedHttp.requests.size() - 1, rows);
+    run("net");
+    f.shell.profile().modo = 1;
+    check("a full ranking");
+    run("goto ranking");
+    f.scriptedHttp.requests.back().done(HttpResult{});
+    run("net");
+    check("a ranking that could not be fetched");
     run("goto tour\ntap mLvl1_1.bJugar2\nticks 10");
     check("tour with the offer up");
     if (!p.plays) return visit(6, 10);
