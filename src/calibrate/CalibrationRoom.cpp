@@ -307,7 +307,7 @@ void CalibrationRoom::save() {
     saved_ = !problem;
     message_ = saved_ ? calibrationText(T::Saved, idioma_, {shownPath(path), lines})
                       : calibrationText(T::SaveFailed, idioma_, {*problem});
-    shell_.log().line(saved_ ? "calibration saved in " + path
+    shell_.log().notice(saved_ ? "calibration saved in " + path
                              : "calibration not saved: " + *problem);
     show(Step::Saved);
 }

@@ -10,7 +10,7 @@
 namespace gira {
 
 namespace {
-enum class Kind { Url, UrlBase, Text, Bool, Path, Millis, Renderer };
+enum class Kind { Url, UrlBase, Text, Bool, Path, Millis, Renderer, LogLevel };
 
 struct Key {
     std::string name;
@@ -52,6 +52,8 @@ const std::vector<Key>& keys() {
             // How the window draws: through the GPU's GL driver, or SDL's own software
             // renderer (far less memory where GL itself is emulated on the CPU).
             {"video.renderer", Kind::Renderer, "gpu"},
+            // What the window's log writes: what a player needs, or every developer's line too.
+            {"log.level", Kind::LogLevel, "info"},
         };
         // Each level's band: its social pages, as its record gives them.
         for (const LevelInfo& level : levelTable()) {
@@ -102,6 +104,8 @@ std::string problem(const Key& key, std::string_view v) {
             return (v == "true" || v == "false") ? "" : "expects true or false";
         case Kind::Renderer:
             return (v == "gpu" || v == "software") ? "" : "expects gpu or software";
+        case Kind::LogLevel:
+            return (v == "info" || v == "debug") ? "" : "expects info or debug";
         case Kind::Millis: {
             int n = 0;
             const char* end = v.data() + v.size();
