@@ -104,7 +104,7 @@ bool SqliteRecord::continueInMemory(const std::string& why) {
     db_ = memory;
     inMemory_ = true;
     log_.notice("record: " + path_ + " " + why +
-              "; this run goes on with a copy in memory and its progress is not saved");
+                "; this run goes on with a copy in memory and its progress is not saved");
     return true;
 }
 
@@ -125,7 +125,7 @@ void SqliteRecord::moveAside(const std::string& why) {
     fs::rename(path_, target, ec);
     if (ec) {
         log_.notice("record: " + path_ + " is unreadable (" + why +
-                  ") and could not be moved aside: " + ec.message());
+                    ") and could not be moved aside: " + ec.message());
         return;
     }
     for (const char* suffix : {"-wal", "-shm"}) {
@@ -133,7 +133,7 @@ void SqliteRecord::moveAside(const std::string& why) {
     }
     movedAside_ = target;
     log_.notice("record: " + path_ + " was unreadable (" + why + "); moved aside to " + target +
-              "; starting a fresh record");
+                "; starting a fresh record");
 }
 
 std::optional<Value> SqliteRecord::get(const std::string& key) const {
@@ -175,8 +175,8 @@ bool SqliteRecord::storeAll(const BatchedPuts::Puts& puts) {
     // action included, so that what the player earns still shows.
     if (inMemory_ || !continueInMemory("cannot be written (" + problem + ")")) {
         log_.notice("record: write of \"" + puts.begin()->first + "\"" +
-                  (puts.size() > 1 ? " and " + std::to_string(puts.size() - 1) + " more" : "") +
-                  " failed: " + problem);
+                    (puts.size() > 1 ? " and " + std::to_string(puts.size() - 1) + " more" : "") +
+                    " failed: " + problem);
         return false;
     }
     return transaction(puts).empty();
