@@ -48,8 +48,8 @@ const Choice kChoices[] = {
     {"KeepShape", "tap bMantener", "display.fit", "keep", "ES", "bMantener", "Sin deformar"},
     {"StretchAgain", "tap bMantener\ntap bEstirar", "display.fit", "stretch", "ES", "bEstirar",
      "Llenarla"},
-    {"MusicDown", "tap bMusicaMenos\ntap bMusicaMenos\ntap bMusicaMenos", "audio.musicVolume",
-     "70", "ES", "tMusica", "70 %"},
+    {"MusicDown", "tap bMusicaMenos\ntap bMusicaMenos\ntap bMusicaMenos", "audio.musicVolume", "70",
+     "ES", "tMusica", "70 %"},
     // Loudness stays within 0 to 100.
     {"EffectsNeverAboveAll", "tap bEfectosMenos\ntap bEfectosMas\ntap bEfectosMas",
      "audio.effectsVolume", "100", "ES", "tEfectos", "100 %"},
