@@ -337,7 +337,9 @@ class WindowRun final : public Frontend::Window {
 
     bool closed() const { return shell_.closed(); }
     // Plays a replay file from the start (--watch); false with a reason when it cannot.
-    bool watch(const std::string& file, std::string& why) {
+    bool watch(const std::string& file, const std::string& idioma, std::string& why) {
+        // Watched from the start, before any language was chosen: the whole view in one.
+        shell_.changeIdioma(idioma);
         return playReplayFile(rooms_, file, why);
     }
 
@@ -518,7 +520,10 @@ int Frontend::runWindow(const std::optional<WindowScript>& script) {
     auto& run = static_cast<WindowRun&>(*window);
     if (!impl_->options.watchFile.empty()) {
         std::string why;
-        if (!run.watch(impl_->options.watchFile, why)) {
+        std::string idioma = impl_->options.watchLanguage;
+        if (idioma.empty()) idioma = impl_->settings.get("game.language");
+        if (idioma != "EN") idioma = "ES";
+        if (!run.watch(impl_->options.watchFile, idioma, why)) {
             std::cerr << "gira: --watch: " << why << "\n";
             window.reset();
             SDL_Quit();

@@ -18,6 +18,8 @@ namespace gira {
 struct FrontendOptions {
     bool autoplay = false;
     std::string watchFile;  // a replay to play in the window from the start
+    // Its language, "ES" or "EN"; empty: the game.language setting, else Spanish.
+    std::string watchLanguage;
     // The sound of a windowed game (songs and effects); empty: the game plays silently.
     std::function<std::unique_ptr<Audio>(const Settings&)> makeAudio;
     // The window's first size in pixels.

@@ -39,6 +39,7 @@ struct Options {
     std::string assetsDir;
     bool autoplay = false;
     std::string watch;
+    std::string language;
     bool calibrate = false;
     bool help = false;
     bool listLevels = false;
@@ -46,7 +47,8 @@ struct Options {
 
 const char* kUsage =
     "usage: gira [--headless --script FILE] [--data-dir DIR] [--settings FILE]\n"
-    "            [--assets DIR] [--autoplay] [--watch FILE] [--calibrate]\n"
+    "            [--assets DIR] [--autoplay] [--watch FILE [--language ES|EN]]\n"
+    "            [--calibrate]\n"
     "       gira --list-levels\n"
     "  --headless        run with no window on a virtual clock, driven by --script\n"
     "  --script FILE     a script (one command per line): with --headless on a virtual\n"
@@ -60,6 +62,8 @@ const char* kUsage =
     "                    folder, else the source tree)\n"
     "  --autoplay        every level plays itself (a demo)\n"
     "  --watch FILE      plays a replay file (see docs/replays.md) in the window\n"
+    "  --language ES|EN  the watched replay's language (default: the game.language\n"
+    "                    setting, else Spanish)\n"
     "  --calibrate       measures the input and audio offsets from your taps and saves\n"
     "                    them in the user's settings.conf (see docs/game.md)\n"
     "  --list-levels     prints the level table (one level a line, tab-separated) and exits\n"
@@ -97,6 +101,12 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
             if (!value(o.assetsDir)) return std::nullopt;
         } else if (a == "--watch") {
             if (!value(o.watch)) return std::nullopt;
+        } else if (a == "--language") {
+            if (!value(o.language)) return std::nullopt;
+            if (o.language != "ES" && o.language != "EN") {
+                error = "--language takes ES or EN";
+                return std::nullopt;
+            }
         } else {
             error = "unknown option " + a;
             return std::nullopt;
@@ -231,6 +241,7 @@ int main(int argc, char** argv) {
     FrontendOptions frontendOptions;
     frontendOptions.autoplay = options->autoplay;
     frontendOptions.watchFile = options->watch;
+    frontendOptions.watchLanguage = options->language;
     frontendOptions.calibrate = options->calibrate;
     frontendOptions.userSettingsFile = (fs::path(dataDir) / "settings.conf").string();
     frontendOptions.makeAudio = [](const Settings& s) -> std::unique_ptr<Audio> {

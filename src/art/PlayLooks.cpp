@@ -1,11 +1,13 @@
 // The looks of a level's stage: lanes, notes, bars, the song card, the results and the bursts.
 #include <algorithm>
 
+#include "art/Draw.h"
 #include "art/LookTable.h"
 #include "art/PlayField.h"
 #include "art/Results.h"
 #include "art/ScreenPainter.h"
 #include "art/SongCard.h"
+#include "art/Type.h"
 
 namespace gira::art {
 
@@ -119,6 +121,15 @@ constexpr LookRow kRows[] = {
     {"results.starfans",
      [](const LookCall& k) {
          resultsStarFans(k.canvas, k.box(), k.control.caption, k.control.value, k.state.language);
+         return true;
+     }},
+    {"results.replay",
+     [](const LookCall& k) {
+         const Box& b = k.box();
+         roundRect(k.canvas, b, b.h / 2, withAlpha(pal::stageLight, 0.95f), pal::stageLightSoft);
+         const float size = fitSize(k.canvas, k.control.caption, Font::Display, 20, b.w - 16);
+         k.canvas.text(k.control.caption, Font::Display, size, pal::woodDark, b, TextAlign::Center,
+                       0.5f);
          return true;
      }},
     {"results.figure.score", resultsFigureLook<FigureIcon::Score>},

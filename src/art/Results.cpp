@@ -44,6 +44,11 @@ std::vector<long> numbers(std::string_view s) {
     return out;
 }
 
+// The lane rows' headings and figures: readable on a phone.
+constexpr float kHeading = 16;
+constexpr float kRowFigure = 16;
+constexpr float kHeadingBand = 19;
+
 std::string counted(long value, float p) {
     return std::to_string(static_cast<long>(std::lround(static_cast<double>(value) * p)));
 }
@@ -67,11 +72,12 @@ std::optional<LaneTimingFigures> parseLaneTiming(std::string_view caption) {
 LaneRowParts laneRowParts(const Box& b) {
     // The counts keep the right end; the timing strip and its figures sit before them; the bar
     // of hits takes what is left after the lane's note.
+    // Every part is readable on a phone: the strip at least 16 stage pixels high.
     LaneRowParts r;
-    r.wrong = {b.right() - 48, b.y, 44, b.h};
-    r.hits = {b.right() - 126, b.y, 66, b.h};
-    r.timingText = {r.hits.x - 74, b.y, 70, b.h};
-    const float sh = std::max(10.0f, b.h * 0.5f);
+    r.wrong = {b.right() - 64, b.y, 60, b.h};
+    r.hits = {b.right() - 134, b.y, 64, b.h};
+    r.timingText = {r.hits.x - 86, b.y, 82, b.h};
+    const float sh = std::min(b.h, std::max(16.0f, b.h * 0.5f));
     r.strip = {r.timingText.x - 98, b.y + (b.h - sh) / 2, 92, sh};
     const float barX = b.x + b.h + 14;
     r.bar = {barX, b.y + b.h * 0.3f, std::max(0.0f, r.strip.x - 10 - barX), b.h * 0.4f};
@@ -91,17 +97,12 @@ std::string timingText(long meanUs, long spreadUs) {
     return (mean > 0 ? "+" : "") + std::to_string(mean) + " ms \u00b1" + std::to_string(spread);
 }
 
-void resultsPanel(Canvas& c, const Box& s, std::string_view songCard, float p, double t,
+void resultsPanel(Canvas& c, const Box& s, std::string_view songCard, float p, double /*t*/,
                   std::string_view language) {
     const float in = stagger(p, 0, 0.25f);
     gradientRect(c, s, withAlpha(pal::ink, 0.55f * in), withAlpha(pal::ink, 0.8f * in));
-    // Stars drifting up behind the boards, for a finished show.
-    const float ft = static_cast<float>(t);
-    for (int i = 0; i < 14; ++i) {
-        const float x = std::fmod(i * 97.0f + 30, s.w);
-        const float y = s.bottom() - std::fmod(ft * (30 + i * 3) + i * 173.0f, s.h);
-        iconStar(c, x, y, 8 + (i % 4) * 3, withAlpha(pal::gold, 0.14f * in));
-    }
+    // Nothing drifts over the boards: a finished show's glow stays behind the title.
+    glow(c, s.x + s.w / 2, s.y + 40, s.w * 0.45f, 60, withAlpha(pal::stageLightSoft, 0.18f * in));
     const bool es = language != "EN";  // Spanish until a language is chosen
     shadowedText(c, es ? "RESULTADOS" : "RESULTS", Font::Display, type::title,
                  withAlpha(pal::goldPale, in), Box{s.x, s.y + 14 - 20 * (1 - in), s.w, 52});
@@ -181,7 +182,7 @@ float resultsFigureSize(Canvas& c, const Box& b, std::string_view value,
 void resultsFigure(Canvas& c, FigureIcon icon, const Box& b, std::string_view value, float p,
                    std::string_view language, float sharedSize) {
     const int slot = icon == FigureIcon::Score ? 0 : icon == FigureIcon::Fans ? 1 : 2;
-    const float in = stagger(p, 0.2f + 0.1f * slot);
+    const float in = stagger(p, 0.08f + 0.04f * slot, 0.25f);
     if (in <= 0) return;
     const Box card = b.translated(0, 16 * (1 - in));
     panelCard(c, card);
@@ -228,7 +229,7 @@ void resultsLane(Canvas& c, Lane lane, const Box& b, std::string_view caption, f
     const auto f = parseLaneStats(caption);
     if (!f) return;
     const int row = static_cast<int>(lane);
-    const float in = stagger(p, 0.35f + 0.06f * row);
+    const float in = stagger(p, 0.16f + 0.03f * row, 0.25f);
     if (in <= 0) return;
     const Color col = laneColor(lane);
     roundRect(c, b, b.h / 2, withAlpha(pal::ink, 0.55f * in), withAlpha(pal::nightTop, 0.55f * in));
@@ -257,29 +258,28 @@ void resultsLane(Canvas& c, Lane lane, const Box& b, std::string_view caption, f
         c.popClip();
     }
     // The figures: notes hit of the notes launched, then the taps on no note (a tick when none).
-    const float fs = std::min(20.0f, b.h * 0.55f);
+    const float fs = std::max(kRowFigure, std::min(20.0f, b.h * 0.55f));
     const std::string hits = std::to_string(f->hits) + "/" + std::to_string(f->launches);
     const Box hitsBox = parts.hits;
     const Box wrongBox = parts.wrong;
-    c.text(hits, Font::BodyBold, fitSize(c, hits, Font::BodyBold, fs, hitsBox.w, 0.3f),
+    c.text(hits, Font::BodyBold, fitSize(c, hits, Font::BodyBold, fs, hitsBox.w, 0.8f),
            f->hits == f->launches ? pal::good : pal::cream, hitsBox, TextAlign::Right, 0.5f);
     const std::string wrong =
         f->wrongTaps == 0 ? std::string("\u2713") : std::to_string(f->wrongTaps);
     c.text(wrong, Font::BodyBold, fitSize(c, wrong, Font::BodyBold, fs, wrongBox.w, 0.3f),
            f->wrongTaps == 0 ? pal::good : pal::bad, wrongBox, TextAlign::Right, 0.5f);
-    // The first row heads the columns, in the band left above it.
+    // The first row heads the columns, each heading over its own column, in the band left
+    // above the rows (the timing strip heads its own part; the bar pictures the hits' count).
     if (row == 0) {
-        const bool es = language != "EN";        // Spanish until a language is chosen
-        const Box head{b.x, b.y - 15, b.w, 14};  // the rows leave a heading band above them
+        const bool es = language != "EN";  // Spanish until a language is chosen
+        const float top = b.y - kHeadingBand;
         const Color hc = withAlpha(pal::creamDim, in);
-        // Notes hit over the bar, taps on no note over the counts (the timing strip heads its
-        // own part).
-        const char* hitsHead = es ? "NOTAS ACERTADAS" : "NOTES HIT";
-        c.text(hitsHead, Font::Display, fitSize(c, hitsHead, Font::Display, 15, bar.w), hc,
-               Box{bar.x, head.y, bar.w, head.h}, TextAlign::Left, 0.5f);
-        c.text(es ? "TOQUES EN FALSO" : "WRONG TAPS", Font::Display, 15, hc,
-               Box{hitsBox.x - 30, head.y, wrongBox.right() - hitsBox.x + 30, head.h},
-               TextAlign::Right, 0.5f);
+        const auto heading = [&](const char* text, const Box& column, TextAlign align) {
+            c.text(text, Font::Display, kHeading, hc, Box{column.x, top, column.w, kHeadingBand},
+                   align, 0.5f);
+        };
+        heading(es ? "ACIERTOS" : "HITS", hitsBox, TextAlign::Right);
+        heading(es ? "EN FALSO" : "WRONG", wrongBox, TextAlign::Right);
     }
 }
 
@@ -288,7 +288,7 @@ void resultsTiming(Canvas& c, Lane lane, const Box& b, std::string_view caption,
     const auto f = parseLaneTiming(caption);
     if (!f) return;
     const int row = static_cast<int>(lane);
-    const float in = stagger(p, 0.45f + 0.06f * row);
+    const float in = stagger(p, 0.2f + 0.03f * row, 0.25f);
     if (in <= 0) return;
     const LaneRowParts parts = laneRowParts(b);
     const Box& s = parts.strip;
@@ -318,17 +318,17 @@ void resultsTiming(Canvas& c, Lane lane, const Box& b, std::string_view caption,
     // The figures beside the strip; a lane without hits has none to give.
     const Box& tb = parts.timingText;
     const std::string figures = f->count > 0 ? timingText(f->meanUs, f->spreadUs) : "\u2014";
-    const float fs = std::min(15.0f, b.h * 0.5f);
-    c.text(figures, Font::BodyBold, fitSize(c, figures, Font::BodyBold, fs, tb.w, 0.5f),
+    const float fs = kRowFigure;
+    c.text(figures, Font::BodyBold, fitSize(c, figures, Font::BodyBold, fs, tb.w, 0.8f),
            withAlpha(f->count > 0 ? pal::cream : pal::creamDim, in), tb, TextAlign::Left, 0.5f);
     // The first row's strip says which side is which, in the heading band above the rows.
     if (row == 0) {
         const bool es = language != "EN";  // Spanish until a language is chosen
-        const Box head{s.x, b.y - 15, s.w, 14};
+        const Box head{s.x, b.y - kHeadingBand, s.w, kHeadingBand};
         const char* early = es ? "PRONTO" : "EARLY";
         const char* late = es ? "TARDE" : "LATE";
-        const float hs = std::min(fitSize(c, early, Font::Display, 13, s.w / 2 - 2),
-                                  fitSize(c, late, Font::Display, 13, s.w / 2 - 2));
+        const float hs = std::min(fitSize(c, early, Font::Display, kHeading, s.w / 2 - 2, 1.0f),
+                                  fitSize(c, late, Font::Display, kHeading, s.w / 2 - 2, 1.0f));
         c.text(early, Font::Display, hs, withAlpha(pal::early, in),
                Box{head.x, head.y, head.w / 2 - 2, head.h}, TextAlign::Left, 0.5f);
         c.text(late, Font::Display, hs, withAlpha(pal::late, in),

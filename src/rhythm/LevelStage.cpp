@@ -127,6 +127,9 @@ void LevelStage::buildPlayfield() {
     tResultado_->look = "text.result";
     tResultado_->visible = false;
     buildResultsPictures();
+    replayMark_ = &add(std::make_unique<Graphic>("replayMark", playfield::kReplayMark));
+    replayMark_->look = "results.replay";
+    replayMark_->visible = false;
     bVolver_ = &add(std::make_unique<Button>("bVolver", playfield::kBackButton));
     bVolver_->look = "button.with.tour";
     bVolver_->visible = false;
@@ -502,7 +505,14 @@ void LevelStage::onResults() {
     // results' picture is not judged into.
     showPlayfield(false);
     fillResultsPictures();
-    bVolver_->caption = host_.getIdioma() == "EN" ? "BACK TO THE TOUR" : "VOLVER A LA GIRA";
+    const bool en = host_.getIdioma() == "EN";
+    bVolver_->caption = en ? "BACK TO THE TOUR" : "VOLVER A LA GIRA";
+    if (watching_) {
+        // A watched play says so, and goes back to where it was chosen.
+        replayMark_->caption = en ? "REPLAY" : "REPETICI\u00d3N";
+        replayMark_->visible = true;
+        bVolver_->caption = en ? "BACK" : "VOLVER";
+    }
     bVolver_->visible = true;
     bVolver_->onTap.bind("gotoTour", [this] { host_.showTour(); });
     if (events_ != nullptr) events_->onResults();

@@ -243,6 +243,7 @@ class LevelStage final : public Clip {
     Button* bVolver_ = nullptr;
     Graphic* songIntro_ = nullptr;
     Graphic* resultsPanel_ = nullptr;
+    Graphic* replayMark_ = nullptr;  // shown on a watched play's results
     std::vector<Control*> resultsPictures_;
     std::int64_t resultsTick_ = -1;
     bool resultsDue_ = false;  // the results frame was entered in this tick's step (b)

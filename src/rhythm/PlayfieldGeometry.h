@@ -53,9 +53,10 @@ constexpr Box kStage = {0.0f, 0.0f, kStageWidth, kStageHeight};
 constexpr Box kResultsStars = {20.0f, 96.0f, 440.0f, 108.0f};
 constexpr Box kResultsFigures = {20.0f, 214.0f, 440.0f, 84.0f};
 constexpr Box kResultsLanes = {20.0f, 308.0f, 440.0f, 146.0f};
-constexpr float kResultsLaneHeadings = 16.0f;  // the band at its top for the column headings
+constexpr float kResultsLaneHeadings = 20.0f;  // the band at its top for the column headings
 constexpr Box kResultText = {20.0f, 462.0f, 440.0f, 208.0f};
 constexpr Box kBackButton = {60.0f, 684.0f, 360.0f, 88.0f};
+constexpr Box kReplayMark = {12.0f, 24.0f, 112.0f, 34.0f};  // "a replay", beside the results' title
 // Figure i (0 score, 1 fans, 2 cash) of the figures row; lane i of laneCount of the lane rows.
 Box resultsFigureBox(int i);
 Box resultsLaneBox(int i, int laneCount);

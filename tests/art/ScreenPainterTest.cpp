@@ -237,10 +237,10 @@ TEST_F(ScreenPainterTest, FirstResultsLaneRowHeadsItsColumns) {
     PaintState state;
     state.language = "EN";
     paint(state);
-    EXPECT_EQ(canvas.allText(), "20/24\n2\nNOTES HIT\nWRONG TAPS");
+    EXPECT_EQ(canvas.allText(), "20/24\n2\nHITS\nWRONG");
     state.language = "ES";
     paint(state);
-    EXPECT_EQ(canvas.allText(), "20/24\n2\nNOTAS ACERTADAS\nTOQUES EN FALSO");
+    EXPECT_EQ(canvas.allText(), "20/24\n2\nACIERTOS\nEN FALSO");
 }
 
 }  // namespace

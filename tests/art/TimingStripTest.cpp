@@ -62,7 +62,7 @@ TEST(LaneRow, PartsRunLeftToRightInsideTheRowWithoutOverlapping) {
             }
         }
         EXPECT_GE(p.bar.w, 60) << "the bar of hits stays readable";
-        EXPECT_GE(p.strip.h, 10);
+        EXPECT_GE(p.strip.h, 16) << "readable on a phone";
     }
 }
 
