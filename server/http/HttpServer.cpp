@@ -607,12 +607,14 @@ class Connection final : public LiveConnection {
 
     void replyApi(const ApiReply& r, int path) {
         reply(static_cast<http::status>(r.status), r.body, path,
-              static_cast<HttpOutcome>(static_cast<int>(r.result)), keepAlive_);
+              static_cast<HttpOutcome>(static_cast<int>(r.result)), keepAlive_,
+              "application/x-www-form-urlencoded; charset=utf-8", {}, r.reason);
     }
 
+    // `reason`: why the request was refused, named in its log line after the outcome.
     void reply(http::status status, std::string body, int path, HttpOutcome outcome, bool keep,
                const char* type = "application/x-www-form-urlencoded; charset=utf-8",
-               const std::string& location = {}) {
+               const std::string& location = {}, std::string_view reason = {}) {
         if (server_->stopping) keep = false;
         if (started_ == Clock::time_point{}) started_ = Clock::now();
         // Counted before the reply goes out, so a client that reads /metrics next sees it.
@@ -626,17 +628,20 @@ class Connection final : public LiveConnection {
         res->body() = std::move(body);
         res->prepare_payload();
         tcp().expires_after(server_->config.readTimeout);
-        http::async_write(
-            stream_, *res,
-            [self = self(), res, path, outcome, keep, latency](beast::error_code ec, size_t) {
-                self->finish(ec, *res, path, outcome, keep, latency);
-            });
+        http::async_write(stream_, *res,
+                          [self = self(), res, path, outcome, keep, latency, reason](
+                              beast::error_code ec, size_t) {
+                              self->finish(ec, *res, path, outcome, keep, latency, reason);
+                          });
     }
 
     void finish(beast::error_code ec, const http::response<http::string_body>& res, int path,
-                HttpOutcome outcome, bool keep, Clock::duration latency) {
+                HttpOutcome outcome, bool keep, Clock::duration latency,
+                std::string_view reason = {}) {
         if (server_->config.logRequests) {
-            logRequest(address_, pathLabel(path), res.result_int(), outcomeLabel(outcome),
+            std::string label(outcomeLabel(outcome));
+            if (!reason.empty()) label.append(":").append(reason);
+            logRequest(address_, pathLabel(path), res.result_int(), label,
                        std::chrono::duration<double, std::milli>(latency).count());
         }
         started_ = {};
