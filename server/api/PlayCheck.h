@@ -19,8 +19,8 @@
 namespace gira::server {
 
 struct CheckedPlay {
-    std::string tapsKey;  // the same taps under any name or profile have the same key
-    int guitar = 1;       // the guitar whose multiplier the play's results applied
+    std::string tapsKey;   // the same taps under any name or profile have the same key
+    int guitar = 1;        // the guitar whose multiplier the play's results applied
     uint32_t granted = 0;  // the achievements its results granted: bit n - 1 for achievement n
     NearTaps near;         // its taps, for the near-copy check
 };

@@ -501,8 +501,8 @@ class PgStore final : public Store {
             }
             if (nearCopy(c, p)) return Outcome::Copy;
             const Outcome saved =
-                playOutcome(c.run(kSavePlay, {num(p.level), num(p.score), num(p.fans),
-                                              num(p.cash), p.replay, p.tapsKey, num(id)}));
+                playOutcome(c.run(kSavePlay, {num(p.level), num(p.score), num(p.fans), num(p.cash),
+                                              p.replay, p.tapsKey, num(id)}));
             if (saved != Outcome::Ok) return saved;
             keepNear(c, p);
             if (p.bounded) {

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "auth/LoginThrottle.h"
-#include "store/NearTaps.h"
 #include "levels/LevelInfo.h"
 #include "levels/Rewards.h"
+#include "store/NearTaps.h"
 
 namespace gira::server {
 
@@ -45,7 +45,15 @@ struct RankRow {
 // the account: the levels completed and the fans do not open its gate) or as `Held` (it claims an
 // achievement whose fans the account was paid before); `Refused` is any other refusal. The
 // values are kept with request ids: never renumber.
-enum class Outcome { Ok = 0, Refused = 1, Taken = 2, Unauthorized = 3, Copy = 4, Locked = 5, Held = 6 };
+enum class Outcome {
+    Ok = 0,
+    Refused = 1,
+    Taken = 2,
+    Unauthorized = 3,
+    Copy = 4,
+    Locked = 5,
+    Held = 6
+};
 
 struct NewAccount {
     std::string name;     // as typed

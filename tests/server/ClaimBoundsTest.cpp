@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <functional>
-#include <optional>
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -91,9 +91,9 @@ void fansTo(const Player& p, int want) {
 
 struct OpenCase {
     const char* name;
-    int level;       // the level played (its number)
-    int openedFor;   // openUpTo() this level first (0: a fresh account)
-    int fans;        // then fans raised to this
+    int level;      // the level played (its number)
+    int openedFor;  // openUpTo() this level first (0: a fresh account)
+    int fans;       // then fans raised to this
     bool accepted;
 };
 
@@ -198,16 +198,15 @@ TEST_P(ClaimBounds, APlayWhoseTapsPairWithAnAcceptedPlaysWithin4MsIsACopy) {
     StderrLog log;
     const MadePlay original = play(2, false, 21);
     const Player ana = newPlayer(s, "ana");
-    ASSERT_EQ(
-        ana.send("saveScoreV2.php", report(key(2), original.figures, original.replay))
-            .var("writing"),
-        "Ok");
+    ASSERT_EQ(ana.send("saveScoreV2.php", report(key(2), original.figures, original.replay))
+                  .var("writing"),
+              "Ok");
     // Copies first: the plays accepted below are new, and would be near the later ones.
     const NearCase cases[] = {
         {"every tap 1 us later", [](size_t) { return 1; }, false, false, true},
         {"every tap 4 ms earlier", [](size_t) { return -4000; }, false, false, true},
-        {"every other tap 4 ms each way",
-         [](size_t i) { return i % 2 == 0 ? 4000 : -4000; }, false, false, true},
+        {"every other tap 4 ms each way", [](size_t i) { return i % 2 == 0 ? 4000 : -4000; }, false,
+         false, true},
         {"each tap moved up to 4 ms",
          [](size_t i) { return static_cast<TimeUs>((i * 2654435761u) % 8001) - 4000; }, false,
          false, true},
@@ -223,10 +222,9 @@ TEST_P(ClaimBounds, APlayWhoseTapsPairWithAnAcceptedPlaysWithin4MsIsACopy) {
         const auto near = moved(original.replay, 2, c.shift, c.dropOne);
         ASSERT_TRUE(near);
         const Player p = newPlayer(s, "near" + std::to_string(i++));
-        const auto r = c.asGuest
-                           ? s.post("saveScoreV2.php",
-                                    report(key(2), near->figures, near->replay, "1"))
-                           : p.send("saveScoreV2.php", report(key(2), near->figures, near->replay));
+        const auto r =
+            c.asGuest ? s.post("saveScoreV2.php", report(key(2), near->figures, near->replay, "1"))
+                      : p.send("saveScoreV2.php", report(key(2), near->figures, near->replay));
         EXPECT_EQ(r.var("writing"), c.copy ? "Error" : "Ok");
         if (c.copy) {
             ++copies;
@@ -314,9 +312,9 @@ TEST_P(ClaimBounds, EachRefusalIsAnErrorWithOneLogLineNamingItsReason) {
          " saveScoreV2.php 200 error:bad-request-id "},
         {"pace",
          [&](const TestServer&, const Player& p) {
-             EXPECT_EQ(
-                 p.send("saveScoreV2.php", report(key(1), lvl1.figures, lvl1.replay)).var("writing"),
-                 "Ok");
+             EXPECT_EQ(p.send("saveScoreV2.php", report(key(1), lvl1.figures, lvl1.replay))
+                           .var("writing"),
+                       "Ok");
              const MadePlay next = play(1, false, 42);
              return p.send("saveScoreV2.php", report(key(1), next.figures, next.replay));
          },

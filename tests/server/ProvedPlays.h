@@ -29,7 +29,7 @@ struct MadePlay {
 // Plays a level on a profile with guitar 1 and the achievements `open` still to earn (a new
 // account's), autoplayed or with made-up taps from `seed`, and returns what its results report.
 inline MadePlay play(int levelNumber, bool autoplay, unsigned seed = 1,
-              std::vector<int> open = {1, 2, 3, 4, 5, 6, 7, 8, 9}) {
+                     std::vector<int> open = {1, 2, 3, 4, 5, 6, 7, 8, 9}) {
     const LevelInfo& l = levelTable()[static_cast<size_t>(levelNumber - 1)];
     const NoteChart& chart = charts()[static_cast<size_t>(levelNumber - 1)];
     Replay profile{std::string(l.key), chartDigest(chart), 1, std::move(open), {}};
@@ -58,7 +58,7 @@ inline MadePlay play(int levelNumber, bool autoplay, unsigned seed = 1,
 }
 
 inline form::Fields report(const std::string& lvl, const PlayFigures& f, const std::string& replay,
-                    const char* modo = "0") {
+                           const char* modo = "0") {
     form::Fields fields{{"score", std::to_string(f.score)},
                         {"fans", std::to_string(f.fans)},
                         {"cash", std::to_string(f.cash)},
