@@ -18,7 +18,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <unordered_map>
 
@@ -58,6 +61,19 @@ std::string normalizeBasePath(std::string path) {
 }
 
 namespace {
+
+// Password hashing runs below the I/O, work and store threads: a hash thread gives way to them
+// whenever they want a core, and has the cores to itself when they do not. Linux niceness is
+// per thread; raising it needs no privilege. Once per thread.
+constexpr int kHashNice = 10;
+void lowerThisThread() {
+    thread_local bool lowered = false;
+    if (lowered) return;
+    lowered = true;
+    // A failure leaves the thread as it was: slower saves under a login flood, nothing worse.
+    [[maybe_unused]] int rc =
+        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kHashNice);
+}
 
 // What the server's stop needs of a connection, whatever stream it runs on.
 class LiveConnection : public std::enable_shared_from_this<LiveConnection> {
@@ -558,7 +574,10 @@ class Connection final : public LiveConnection {
                                      });
         };
         if (hashing) {
-            asio::post(server_->hashPool, std::move(job));
+            asio::post(server_->hashPool, [job = std::move(job)]() mutable {
+                lowerThisThread();
+                job();
+            });
         } else {
             asio::post(server_->workPool, std::move(job));
         }
