@@ -161,6 +161,57 @@ for lang in ES EN; do
   "$gira" --headless --script "$script" --data-dir "$data/data" 2> >(grep -v "^\[gira\]" >&2)
   rm -rf "$data"
 
+  # The stress profile: the longest name the server keeps and the widest figures of a long
+  # career, on the screens with figures; a shop page that refuses; the rankings (no server
+  # answers here: the message and its retry); a play watched as a replay.
+  data=$(mktemp -d)
+  script="$data/stress.script"
+  {
+    echo "wait 10000"
+    echo "tap b$lang"
+    echo "tap bSinReg$([ "$lang" = EN ] && echo EN)"
+    echo "type tUser María José Núñez-Peñalver Ibáñez"
+    echo "tap bPlayAsGuest"
+    echo "profile score 987654321"
+    echo "profile fans 123456"
+    echo "profile cash 999999"
+    for l in lvl1_1 lvl1_2 lvl2_1; do echo "profile level $l"; done
+    echo "profile item 2"
+    n=90
+    for id in menu2 menuItems tour quiz; do
+      echo "goto $id"
+      echo "ticks 2"
+      printf 'shot %s/%02d-stress-%s.png\n' "$dir" "$n" "$id"
+      n=$((n + 1))
+    done
+    echo "goto menuRanking"
+    echo "tap b$([ "$lang" = EN ] && echo Level || echo Nivel)1"
+    echo "net"
+    echo "ticks 2"
+    echo "shot $dir/97-stress-ranking-offline.png"
+    echo "profile cash 260"
+    echo "goto item5"
+    echo "ticks 2"
+    echo "shot $dir/94-stress-item5-refused.png"
+    echo "goto menu2"
+    echo "tap bQuiz"
+    echo "tap bQuiz"
+    echo "wait 4000"
+    echo "wait 18300"  # the question has just timed out: its right answer shows in the pause
+    echo "shot $dir/95-stress-quiz-right-answer-shown.png"
+    echo "goto ${levels[0]}"
+    echo "autoplay on"
+    echo "ticks 2700"
+    echo "autoplay off"
+    echo "replay save $data/play.replay"
+    echo "goto tour"
+    echo "replay play $data/play.replay"
+    echo "ticks 2700"
+    echo "shot $dir/96-stress-watched-replay.png"
+  } >"$script"
+  "$gira" --headless --script "$script" --data-dir "$data/data" 2> >(grep -v "^\[gira\]" >&2)
+  rm -rf "$data"
+
   # The latency calibration (--calibrate), every step: taps 40 ms late on the light and 90 ms
   # late on the clicks, saved; then a step 1 with too few taps.
   data=$(mktemp -d)

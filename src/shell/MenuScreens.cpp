@@ -169,15 +169,34 @@ void setUpLogros(GameShell& shell, Clip& root) {
     }
 }
 
+// The game's other ways to play and its pages, in link order (the settings moreapps.app1 to
+// moreapps.app7, then moreapps.site).
+struct MoreApp {
+    const char* icon;
+    const char* es;
+    const char* en;
+};
+constexpr std::array<MoreApp, 8> kMoreApps = {{
+    {"play", "Juega en la web", "Play on the web"},
+    {"web", "En tu móvil", "On your phone"},
+    {"amp", "Tu servidor", "Your own server"},
+    {"ranking", "Repeticiones", "Replays"},
+    {"settings", "Guiones", "Game scripts"},
+    {"apps", "Paquetes", "Packages"},
+    {"credits", "Música y arte", "Sound and art"},
+    {"info", "El proyecto", "The project"},
+}};
+
 void layOutMoreApps(Clip& root, std::string_view idioma) {
     title(root, idioma, "Más aplicaciones", "More apps");
     for (int i = 1; i <= 8; ++i) {
         const float x = i % 2 ? 40 : 250;
         const int row = (i - 1) / 2;
         const float y = 120 + float(row) * 136;
+        const MoreApp& app = kMoreApps[static_cast<std::size_t>(i - 1)];
         button(root, "bApp" + std::to_string(i), {x, y, 190, 120},
-               i == 8 ? "button.tile.web" : "button.tile.apps",
-               i == 8 ? "Web" : "App " + std::to_string(i));
+               std::string("button.tile.") + app.icon,
+               std::string(byLanguage(idioma, app.es, app.en)));
     }
     button(root, "bVolver", kBack, "button.back");
 }
@@ -231,6 +250,44 @@ void setUpMenuArtistas(GameShell& shell, Clip& root) {
     }
 }
 
+// A few words about each band, by its `group` value.
+struct BandAbout {
+    const char* group;
+    const char* es;
+    const char* en;
+};
+constexpr std::array<BandAbout, 7> kBandAbout = {{
+    {"Sibaris",
+     "Rock festivo nacido en los bares de la costa: guitarras rápidas y estribillos que canta "
+     "todo el público.",
+     "Party rock born in the bars of the coast: quick guitars and choruses the whole crowd "
+     "sings."},
+    {"Rude",
+     "Ska punk de barrio: metales a todo volumen, ritmo a contratiempo y nadie quieto en la "
+     "pista.",
+     "Neighbourhood ska punk: horns at full blast, offbeat rhythm and nobody standing still."},
+    {"G7",
+     "Siete músicos entre el jazz y el ska: solos de saxo y trompeta sobre un contrabajo que "
+     "no para.",
+     "Seven players between jazz and ska: sax and trumpet solos over a double bass that never "
+     "stops."},
+    {"Siluetas", "Pop de guitarras luminosas y letras que se cantan a la primera escucha.",
+     "Bright guitar pop with lyrics you can sing along to on the first listen."},
+    {"Under", "Rock duro de riffs pesados y batería sin tregua, hecho para los escenarios grandes.",
+     "Hard rock of heavy riffs and relentless drums, made for the big stages."},
+    {"Lower", "Indie de guitarras limpias: canciones que empiezan en calma y acaban en tormenta.",
+     "Clean-guitar indie: songs that start calm and end in a storm."},
+    {"Abraxaz", "Punk rápido y directo: tres acordes, mucha energía y ni un segundo de descanso.",
+     "Fast, straight punk: three chords, lots of energy and not a second's rest."},
+}};
+
+std::string bandAbout(std::string_view group, std::string_view idioma) {
+    for (const BandAbout& b : kBandAbout) {
+        if (group == b.group) return std::string(byLanguage(idioma, b.es, b.en));
+    }
+    return {};
+}
+
 void layOutInfoArtistas(Clip& root, std::string_view idioma) {
     title(root, idioma, "Bandas", "Bands");
     // The card: one frame per band, labelled with the band's `group` value.
@@ -240,18 +297,21 @@ void layOutInfoArtistas(Clip& root, std::string_view idioma) {
     for (int f = 1; f <= kLevelCount; ++f) {
         const LevelInfo& level = *levelByCardFrame(f);
         const std::string group(level.bandPage.group);
-        graphic(card, "art" + group, {130, 136, 220, 150}, "art.band", std::string(level.key))
+        graphic(card, "art" + group, {150, 126, 180, 120}, "art.band", std::string(level.key))
             .onFrames = {f};
         card.setLabel(f, group);
-        auto& name = graphic(card, "name" + group, {50, 290, 380, 90}, "text.band",
+        auto& name = graphic(card, "name" + group, {50, 248, 380, 60}, "text.band",
                              std::string(level.bandPage.title));
         name.onFrames = {f};
+        // Who they are, in a few words.
+        graphic(card, "about" + group, {54, 310, 372, 86}, "text.body", bandAbout(group, idioma))
+            .onFrames = {f};
     }
-    text(card, "follow", {50, 378, 380, 36}, "text.label.center", idioma, "Síguelos en",
+    text(card, "follow", {50, 398, 380, 32}, "text.label.center", idioma, "Síguelos en",
          "Follow them on");
-    button(card, "bFace", {60, 420, 360, 76}, "button.with.facebook", "Facebook");
-    button(card, "bTwitter", {60, 510, 360, 76}, "button.with.twitter", "Twitter");
-    button(card, "bBio", {60, 600, 360, 76}, "button.with.bio", "Tembrio");
+    button(card, "bFace", {60, 434, 360, 72}, "button.with.facebook", "Facebook");
+    button(card, "bTwitter", {60, 518, 360, 72}, "button.with.twitter", "Twitter");
+    button(card, "bBio", {60, 602, 360, 72}, "button.with.bio", "Tembrio");
     button(root, "bVolver", kBack, "button.back");
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "levels/LevelInfo.h"
+#include "platform/Figures.h"
 #include "shell/ScreenBinding.h"
 #include "shell/ScreenContext.h"
 #include "shell/Texts.h"
@@ -19,6 +20,24 @@ std::string_view offerText(std::string_view levelKey, std::string_view idioma) {
     const LevelInfo* level = levelByKey(levelKey);
     if (level == nullptr) return {};
     return inLanguage(idioma, level->tour.offerES, level->tour.offerEN);
+}
+
+std::string gateNeeds(const LevelInfo& level, std::string_view idioma) {
+    const bool en = idioma == "EN";
+    const auto& after = level.tour.after;
+    std::string out;
+    if (!after.empty()) {
+        out = after.size() == 1 ? (en ? "Level " : "Nivel ") : (en ? "Levels " : "Niveles ");
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            if (i > 0) out += i + 1 == after.size() ? (en ? " and " : " y ") : ", ";
+            out += std::to_string(after[i]);
+        }
+    }
+    if (level.tour.fans > 0) {
+        if (!out.empty()) out += " \u00b7 ";
+        out += groupedFigure(level.tour.fans, idioma) + " fans";
+    }
+    return out;
 }
 
 namespace {
@@ -105,7 +124,12 @@ void setUpTour(ScreenContext& shell, Clip& root) {
     const auto& profile = shell.profile();
     for (const auto& level : levelTable()) {
         if (auto* gate = root.findAs<Clip>(gateName(level))) {
-            gate->gotoAndStop(static_cast<int>(gateState(level, profile.levels, profile.fans)));
+            const GateState state = gateState(level, profile.levels, profile.fans);
+            gate->gotoAndStop(static_cast<int>(state));
+            // A locked gate says what opens it.
+            const std::string n = std::to_string(level.number);
+            setText(root, "tAbre" + n, gateNeeds(level, shell.getIdioma()));
+            setVisible(root, "tAbre" + n, state == GateState::Locked);
         }
     }
 }

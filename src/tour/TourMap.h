@@ -2,6 +2,7 @@
 // flags and fans, their locked messages, and the contract offer that leads into a level.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "levels/TourRule.h"
@@ -16,6 +17,9 @@ struct LevelInfo;
 // flags and the fans: the levels before it and the fans it needs.
 // The locked message of a level's gate ("" for levels 1 and 2, which are never locked).
 std::string_view lockedMessage(const LevelInfo& level, std::string_view idioma);
+// What opens a level's gate, short, for the map: "Niveles 1 y 2 · 150 fans" / "Levels 1 and 2 ·
+// 150 fans"; "" for a gate that needs nothing.
+std::string gateNeeds(const LevelInfo& level, std::string_view idioma);
 // The contract offer's text for a level.
 std::string_view offerText(std::string_view levelKey, std::string_view idioma);
 

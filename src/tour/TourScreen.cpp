@@ -1,5 +1,6 @@
 #include "tour/TourScreen.h"
 
+#include <algorithm>
 #include <string>
 
 #include "levels/LevelInfo.h"
@@ -18,6 +19,18 @@ void layOutTour(Clip& root, std::string_view idioma) {
         button(gate, "bBanned", box, "gate.locked", gate.caption).onFrames = {1};
         button(gate, "bJugar", box, "gate.open", gate.caption).onFrames = {2};
         button(gate, "bJugar2", box, "gate.done", gate.caption).onFrames = {3};
+    }
+    // Each gate's band under it (the top gate's beside it), and under that what opens it.
+    for (const auto& level : levelTable()) {
+        const Box& g = level.tour.gate;
+        const bool top = g.y < 120;
+        const float w = 170;
+        const float x =
+            top ? std::max(8.0f, g.x - w - 6) : std::clamp(g.x + g.w / 2 - w / 2, 8.0f, 472.0f - w);
+        const float y = top ? g.y + 14 : g.bottom() - 2;
+        const std::string n = std::to_string(level.number);
+        graphic(root, "tBanda" + n, {x, y, w, 24}, "text.label.center", std::string(level.band));
+        field(root, "tAbre" + n, {x, y + 22, w, 22}, "text.label.center").visible = false;
     }
     field(root, "tInfo", {30, 690, 420, 80}, "text.message");
     button(root, "bVolver", kBack, "button.back");

@@ -82,6 +82,37 @@ TEST_F(TourFixture, LockedGateWritesItsMessageAndAnotherReplacesIt) {
     EXPECT_EQ(f.text("tInfo"), "Bonus level! You need to complete all previous levels");
 }
 
+TEST(TourGates, EachShowsItsBandAndALockedOneWhatOpensIt) {
+    struct Case {
+        const char* idioma;
+        std::vector<std::string> needs;  // per level, "" when the gate is not locked
+    };
+    for (const Case& c : {Case{"ES",
+                               {"", "", "", "Niveles 1 y 2 \u00b7 200 fans",
+                                "Niveles 3 y 4 \u00b7 1000 fans", "Nivel 5", "Nivel 6"}},
+                          Case{"EN",
+                               {"", "", "", "Levels 1 and 2 \u00b7 200 fans",
+                                "Levels 3 and 4 \u00b7 1,000 fans", "Level 5", "Level 6"}}}) {
+        ShellFixture g;
+        g.startAsGuest("Ana", c.idioma);
+        g.shell.profile().levels = flags({1, 2});
+        g.shell.profile().fans = 150;
+        g.shell.gotoScreen("tour");
+        for (const auto& level : levelTable()) {
+            const std::string n = std::to_string(level.number);
+            const auto* band = g.shell.screen().find("tBanda" + n);
+            ASSERT_NE(band, nullptr) << n;
+            EXPECT_EQ(band->caption, level.band);
+            EXPECT_TRUE(band->shown());
+            const std::string& need = c.needs[static_cast<std::size_t>(level.number - 1)];
+            EXPECT_EQ(g.shown("tAbre" + n), !need.empty()) << n;
+            if (!need.empty()) {
+                EXPECT_EQ(g.text("tAbre" + n), need) << n;
+            }
+        }
+    }
+}
+
 TEST_F(TourFixture, OfferSlidesInNamesThePlayerAndAcceptLeadsToTheLevel) {
     enterTour("ES", flags({}), 0, "Ana");
     EXPECT_EQ(clip("mMano").currentFrame(), 1);
