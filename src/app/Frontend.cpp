@@ -409,13 +409,11 @@ class WindowRun final : public Frontend::Window {
     }
 
   private:
-    // The player's loudness: percent on a square curve, so each step sounds about as large.
+    // The player's loudness, as the settings have it now.
     void applyVolumes() {
-        const auto gain = [this](const char* key) {
-            const float p = static_cast<float>(shell_.settings().millis(key)) / 100.0f;
-            return p * p;
-        };
-        audio_->setVolumes(gain("audio.musicVolume"), gain("audio.effectsVolume"));
+        const Settings& s = shell_.settings();
+        audio_->setVolumes(volumeGain(s.millis("audio.musicVolume")),
+                           volumeGain(s.millis("audio.effectsVolume")));
     }
 
     ScriptHooks scriptHooks() {
