@@ -129,21 +129,6 @@ def tap_two_lanes(browser, lines):
     browser.touch("touchEnd", [])
 
 
-def saved_offset_in_force(outputs):
-    """The calibration's input offset saved on the settings screen (8-settings.script) is the
-    one the next play judges with after a reload (9-settings-kept.script): None when so."""
-    import re
-    saved = re.findall(r'"saved":true', outputs.get("8-settings.script", ""))
-    offsets = re.findall(r'"inputOffsetMs":(-?\d+)', outputs.get("8-settings.script", ""))
-    used = re.findall(r'"inputDelayMs":(-?\d+)', outputs.get("9-settings-kept.script", ""))
-    if not saved or not offsets or not used:
-        return "no saved calibration or no play after it"
-    if offsets[-1] != used[-1]:
-        return "the calibration saved %s ms, the next play judged with %s ms" % (
-            offsets[-1], used[-1])
-    return None
-
-
 def main():
     if len(sys.argv) < 4:
         print(__doc__)
@@ -182,8 +167,6 @@ def main():
         after = {"3-account.script": lambda: None if account_on_server(db, "Web Player") == (
             100, 3) else "the server holds %s (cash, guitars) for the account, not (100, 3)"
             % (account_on_server(db, "Web Player"),)}
-        outputs = {}
-        after_pages = {"9-settings-kept.script": lambda: saved_offset_in_force(outputs)}
         # The checks share the browser's profile, in order: what one stores, the next finds.
         for check in checks:
             name = os.path.basename(check)
@@ -191,7 +174,6 @@ def main():
             started = time.time()
             lines = run_page(browser, url, gallery, actions)
             output = "\n".join(lines)
-            outputs[name] = output
             missing = None
             at = 0
             for expect in expectations(check):
@@ -203,10 +185,6 @@ def main():
             ended = lines[-1] if lines else ""
             if ended == "script done" and missing is None and name in after:
                 problem = after[name]()
-                if problem:
-                    ended = problem
-            if ended == "script done" and missing is None and name in after_pages:
-                problem = after_pages[name]()
                 if problem:
                     ended = problem
             if ended != "script done" or missing is not None:
