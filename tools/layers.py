@@ -2,6 +2,8 @@
 """Holds the rooms' edges: every #include "..." of src/ and server/ must stay inside its own
 room or reach a room the build lets it use (its declared dependencies and theirs), every declared
 dependency must be used, and neither the rooms nor the headers may include each other in a cycle.
+A library's headers (<SDL.h>, <sqlite3.h>, ...; in quotes or angle brackets) may appear only in
+the rooms that stand at the edge to that library (LIBRARIES below): the game's rooms know none.
 
 The rooms and their dependencies come from the build (rooms.txt, written by CMake from the
 gira_room() calls), so the libraries and this check cannot drift apart.
@@ -15,7 +17,35 @@ import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+ANGLE_INCLUDE = re.compile(r'^\s*#\s*include\s*<([^>]+)>', re.M)
 SOURCE_SUFFIXES = (".h", ".cpp")
+
+# Each outside library: what its headers are called, and the rooms that may include them. The
+# game reaches libraries through platform interfaces, so only the platform's implementations and
+# app/ (which wires them) know one; the server's libraries stay in the server room that wraps them.
+LIBRARIES = [
+    ("SDL2", re.compile(r"^(SDL2/|SDL[._])"),
+     {"app", "platform/sdl", "platform/audio", "platform/web"}),
+    ("FreeType", re.compile(r"^(ft2build\.h|freetype2?/)"), {"platform/sdl", "platform/web"}),
+    ("FluidSynth", re.compile(r"^fluidsynth"), {"platform/audio"}),
+    ("curl", re.compile(r"^curl/"), {"platform/curl"}),
+    ("SQLite", re.compile(r"^sqlite3"), {"platform/sqlite", "server/store"}),
+    ("emscripten", re.compile(r"^emscripten"), {"app", "platform/web"}),
+    ("stb", re.compile(r"^stb/"), {"platform/web"}),
+    ("libpq", re.compile(r"^(libpq-fe\.h|postgresql/|pqxx/)"), {"server/store"}),
+    ("libsodium", re.compile(r"^sodium"), {"server/auth"}),
+    ("OpenSSL", re.compile(r"^openssl/"), {"server/http", "server/auth"}),
+    ("Boost", re.compile(r"^boost/"), {"server/http", "server"}),
+    ("zlib", re.compile(r"^zlib\.h"), {"server/http"}),
+    ("nlohmann-json", re.compile(r"^nlohmann/"), {"platform", "server/store"}),
+]
+
+
+def library_of(target):
+    for name, pattern, allowed in LIBRARIES:
+        if pattern.search(target):
+            return name, allowed
+    return None, None
 
 
 def read_rooms(path):
@@ -129,10 +159,12 @@ def check(rooms, root):
             continue
         with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
             text = f.read()
+        outside = ANGLE_INCLUDE.findall(text)
         for target in INCLUDE.findall(text):
             path = resolve(root, rel, target)
             if path is None:
-                continue  # a generated or system header: not ours to place
+                outside.append(target)  # a library's, generated, or the system's
+                continue
             file_edges.setdefault(rel, set()).add(path)
             other = room_of(path, rooms)
             if other is None or other == room:
@@ -141,6 +173,11 @@ def check(rooms, root):
             if other not in reach[room]:
                 errors.append(f'{rel}: includes "{target}" of room {other}, '
                               f"which room {room} may not use")
+        for target in outside:
+            library, allowed = library_of(target)
+            if library is not None and room not in allowed:
+                errors.append(f"{rel}: includes <{target}> of {library}, which only "
+                              f"{', '.join(sorted(allowed))} may include")
     for room, deps in rooms.items():
         for dep in deps:
             if dep not in room_edges[room]:

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The layers check itself: quiet on a tree that keeps its rooms, loud on each kind of fault (an
 # include of a room not used, a declared room never used, rooms or headers in a cycle, a file in
-# no room). Usage: layers-check.sh LAYERS_PY
+# no room, a library's header outside the rooms at that library's edge). Usage: layers-check.sh
+# LAYERS_PY
 set -euo pipefail
 layers="$1"
 tmp=$(mktemp -d)
@@ -50,3 +51,16 @@ expect header-cycle 1 "headers include each other in a cycle: src/levels/A.h -> 
 tree  # a folder the build does not know
 mkdir -p "$tmp/t/src/stray" && echo '#include "engine/Time.h"' > "$tmp/t/src/stray/X.cpp"
 expect unknown-room 1 "src/stray/X.cpp: in no room"
+
+tree  # a library's header in the rhythm core, in either spelling
+printf '#include <SDL2/SDL.h>\n' > "$tmp/t/src/rhythm/Draw.cpp"
+expect library-in-core 1 "src/rhythm/Draw.cpp: includes <SDL2/SDL.h> of SDL2, which only app, platform/audio, platform/sdl, platform/web may include"
+tree
+printf '#include "sqlite3.h"\n' > "$tmp/t/src/levels/Store.cpp"
+expect quoted-library 1 "src/levels/Store.cpp: includes <sqlite3.h> of SQLite"
+tree
+printf '#include <sodium.h>\n' > "$tmp/t/server/api/Hash.cpp"
+expect server-library 1 "server/api/Hash.cpp: includes <sodium.h> of libsodium, which only server/auth may include"
+tree  # the system's own headers are anyone's
+printf '#include <vector>\n#include <sys/socket.h>\n#include <unistd.h>\n' > "$tmp/t/src/engine/Os.cpp"
+expect system-headers 0 "every include edge allowed"

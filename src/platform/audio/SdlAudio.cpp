@@ -192,6 +192,13 @@ void SdlAudio::stopAll() {
     SDL_UnlockAudioDevice(device_);
 }
 
+void SdlAudio::setVolumes(float music, float effects) {
+    if (!available()) return;
+    SDL_LockAudioDevice(device_);
+    mixer_.setVolumes(std::clamp(music, 0.0f, 1.0f), std::clamp(effects, 0.0f, 1.0f));
+    SDL_UnlockAudioDevice(device_);
+}
+
 void SdlAudio::callback(void* self, Uint8* stream, int length) {
     static_cast<SdlAudio*>(self)->mixer_.mix(
         hostNow(), reinterpret_cast<std::int16_t*>(stream),

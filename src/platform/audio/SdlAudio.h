@@ -46,6 +46,7 @@ class SdlAudio final : public Audio {
     void prepareEffect(SoundEffect effect, const MusicScore& score) override;
     void playEffect(SoundEffect effect) override;
     void stopAll() override;
+    void setVolumes(float music, float effects) override;
 
     // Song frames handed to the device so far (the raw count behind songPosition()).
     std::int64_t framesHandedOver() const;

@@ -37,6 +37,9 @@ void SongMixer::mix(TimeUs now, std::int16_t* out, int frames) {
         std::lock_guard<std::mutex> lock(clockMutex_);
         clock_.onCallback(now, before, advance);
     }
+    if (musicVolume_ < 1.0f) {
+        for (float& sample : scratch_) sample *= musicVolume_;
+    }
     effects_.mixInto(scratch_.data(), static_cast<std::size_t>(frames));
     toDeviceSamples(scratch_.data(), out, samples);
 }

@@ -38,6 +38,11 @@ class SongMixer {
     void play(std::shared_ptr<SongSource> song, bool loop);
     const std::shared_ptr<SongSource>& song() const { return song_; }
     EffectMixer& effects() { return effects_; }
+    // The player's loudness of the music and of the effects, each 0..1 of the mix as made.
+    void setVolumes(float music, float effects) {
+        musicVolume_ = music;
+        effects_.setVolume(effects);
+    }
     // Song frames handed to the device so far.
     std::int64_t framesHandedOver() const { return frame_; }
 
@@ -54,6 +59,7 @@ class SongMixer {
     bool loop_ = false;
     std::int64_t frame_ = 0;
     EffectMixer effects_;
+    float musicVolume_ = 1.0f;
     std::vector<float> scratch_;
     mutable std::mutex clockMutex_;  // the clock is read from the game's thread
     PlaybackClock clock_{kSampleRate, 0};

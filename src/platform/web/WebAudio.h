@@ -44,6 +44,7 @@ class WebAudio final : public Audio {
     void prepareEffect(SoundEffect effect, const MusicScore& score) override;
     void playEffect(SoundEffect effect) override;
     void stopAll() override;
+    void setVolumes(float music, float effects) override;
 
     // The fetch's answer for song `name` (called from the fetch callbacks).
     void songArrived(const std::string& name, const std::string& bytes, const std::string& error);
