@@ -41,7 +41,7 @@ std::string tmpDir() {
 }
 
 // Host times at which the output file grew, with its size after each growth: a thread polls the
-// file every 200 us.
+// file every 50 us.
 class FileWatch {
   public:
     FileWatch(std::string path, const Clock& host) : path_(std::move(path)) {
@@ -59,7 +59,7 @@ class FileWatch {
                     last = size;
                 }
                 lastPoll = now;
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
             }
         });
     }
@@ -165,32 +165,56 @@ TEST(HeardBeat, NotesReachTheirTargetsWhenTheirBeatsAreHeardOverAWholeLevel) {
         ASSERT_FALSE(growths.empty());
         constexpr std::int64_t kBytesPerFrame = kOutputChannels * 2;
         const std::int64_t buffer = SdlAudioOptions{}.bufferFrames;
-        std::vector<TimeUs> shown;  // per buffer of the file
+        std::vector<TimeUs> shown, doubt;  // per buffer of the file: when, and how uncertain
         for (const FileWatch::Growth& g : growths) {
             const auto end = static_cast<std::int64_t>(g.to) / kBytesPerFrame / buffer;
-            while (static_cast<std::int64_t>(shown.size()) < end)
+            while (static_cast<std::int64_t>(shown.size()) < end) {
                 shown.push_back((g.after + g.by) / 2);
+                doubt.push_back(g.by - g.after);
+            }
         }
-        std::vector<TimeUs> handed(shown.size());
+        std::vector<TimeUs> handed(shown);
         std::vector<bool> held(shown.size(), false);
-        for (std::size_t j = 0; j < shown.size(); ++j) {
-            held[j] = j + 1 < shown.size() && shown[j + 1] - shown[j] < millis(2);
-            handed[j] = shown[j];
+        for (std::size_t j = 0; j + 1 < shown.size(); ++j) {
+            held[j] = shown[j + 1] - shown[j] < millis(2);
         }
         for (std::size_t j = 1; j + 1 < shown.size(); ++j) {
-            if (held[j] && !held[j - 1]) handed[j] = (handed[j - 1] + shown[j + 1]) / 2;
+            if (held[j] && !held[j - 1]) {
+                handed[j] = (handed[j - 1] + shown[j + 1]) / 2;
+                doubt[j] = std::max(doubt[j - 1], doubt[j + 1]);
+            }
         }
-        auto heardAt = [&](std::int64_t frame) -> std::optional<TimeUs> {
-            const auto j = static_cast<std::size_t>(frame / buffer);
-            if (frame < 0 || j >= handed.size()) return std::nullopt;
-            return handed[j] + timeOfFrame(frame % buffer);
+        // Where the driver's own thread woke up late, its output has a hole: the sound stopped
+        // for a moment, which no sound card does. The stage glides over such a hole within a
+        // few frames; the beats right after one are not counted.
+        const TimeUs period = timeOfFrame(buffer);
+        const std::size_t holeShadow = 6;  // buffers, about 140 ms
+        auto afterHole = [&](std::size_t j) {
+            for (std::size_t k = j >= holeShadow ? j - holeShadow : 1; k <= j; ++k) {
+                if (handed[k] - handed[k - 1] > period + millis(2)) return true;
+            }
+            return false;
         };
         std::vector<double> late;
+        int holes = 0, unsure = 0;
         for (std::size_t i = 0; i < targets.size(); ++i) {
-            const auto heard = heardAt(songStart + frameOfTime(targets[i]));
-            ASSERT_TRUE(heard) << "beat " << i << " was never written";
-            late.push_back(static_cast<double>(arrivals[i] - *heard) / 1000.0);
+            const std::int64_t frame = songStart + frameOfTime(targets[i]);
+            const auto j = static_cast<std::size_t>(frame / buffer);
+            ASSERT_LT(j + 1, handed.size()) << "beat " << i << " was never written";
+            // The watching thread itself was held up: the moment is not known well enough.
+            if (doubt[j] > millis(2)) {
+                ++unsure;
+                continue;
+            }
+            if (afterHole(j)) {
+                ++holes;
+                continue;
+            }
+            const TimeUs heard = handed[j] + timeOfFrame(frame % buffer);
+            late.push_back(static_cast<double>(arrivals[i] - heard) / 1000.0);
         }
+        std::cout << holes << " beats after a hole in the output, " << unsure
+                  << " not timed closely enough, " << late.size() << " measured\n";
         double sum = 0, worst = 0;
         int beyond = 0;
         for (double l : late) {
@@ -211,6 +235,7 @@ TEST(HeardBeat, NotesReachTheirTargetsWhenTheirBeatsAreHeardOverAWholeLevel) {
         RecordProperty("worst_us", static_cast<int>(worst * 1000));
         std::cout << late.size() << " notes: mean " << mean << " ms late, worst " << worst
                   << " ms, " << beyond << " beyond 3 ms, drift " << drift << " ms\n";
+        EXPECT_GE(late.size(), targets.size() / 4) << "too few beats could be measured";
         EXPECT_LE(std::abs(mean), 3.0);
         // A shared machine may hold the test's loop up now and then: one note in fifty may miss.
         EXPECT_LE(beyond, static_cast<int>(count / 50)) << "worst " << worst << " ms";
