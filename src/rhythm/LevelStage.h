@@ -40,18 +40,13 @@
 #include "levels/LevelInfo.h"
 #include "levels/NoteChart.h"
 #include "rhythm/HitTiming.h"
+#include "rhythm/Judge.h"
 #include "rhythm/Judgement.h"
 #include "rhythm/LevelHost.h"
 #include "rhythm/NoteClip.h"
 #include "rhythm/StageEvents.h"
 
 namespace gira {
-
-struct TimedTap {
-    TimeUs at;  // the tap's moment on the clock of whoever delivers it
-    Lane lane;
-    friend bool operator==(const TimedTap&, const TimedTap&) = default;
-};
 
 class LevelStage final : public Clip {
   public:
