@@ -6,6 +6,7 @@
 #include <string>
 
 #include "levels/BuiltInCharts.h"
+#include "rhythm/LevelStage.h"
 #include "rhythm/Replay.h"
 #include "rhythm/ReplayCheck.h"
 

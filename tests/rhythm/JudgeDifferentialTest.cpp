@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -52,9 +55,11 @@ class Recorder final : public StageEvents {
     const LevelStage*& stage_;
 };
 
-// A profile with nothing held and the third guitar owned.
+// A profile with nothing held and the third guitar owned; its clock says when a tap arrives.
 class OpenHost final : public QuietLevelHost {
   public:
+    std::optional<TimeUs> stageMoment() const override { return arrival; }
+    std::optional<TimeUs> arrival;
     Value::List getLogros() const override { return Value::List(kAchievementCount, Value("0")); }
     Value::List getItems() const override {
         Value::List items(kGuitarCount, Value("0"));
@@ -96,16 +101,36 @@ std::string tapsText(const std::vector<TimedTap>& taps) {
 // The stage judging the taps (each reaching it the delay after its moment), or with autoplay.
 Verdicts stageVerdicts(const LevelInfo& l, const NoteChart& chart,
                        const std::vector<TimedTap>& taps, TimeUs delay, bool autoplay,
-                       std::vector<TimedTap>* judged = nullptr) {
+                       std::vector<TimedTap>* judged = nullptr, TimeUs hold = 0) {
     OpenHost host;
     const LevelStage* seen = nullptr;
     Recorder recorder(seen);
     LevelStage stage(l, chart, host, &recorder);
     seen = &stage;
     stage.setInputDelay(delay);
+    stage.setHold(hold);
     if (autoplay) {
         stage.setAutoplay(true);
         while (!stage.results()) stage.tickTree();
+    } else if (hold > 0) {
+        Scheduler scheduler;
+        StageDriver runner(scheduler, stage, 0);
+        runner.tickAlone();
+        std::vector<std::pair<TimeUs, std::size_t>> handled;
+        std::uint32_t seed = 7;
+        for (std::size_t i = 0; i < taps.size(); ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            handled.emplace_back(
+                taps[i].at + delay + (seed >> 8) % static_cast<std::uint32_t>(hold), i);
+        }
+        std::stable_sort(handled.begin(), handled.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [when, i] : handled) {
+            runner.runTo(when);
+            host.arrival = taps[i].at + delay;
+            stage.button(taps[i].lane).onTap.emit();
+        }
+        runner.runTo(tickTime(resultsTick(l)));
     } else {
         replay(stage, taps, resultsTick(l));
     }
@@ -213,10 +238,12 @@ struct PlayCase {
     const char* name;
     int kind;  // 0 autoplay, 1 random taps, 2 close around the notes, 3 wide and forgetful
     int delayMs;
+    int holdMs;  // the stage's hold, its taps handled up to it late
 };
 const PlayCase kPlays[] = {
-    {"autoplay", 0, 0},      {"random", 1, 0},        {"close", 2, 0},          {"wide", 3, 0},
-    {"closeDelayed", 2, 70}, {"wideDelayed", 3, 230}, {"randomDelayed", 1, 45},
+    {"autoplay", 0, 0, 0},       {"random", 1, 0, 0},        {"close", 2, 0, 0},
+    {"wide", 3, 0, 0},           {"closeDelayed", 2, 70, 0}, {"wideDelayed", 3, 230, 0},
+    {"randomDelayed", 1, 45, 0}, {"closeHeld", 2, 0, 120},   {"wideHeld", 3, 0, 260},
 };
 
 std::vector<TimedTap> tapsOf(const PlayCase& c, const LevelInfo& l, const NoteChart& chart) {
@@ -232,9 +259,48 @@ std::vector<TimedTap> tapsOf(const PlayCase& c, const LevelInfo& l, const NoteCh
     }
 }
 
+std::uint64_t digest(const std::string& text) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (const char c : text) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// One play's verdicts as a line of the recorded file: the figures in clear, the long parts as
+// digests.
+std::string goldenLine(int number, const PlayCase& c, const Verdicts& v) {
+    char digests[80];
+    std::snprintf(digests, sizeof digests, "%016llx %016llx %016llx",
+                  static_cast<unsigned long long>(digest(v.errors)),
+                  static_cast<unsigned long long>(digest(v.events)),
+                  static_cast<unsigned long long>(digest(v.taps)));
+    return std::to_string(number) + " kind" + std::to_string(c.kind) + " | " + v.pay + " | " +
+           v.figures + " | " + v.lanes + "| " + digests;
+}
+
+// The verdicts the stage that decided on its boxes gave each play of the table on time (its
+// taps at their moments, no delay, no hold), recorded before that stage gave way to the judge:
+// `level kind | pay | figures | lanes | digests of errors, events, taps`.
+const std::map<std::string, std::string>& recorded() {
+    static const std::map<std::string, std::string> lines = [] {
+        std::map<std::string, std::string> out;
+        std::ifstream in(std::string(GIRA_TEST_DATA) + "/stage-verdicts.txt");
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == '#') continue;
+            out[line.substr(0, line.find(" | "))] = line;
+        }
+        return out;
+    }();
+    return lines;
+}
+
 class JudgeAgainstStage : public ::testing::TestWithParam<std::tuple<int, PlayCase>> {};
 
-// The same taps, no delay: the judge and the stage agree on everything.
+// The same taps, no delay: the judge and the stage agree on everything, and with a hold on the
+// figures.
 // With a delay the judge pays what the same taps pay with none (the delay only moves when they
 // arrive), so a delayed play is held against the stage's play of those taps on time.
 TEST_P(JudgeAgainstStage, EveryFigureAndEventAgrees) {
@@ -242,19 +308,33 @@ TEST_P(JudgeAgainstStage, EveryFigureAndEventAgrees) {
     const LevelInfo& l = level(number);
     const NoteChart chart = realChart(l);
     std::vector<TimedTap> taps = tapsOf(c, l, chart);
-    Verdicts expected;
+    // The stage as the game runs it: its autoplay, or the taps reaching it the delay late (and
+    // handled up to the hold later still).
+    Verdicts stage;
     if (c.kind == 0) {
-        expected = stageVerdicts(l, chart, {}, 0, true, &taps);
+        stage = stageVerdicts(l, chart, {}, 0, true, &taps);
     } else {
-        expected = stageVerdicts(l, chart, taps, 0, false);
+        stage = stageVerdicts(l, chart, taps, millis(c.delayMs), false, nullptr, millis(c.holdMs));
     }
-    const Verdicts got = judgeVerdicts(l, chart, taps, millis(c.delayMs));
-    EXPECT_EQ(got.pay, expected.pay);
-    EXPECT_EQ(got.figures, expected.figures);
-    EXPECT_EQ(got.lanes, expected.lanes);
-    EXPECT_EQ(got.errors, expected.errors);
-    EXPECT_EQ(got.taps, expected.taps);
-    EXPECT_EQ(got.events, expected.events);
+    const std::string key = std::to_string(number) + " kind" + std::to_string(c.kind);
+    const auto line = recorded().find(key);
+    ASSERT_NE(line, recorded().end()) << key;
+    // The judge alone, as a replay's check runs it, agrees in full.
+    EXPECT_EQ(goldenLine(number, c, judgeVerdicts(l, chart, taps, millis(c.delayMs))),
+              line->second);
+    // The stage too; with a delay or a hold it shows each tap's verdict as it comes, so its
+    // events come at other ticks than on time.
+    if (c.delayMs != 0 || c.holdMs != 0) {
+        stage.events = "(as on time)";
+        std::string expected = line->second;
+        const std::size_t events = expected.rfind(' ', expected.rfind(' ') - 1) + 1;
+        expected.replace(events, 16, "-");
+        std::string got = goldenLine(number, c, stage);
+        got.replace(got.rfind(' ', got.rfind(' ') - 1) + 1, 16, "-");
+        EXPECT_EQ(got, expected);
+    } else {
+        EXPECT_EQ(goldenLine(number, c, stage), line->second);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Plays, JudgeAgainstStage,

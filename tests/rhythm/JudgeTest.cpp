@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -129,10 +130,16 @@ TEST_P(JudgeOnEveryLevel, TheAutoplayReadsFullOnEveryLane) {
     LevelStage stage(l, chart, host);
     stage.setAutoplay(true);
     while (!stage.results()) stage.tickTree();
-    const JudgedPlay p = judgePlay(LevelPlan(l, chart), stage.judgedTaps(), 0, kFacts);
     for (int lane = 0; lane < l.lanes; ++lane) {
-        EXPECT_EQ(p.lanes[lane].hits, p.lanes[lane].notes) << laneWord(laneAt(lane));
-        EXPECT_EQ(p.lanes[lane].misses, 0);
+        const LaneCounters& t = stage.tally()[lane];
+        EXPECT_EQ(t.hits, t.notes) << laneWord(laneAt(lane));
+        EXPECT_GT(t.notes, 0) << laneWord(laneAt(lane));
+        EXPECT_EQ(t.misses, 0) << laneWord(laneAt(lane));
+        // What the results picture shows: hits out of notes.
+        std::istringstream in(stage.laneStats(laneAt(lane)).caption);
+        int hits = -1, misses = -1, wrong = -1, notes = -1;
+        in >> hits >> misses >> wrong >> notes;
+        EXPECT_EQ(hits, notes) << laneWord(laneAt(lane));
     }
 }
 
