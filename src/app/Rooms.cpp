@@ -164,7 +164,7 @@ std::string Rooms::stageJson() const {
     std::array<int, kLaneCount> notes{};
     for (int i = 0; i < kLaneCount; ++i) notes[i] = stage->tally()[i].notes;
     return json + ",\"timing\":" + timingJson(stage->hitErrors(), stage->level().lanes, &notes) +
-           "}";
+           ",\"inputDelayMs\":" + std::to_string(stage->inputDelay() / kMicrosPerMilli) + "}";
 }
 
 }  // namespace gira
