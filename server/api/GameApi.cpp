@@ -355,7 +355,13 @@ void GameApi::score(const form::Values& fields, const Reply& reply) {
         return reply(who ? badFields(*who) : error());
     }
     if (who && !takeRequestId(fields, *who)) return reply(badFields(*who));
-    Play play{level->number - 1, *points, *fans, *cash, {}, {}};
+    // A play kept on the device and sent later says how long ago it ended.
+    std::optional<int64_t> ago = 0;
+    if (auto sent = fields.find(serverfield::kAgo); sent != fields.end()) {
+        ago = parseAgo(sent->second);
+    }
+    if (!ago) return reply(who ? badFields(*who) : error());
+    Play play{level->number - 1, *points, *fans, *cash, {}, {}, {}};
     // The play is proved by its replay: re-played here, it must give exactly these figures.
     if (auto sent = fields.find("replay"); sent != fields.end()) {
         auto checked = playCheck_.check(*level, sent->second, *points, *fans, *cash);
@@ -376,10 +382,13 @@ void GameApi::score(const form::Values& fields, const Reply& reply) {
         return reply(fromOutcome(
             store_.saveGuestPlay(guestLabel(field(fields, "username")), play, nowSeconds())));
     }
-    if (!config_.allowUnverifiedScores &&
-        !playPace_.admit(who->nameKey, who->requestId, playLength(*level),
-                         PlayPace::Clock::now())) {
-        return reply(error());
+    if (!config_.allowUnverifiedScores) {
+        // The play ended `ago` seconds before it arrived; the store spaces the account's plays
+        // by these ends.
+        const int64_t arrival = std::chrono::duration_cast<std::chrono::microseconds>(
+                                    std::chrono::system_clock::now().time_since_epoch())
+                                    .count();
+        play.pace = PaceClaim{arrival - *ago * 1'000'000, playLength(*level).count()};
     }
     store_.saveScoreAsync(*who, play, [reply](Outcome o, const std::exception_ptr& failed) {
         reply(failed ? failure(Route::Score, failed) : fromOutcome(o));

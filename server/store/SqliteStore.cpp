@@ -169,6 +169,10 @@ CREATE INDEX request_ids_age ON request_ids (created_at);
 CREATE TABLE play_taps (taps_key TEXT PRIMARY KEY) WITHOUT ROWID;
 ALTER TABLE level_scores ADD COLUMN best_replay TEXT NOT NULL DEFAULT '';
 )sql",
+    // The claimed end of the account's last accepted play, in microseconds (-1: none yet).
+    R"sql(
+ALTER TABLE players ADD COLUMN pace_end INTEGER NOT NULL DEFAULT -1;
+)sql",
 };
 
 const char* const kVersionTable =
@@ -209,9 +213,12 @@ const char* const kSessionPlayer =
 const char* const kPlayerByName = "SELECT id FROM players WHERE name_key = ?1";
 const char* const kProfile =
     "SELECT score, fans, cash, guitars, levels, logros FROM players WHERE id = ?1";
+// ?6: the play's claimed end, or -1 to keep the account's.
 const char* const kAddGains =
     "UPDATE players SET score = score + ?2, fans = fans + ?3, cash = cash + ?4, "
-    "score_seq = CASE WHEN ?2 > 0 THEN ?5 ELSE score_seq END WHERE id = ?1";
+    "score_seq = CASE WHEN ?2 > 0 THEN ?5 ELSE score_seq END, "
+    "pace_end = CASE WHEN ?6 >= 0 THEN ?6 ELSE pace_end END WHERE id = ?1";
+const char* const kPaceEnd = "SELECT pace_end FROM players WHERE id = ?1";
 const char* const kUpsertBest =
     "INSERT INTO level_scores (player_id, level, best, best_seq, plays, best_replay) "
     "VALUES (?1, ?2, ?3, ?4, 1, ?5) ON CONFLICT (player_id, level) DO UPDATE SET "
@@ -372,7 +379,7 @@ class SqliteStore final : public Store {
     WriteFn saveJob(const Caller& caller, const Play& p) {
         return [this, caller, p](Conn& c) {
             return writeAs(c, caller, [&](int64_t id) {
-                if (!claimTaps(c, p)) return Outcome::Refused;
+                if (!keepsPace(c, id, p) || !claimTaps(c, p)) return Outcome::Refused;
                 int64_t seq = nextSeq_++;
                 Query(c, kAddGains)
                     .bind(1, id)
@@ -380,6 +387,7 @@ class SqliteStore final : public Store {
                     .bind(3, p.fans)
                     .bind(4, p.cash)
                     .bind(5, seq)
+                    .bind(6, p.pace ? p.pace->endUs : int64_t{-1})
                     .run();
                 Query(c, kUpsertBest)
                     .bind(1, id)
@@ -391,6 +399,17 @@ class SqliteStore final : public Store {
                 return Outcome::Ok;
             });
         };
+    }
+
+    // Whether the play keeps its pace rule (one indexed read on the writer's connection, in the
+    // batch's transaction: the writer is the only one that changes the figure).
+    static bool keepsPace(Conn& c, int64_t player, const Play& p) {
+        if (!p.pace) return true;
+        Query q(c, kPaceEnd);
+        q.bind(1, player);
+        if (!q.step()) return false;
+        const int64_t last = q.integer(0);
+        return last < 0 || p.pace->endUs - p.pace->lengthUs >= last;
     }
 
     // Keeps the play's taps key; false when it was kept before (the play is a copy).

@@ -84,6 +84,18 @@ inline Outcome storedOutcome(int64_t value) {
 // `replay`: the play's replay text, checked by the caller; `tapsKey`: what identifies its taps
 // (the same taps under another name or profile have the same key). Both empty for a play taken
 // unverified.
+//
+// `pace`: the pace rule for an account's play. The play's claimed end (`endUs`, microseconds
+// since the epoch) must be at least its level's length (`lengthUs`) after the account's last
+// accepted claimed end, else the play is Refused and nothing changes; an accepted play's claimed
+// end becomes the account's, in the play's own transaction. The account's row holds that one
+// figure, so the rule costs no memory beyond the accounts and holds across restarts and for every
+// server on one database. Without `pace` the rule is off (plays taken unverified).
+struct PaceClaim {
+    int64_t endUs = 0;
+    int64_t lengthUs = 0;
+};
+
 struct Play {
     int level = 0;
     int64_t score = 0;
@@ -91,6 +103,7 @@ struct Play {
     int64_t cash = 0;
     std::string replay;
     std::string tapsKey;
+    std::optional<PaceClaim> pace;
 };
 
 // A player written straight into the store, for benchmarks.
@@ -116,7 +129,7 @@ class Store {
     virtual Outcome loadProfile(const Caller& caller, Profile& out) = 0;
     // Adds the gains to the totals and updates the level's best (and the best's replay) and play
     // count. Refused, changing nothing, when a play with the same taps key was stored before
-    // (by anyone, as an account or a guest).
+    // (by anyone, as an account or a guest), or when the play breaks its pace rule.
     virtual Outcome saveScore(const Caller& caller, const Play& play) = 0;
     // saveScore without waiting: `done` gets the outcome (or, with no outcome, the failure that
     // stopped the write) once the write is durable, on a thread of the store's, and must not
