@@ -18,7 +18,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <unordered_map>
 
@@ -32,6 +35,8 @@
 #include "http/TlsContext.h"
 
 namespace gira::server {
+
+using Clock = std::chrono::steady_clock;
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -57,7 +62,18 @@ std::string normalizeBasePath(std::string path) {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Password hashing runs below the I/O, work and store threads: a hash thread gives way to them
+// whenever they want a core, and has the cores to itself when they do not. Linux niceness is
+// per thread; raising it needs no privilege. Once per thread.
+constexpr int kHashNice = 10;
+void lowerThisThread() {
+    thread_local bool lowered = false;
+    if (lowered) return;
+    lowered = true;
+    // A failure leaves the thread as it was: slower saves under a login flood, nothing worse.
+    [[maybe_unused]] int rc =
+        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kHashNice);
+}
 
 // What the server's stop needs of a connection, whatever stream it runs on.
 class LiveConnection : public std::enable_shared_from_this<LiveConnection> {
@@ -65,8 +81,17 @@ class LiveConnection : public std::enable_shared_from_this<LiveConnection> {
     virtual ~LiveConnection() = default;
     // An idle connection closes now, a busy one after its reply.
     virtual void closeIfIdle() = 0;
+    // To make room for a new connection: one that is idle or still receiving its request's
+    // body closes now; one whose request has come whole is left to finish.
+    virtual void closeIfWaiting() = 0;
 
-    std::atomic<bool> idle{false};        // waiting for a request; read by other connections
+    bool waiting() const { return idle || readingBody; }
+
+    std::atomic<bool> idle{false};         // waiting for a request; read by other connections
+    std::atomic<bool> readingBody{false};  // its request's header is in, the body still coming
+    // When it began to wait for its current request (the clock's count): the oldest waiter
+    // gives its place first.
+    std::atomic<Clock::rep> waitingSince{0};
     std::atomic<bool> displacing{false};  // chosen to make room for a new connection
 };
 
@@ -237,7 +262,7 @@ class Connection final : public LiveConnection {
             }
         }
         if (refused) return refuse();
-        if (displaced) displaced->closeIfIdle();
+        if (displaced) displaced->closeIfWaiting();
         if constexpr (kTls) {
             handshake();
         } else {
@@ -270,15 +295,31 @@ class Connection final : public LiveConnection {
         });
     }
 
+    void closeIfWaiting() override {
+        asio::post(stream_.get_executor(), [self = self()] {
+            if (self->waiting()) {
+                beast::error_code ec;
+                self->tcp().socket().shutdown(tcp::socket::shutdown_both, ec);
+                self->tcp().socket().close(ec);
+            } else {
+                self->displacing = false;  // its request came whole meanwhile
+            }
+        });
+    }
+
   private:
-    // Under the server's mutex: a connection waiting for its next request and not already
-    // giving up its place.
+    // Under the server's mutex: the connection that has waited longest for its request (idle
+    // between requests, its header or its body still coming) and is not already giving up its
+    // place. A client that holds connections open by sending slowly holds them only until
+    // others need the room.
     std::shared_ptr<LiveConnection> idleOne() {
+        LiveConnection* oldest = nullptr;
         for (LiveConnection* c : server_->live) {
-            if (!c->idle || c->displacing.exchange(true)) continue;
-            if (auto p = c->weak_from_this().lock()) return p;
+            if (!c->waiting() || c->displacing) continue;
+            if (oldest == nullptr || c->waitingSince < oldest->waitingSince) oldest = c;
         }
-        return nullptr;
+        if (oldest == nullptr || oldest->displacing.exchange(true)) return nullptr;
+        return oldest->weak_from_this().lock();
     }
 
     // Too many connections: a short 503 on the fresh socket (its send buffer is empty, so
@@ -331,6 +372,7 @@ class Connection final : public LiveConnection {
     // connection counts as idle, so a stop closes it at once.
     void handshake() {
         idle = true;
+        waitingSince = Clock::now().time_since_epoch().count();
         tcp().expires_after(server_->config.readTimeout);
         stream_.async_handshake(ssl::stream_base::server, [self = self()](beast::error_code ec) {
             if (ec) return self->dropSocket();
@@ -345,8 +387,23 @@ class Connection final : public LiveConnection {
         parser_->header_limit(static_cast<std::uint32_t>(server_->config.headerLimit));
         idle = true;
         headerBytes_ = 0;
+        waitingSince = Clock::now().time_since_epoch().count();
+        // Bytes of the next request already here (sent behind the last one): its header has
+        // begun, and has the request's time from now.
+        if (buffer_.size() > 0) {
+            tcp().expires_after(server_->config.readTimeout);
+            return readHeaderPart();
+        }
+        // Between requests the connection may wait the idle time for the first byte; from that
+        // byte on the whole header must come within the request's time, however it trickles.
         tcp().expires_after(server_->config.idleTimeout);
-        readHeaderPart();
+        stream_.async_read_some(buffer_.prepare(kFirstRead),
+                                [self = self()](beast::error_code ec, size_t bytes) {
+                                    self->buffer_.commit(bytes);
+                                    if (ec) return self->failRead(ec);
+                                    self->tcp().expires_after(self->server_->config.readTimeout);
+                                    self->readHeaderPart();
+                                });
     }
 
     // The parser's own limit bounds only the part of the header it has not yet parsed, and
@@ -384,6 +441,7 @@ class Connection final : public LiveConnection {
                          false);
         }
         tcp().expires_after(server_->config.readTimeout);
+        readingBody = !parser_->is_done();
         auto expect = req[http::field::expect];
         if (beast::iequals(expect, "100-continue") && !parser_->is_done()) {
             auto cont =
@@ -423,6 +481,7 @@ class Connection final : public LiveConnection {
     }
 
     void onRead(beast::error_code ec, size_t) {
+        readingBody = false;
         if (ec) return failRead(ec);
         auto& req = parser_->get();
         keepAlive_ = req.keep_alive();
@@ -515,7 +574,10 @@ class Connection final : public LiveConnection {
                                      });
         };
         if (hashing) {
-            asio::post(server_->hashPool, std::move(job));
+            asio::post(server_->hashPool, [job = std::move(job)]() mutable {
+                lowerThisThread();
+                job();
+            });
         } else {
             asio::post(server_->workPool, std::move(job));
         }
@@ -564,12 +626,14 @@ class Connection final : public LiveConnection {
 
     void replyApi(const ApiReply& r, int path) {
         reply(static_cast<http::status>(r.status), r.body, path,
-              static_cast<HttpOutcome>(static_cast<int>(r.result)), keepAlive_);
+              static_cast<HttpOutcome>(static_cast<int>(r.result)), keepAlive_,
+              "application/x-www-form-urlencoded; charset=utf-8", {}, r.reason);
     }
 
+    // `reason`: why the request was refused, named in its log line after the outcome.
     void reply(http::status status, std::string body, int path, HttpOutcome outcome, bool keep,
                const char* type = "application/x-www-form-urlencoded; charset=utf-8",
-               const std::string& location = {}) {
+               const std::string& location = {}, std::string_view reason = {}) {
         if (server_->stopping) keep = false;
         if (started_ == Clock::time_point{}) started_ = Clock::now();
         // Counted before the reply goes out, so a client that reads /metrics next sees it.
@@ -583,17 +647,20 @@ class Connection final : public LiveConnection {
         res->body() = std::move(body);
         res->prepare_payload();
         tcp().expires_after(server_->config.readTimeout);
-        http::async_write(
-            stream_, *res,
-            [self = self(), res, path, outcome, keep, latency](beast::error_code ec, size_t) {
-                self->finish(ec, *res, path, outcome, keep, latency);
-            });
+        http::async_write(stream_, *res,
+                          [self = self(), res, path, outcome, keep, latency, reason](
+                              beast::error_code ec, size_t) {
+                              self->finish(ec, *res, path, outcome, keep, latency, reason);
+                          });
     }
 
     void finish(beast::error_code ec, const http::response<http::string_body>& res, int path,
-                HttpOutcome outcome, bool keep, Clock::duration latency) {
+                HttpOutcome outcome, bool keep, Clock::duration latency,
+                std::string_view reason = {}) {
         if (server_->config.logRequests) {
-            logRequest(address_, pathLabel(path), res.result_int(), outcomeLabel(outcome),
+            std::string label(outcomeLabel(outcome));
+            if (!reason.empty()) label.append(":").append(reason);
+            logRequest(address_, pathLabel(path), res.result_int(), label,
                        std::chrono::duration<double, std::milli>(latency).count());
         }
         started_ = {};
@@ -623,6 +690,8 @@ class Connection final : public LiveConnection {
         tcp().socket().close(ec);
         unregister();
     }
+
+    static constexpr size_t kFirstRead = 4096;
 
     std::shared_ptr<HttpServer::Impl> server_;
     LoopInbox& inbox_;                       // of the loop this connection runs on

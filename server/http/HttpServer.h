@@ -19,8 +19,10 @@ struct HttpConfig {
     std::string host = "127.0.0.1";
     uint16_t port = 8080;  // 0: any free port
     int ioThreads = 2;
-    int workThreads = 32;       // store calls block here while their transaction commits
-    int hashThreads = 2;        // password hashing; also bounds hashes running at once
+    int workThreads = 32;  // store calls block here while their transaction commits
+    // Password hashing, at a lower priority than the other threads (nice 10); also bounds the
+    // hashes running at once.
+    int hashThreads = 2;
     size_t maxHashQueue = 256;  // logins and registrations waiting beyond this get 503
     std::string basePath = "/";
     size_t bodyLimit = 8 * 1024;

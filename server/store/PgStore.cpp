@@ -99,6 +99,14 @@ CREATE INDEX login_throttle_age ON login_throttle (at_ms);
 CREATE TABLE play_taps (taps_key TEXT PRIMARY KEY);
 ALTER TABLE level_scores ADD COLUMN best_replay TEXT NOT NULL DEFAULT '';
 )sql",
+    // The achievements whose fans a proved play paid (those held before count as paid), and
+    // each accepted proved play's taps under its near-copy key.
+    R"sql(
+ALTER TABLE players ADD COLUMN logros_paid INTEGER NOT NULL DEFAULT 0;
+UPDATE players SET logros_paid = logros;
+CREATE TABLE play_near (near_key BIGINT NOT NULL, taps TEXT NOT NULL);
+CREATE INDEX play_near_key ON play_near (near_key);
+)sql",
     // The claimed end of the account's last accepted play, in microseconds (-1: none yet).
     R"sql(
 ALTER TABLE players ADD COLUMN pace_end BIGINT NOT NULL DEFAULT -1;
@@ -129,6 +137,11 @@ enum Stmt {
     kBuyGuitar,
     kQuizFans,
     kClaimTaps,
+    kAccountState,
+    kMarkPlayed,
+    kNearLock,
+    kNearCandidates,
+    kKeepNear,
     kLevelReplay,
     kSeedPlayers,
     kSeedBests,
@@ -152,13 +165,15 @@ struct StmtText {
 // gains added, the claimed end kept and the level's best kept. Every part reads `who`, the player
 // (no row: nothing is written). Parameters: $1 level, $2 score, $3 fans, $4 cash, $5 replay, $6
 // taps key (empty for none), $7 the play's claimed end in microseconds (-1: no pace rule), $8 its
-// level's length; `who` takes $9 on. Its one row: how many players `who` found, and whether the
-// play was taken (kept its pace, its taps not kept before).
+// level's length; `who` takes $9 on. Its one row: how many players `who` found, whether the play
+// was taken, and whether it kept its pace.
 //
 // The lock makes saves of one player from any number of servers take turns on its row: a
-// locking read waits for the other's commit and then reads the row as that commit left it.
+// locking read waits for the other's commit and then reads the row as that commit left it. It is
+// the lock an update takes (no key update), so it does not wait on the key-share locks that
+// writes of rows referring to the player hold.
 const char* const kSavePlayBody = R"sql(,
-locked AS (SELECT p.pace_end FROM players p WHERE p.id = (SELECT id FROM who) FOR UPDATE),
+locked AS (SELECT p.pace_end FROM players p WHERE p.id = (SELECT id FROM who) FOR NO KEY UPDATE),
 paced AS (
   SELECT 1 FROM locked
   WHERE $7::bigint < 0 OR locked.pace_end < 0 OR $7::bigint - $8::bigint >= locked.pace_end),
@@ -183,7 +198,7 @@ best AS (
     best_replay = CASE WHEN EXCLUDED.best > level_scores.best THEN EXCLUDED.best_replay
       ELSE level_scores.best_replay END,
     best = GREATEST(level_scores.best, EXCLUDED.best))
-SELECT (SELECT count(*) FROM who), (SELECT count(*) FROM seq))sql";
+SELECT (SELECT count(*) FROM who), (SELECT count(*) FROM seq), (SELECT count(*) FROM paced))sql";
 
 const std::array<StmtText, kStmtCount> kStatements = {{
     {"begin", "BEGIN"},
@@ -239,6 +254,18 @@ const std::array<StmtText, kStmtCount> kStatements = {{
      "$1"},
     {"claim_taps",
      "INSERT INTO play_taps (taps_key) VALUES ($1) ON CONFLICT (taps_key) DO NOTHING"},
+    // Locked for the transaction: two plays of one account are bounded one after the other.
+    {"account_state",
+     "SELECT levels, fans, logros_paid, pace_end FROM players WHERE id = $1 FOR UPDATE"},
+    // A bounded play's level completed and its achievements held and paid.
+    {"mark_played",
+     "UPDATE players SET levels = levels | $3::integer, logros = logros | $2::integer, "
+     "logros_paid = logros_paid | $2::integer WHERE id = $1"},
+    // Plays that could be near copies of each other (one level, the same tap counts per lane)
+    // look and keep one at a time, on every server of the database.
+    {"near_lock", "SELECT pg_advisory_xact_lock($1::bigint)"},
+    {"near_candidates", "SELECT taps FROM play_near WHERE near_key = ANY($1::bigint[])"},
+    {"keep_near", "INSERT INTO play_near (near_key, taps) VALUES ($1, $2)"},
     {"level_replay",
      "SELECT best_replay FROM level_scores WHERE level = $1 "
      "ORDER BY best DESC, best_seq ASC LIMIT 1 OFFSET $2"},
@@ -473,7 +500,7 @@ class PgStore final : public Store {
     Outcome saveScore(const Caller& caller, const Play& p) override {
         // The usual report (a session, no request id) is one statement: one round trip instead
         // of a transaction's six, the session checked in the same statement as the write.
-        if (caller.tokenHash && !caller.requestId) {
+        if (caller.tokenHash && !caller.requestId && !p.bounded && !p.near) {
             return once([&](Conn& c) {
                 auto r = c.run(kSavePlayWithSession,
                                {num(p.level), num(p.score), num(p.fans), num(p.cash), p.replay,
@@ -483,9 +510,24 @@ class PgStore final : public Store {
             });
         }
         return writeAs(caller, [&](Conn& c, int64_t id) {
-            return playOutcome(c.run(kSavePlay,
-                                     {num(p.level), num(p.score), num(p.fans), num(p.cash),
-                                      p.replay, p.tapsKey, paceEnd(p), paceLength(p), num(id)}));
+            if (p.bounded) {
+                auto r = c.run(kAccountState, {num(id)});
+                if (r.rows() == 0) return Outcome::Refused;
+                if (!keepsPace(p, r.integer(0, 3))) return Outcome::TooSoon;
+                const Outcome state =
+                    boundedPlay(p, r.integer(0, 0), r.integer(0, 1), r.integer(0, 2));
+                if (state != Outcome::Ok) return state;
+            }
+            if (nearCopy(c, p)) return Outcome::Copy;
+            const Outcome saved = playOutcome(
+                c.run(kSavePlay, {num(p.level), num(p.score), num(p.fans), num(p.cash), p.replay,
+                                  p.tapsKey, paceEnd(p), paceLength(p), num(id)}));
+            if (saved != Outcome::Ok) return saved;
+            keepNear(c, p);
+            if (p.bounded) {
+                c.run(kMarkPlayed, {num(id), num(int64_t{p.granted}), num(int64_t{1} << p.level)});
+            }
+            return saved;
         });
     }
 
@@ -494,7 +536,30 @@ class PgStore final : public Store {
 
     static Outcome playOutcome(const Result& r) {
         if (r.integer(0, 0) == 0) return Outcome::Unauthorized;
-        return r.integer(0, 1) == 1 ? Outcome::Ok : Outcome::Refused;
+        if (r.integer(0, 2) == 0) return Outcome::TooSoon;
+        return r.integer(0, 1) == 1 ? Outcome::Ok : Outcome::Copy;
+    }
+
+    // Whether a play kept before has taps that these nearly are; inside a transaction, which
+    // then holds the lock of the play's group until it ends.
+    static bool nearCopy(Conn& c, const Play& p) {
+        if (!p.near) return false;
+        c.run(kNearLock, {num(p.near->group)});
+        std::string keys = "{";
+        for (int64_t k : p.near->probes) {
+            if (keys.size() > 1) keys.push_back(',');
+            keys += std::to_string(k);
+        }
+        keys.push_back('}');
+        auto r = c.run(kNearCandidates, {keys});
+        for (int i = 0; i < r.rows(); ++i) {
+            if (nearlySame(r.text(i, 0), p.near->taps)) return true;
+        }
+        return false;
+    }
+
+    static void keepNear(Conn& c, const Play& p) {
+        if (p.near) c.run(kKeepNear, {num(p.near->key), p.near->taps});
     }
 
     // Keeps the play's taps key; false when it was kept before (the play is a copy).
@@ -504,7 +569,8 @@ class PgStore final : public Store {
 
     Outcome saveGuestPlay(const std::string& name, const Play& p, int64_t now) override {
         return tx([&](Conn& c) {
-            if (!claimTaps(c, p)) return Outcome::Refused;
+            if (nearCopy(c, p) || !claimTaps(c, p)) return Outcome::Copy;
+            keepNear(c, p);
             c.run(kInsertGuest,
                   {name, num(p.level), num(p.score), num(p.fans), num(p.cash), num(now)});
             return Outcome::Ok;
@@ -520,6 +586,9 @@ class PgStore final : public Store {
 
     Outcome setLevel(const Caller& caller, int level) override {
         return writeAs(caller, [&](Conn& c, int64_t id) {
+            auto r = c.run(kAccountState, {num(id)});
+            if (r.rows() == 0) return Outcome::Refused;
+            if (!levelOpenFor(level, r.integer(0, 0), r.integer(0, 1))) return Outcome::Locked;
             c.run(kSetLevel, {num(id), num(int64_t{1} << level)});
             return Outcome::Ok;
         });

@@ -6,9 +6,28 @@
 #include <cstdint>
 #include <string>
 
+#include "levels/TourRule.h"
 #include "store/Store.h"
 
 namespace gira::server {
+
+// Whether level `level` (0..6) is open for an account with these stored level bits and fans,
+// by the tour's own rule.
+inline bool levelOpenFor(int level, int64_t levelBits, int64_t fans) {
+    if (level < 0 || level >= kLevels) return false;
+    std::array<bool, kLevels> completed{};
+    for (size_t i = 0; i < completed.size(); ++i) completed[i] = (levelBits >> i) & 1;
+    return levelOpen(levelTable()[static_cast<size_t>(level)], completed,
+                     static_cast<double>(fans));
+}
+
+// What the account's state (its level bits, fans and achievements paid) says of a bounded play:
+// Ok, Locked or Held.
+inline Outcome boundedPlay(const Play& p, int64_t levelBits, int64_t fans, int64_t paid) {
+    if (!levelOpenFor(p.level, levelBits, fans)) return Outcome::Locked;
+    if ((static_cast<int64_t>(p.granted) & paid) != 0) return Outcome::Held;
+    return Outcome::Ok;
+}
 
 // A profile from its stored columns in the order score, fans, cash, guitars, levels, logros;
 // the last three are bit sets (bit i: flag i).
@@ -24,6 +43,12 @@ inline Profile profileFromColumns(const std::array<int64_t, 6>& columns) {
     unpack(columns[4], p.levels);
     unpack(columns[5], p.logros);
     return p;
+}
+
+// Whether a play keeps its pace rule (Play) against the account's last accepted claimed end
+// (< 0: none yet).
+inline bool keepsPace(const Play& p, int64_t lastEnd) {
+    return !p.pace || lastEnd < 0 || p.pace->endUs - p.pace->lengthUs >= lastEnd;
 }
 
 // Runs `body` (an account write of `player`, in its own transaction) at most once per request
