@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
         http.redirectHost = options.redirectHost;
         http.redirectPort = options.redirectPort;
         http.webDir = options.webDir;
+        http.trustedProxies = options.trustedProxies;
         http.handleSignals = true;
         PasswordHasher hasher(http.hashThreads);
         ApiConfig api;

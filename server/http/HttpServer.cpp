@@ -8,6 +8,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <list>
@@ -234,6 +235,9 @@ class Connection final : public LiveConnection {
         beast::error_code ec;
         auto remote = tcp().socket().remote_endpoint(ec);
         address_ = ec ? "-" : remote.address().to_string();
+        const auto& proxies = server_->config.trustedProxies;
+        fromProxy_ = !ec && std::find(proxies.begin(), proxies.end(), address_) != proxies.end();
+        client_ = address_;
     }
 
     ~Connection() override {
@@ -248,7 +252,7 @@ class Connection final : public LiveConnection {
             std::lock_guard lock(server_->mutex);
             if (server_->stopping) return;
             auto count = server_->perClient.find(address_);
-            if (count != server_->perClient.end() &&
+            if (!fromProxy_ && count != server_->perClient.end() &&
                 count->second >= server_->config.maxConnectionsPerClient) {
                 refused = true;
             } else if (server_->live.size() >= server_->connectionLimit) {
@@ -480,11 +484,26 @@ class Connection final : public LiveConnection {
         reply(http::status::bad_request, "", kPathOther, HttpOutcome::BadRequest, false);
     }
 
+    // The last X-Forwarded-For entry: the address the balancer saw (the ones before it are the
+    // client's own word). The balancer's when there is none that reads as an address.
+    std::string forwardedClient(const http::request<http::string_body>& req) const {
+        const auto header = req["X-Forwarded-For"];
+        const std::string_view list(header.data(), header.size());
+        std::string_view last =
+            list.substr(list.rfind(',') == std::string_view::npos ? 0 : list.rfind(',') + 1);
+        while (!last.empty() && last.front() == ' ') last.remove_prefix(1);
+        while (!last.empty() && last.back() == ' ') last.remove_suffix(1);
+        beast::error_code ec;
+        auto address = asio::ip::make_address(std::string(last), ec);
+        return ec ? address_ : address.to_string();
+    }
+
     void onRead(beast::error_code ec, size_t) {
         readingBody = false;
         if (ec) return failRead(ec);
         auto& req = parser_->get();
         keepAlive_ = req.keep_alive();
+        client_ = fromProxy_ ? forwardedClient(req) : address_;
         if (redirect_) return replyRedirect(req);
         std::string_view target(req.target().data(), req.target().size());
         target = target.substr(0, target.find('?'));  // a query string is never read
@@ -534,13 +553,13 @@ class Connection final : public LiveConnection {
         }
 
         auto fields = std::make_shared<form::Values>(form::decode(req.body()));
-        if (auto quick = server_->api.quickReply(*route, *fields, address_)) {
+        if (auto quick = server_->api.quickReply(*route, *fields, client_)) {
             return replyApi(*quick, path);
         }
 
         // A quick read costs less than the two thread switches a pool would add.
         if (server_->api.answersAtOnce(*route)) {
-            return replyApi(server_->api.handle(*route, *fields, address_), path);
+            return replyApi(server_->api.handle(*route, *fields, client_), path);
         }
 
         // A reply finished on another thread (a pool's, or the store's once a save is durable)
@@ -553,7 +572,7 @@ class Connection final : public LiveConnection {
         // A score report on a store that queues its writes goes straight into the writer's
         // queue from here.
         if (server_->api.startsAtOnce(*route, *fields)) {
-            return server_->api.start(*route, *fields, address_, answer);
+            return server_->api.start(*route, *fields, client_, answer);
         }
 
         bool hashing = hashesPasswords(*route);
@@ -567,7 +586,7 @@ class Connection final : public LiveConnection {
         // threads.
         auto job = [self = self(), fields, route = *route, hashing, answer = std::move(answer)]() {
             // A score report's reply may come on the store's thread, after this job has ended.
-            self->server_->api.start(route, *fields, self->address_,
+            self->server_->api.start(route, *fields, self->client_,
                                      [self, hashing, answer](ApiReply r) {
                                          if (hashing) self->server_->hashQueued.fetch_sub(1);
                                          answer(std::move(r));
@@ -660,7 +679,7 @@ class Connection final : public LiveConnection {
         if (server_->config.logRequests) {
             std::string label(outcomeLabel(outcome));
             if (!reason.empty()) label.append(":").append(reason);
-            logRequest(address_, pathLabel(path), res.result_int(), label,
+            logRequest(client_, pathLabel(path), res.result_int(), label,
                        std::chrono::duration<double, std::milli>(latency).count());
         }
         started_ = {};
@@ -701,7 +720,9 @@ class Connection final : public LiveConnection {
     bool secured_ = false;  // the TLS handshake is done and no shutdown has begun
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
-    std::string address_;
+    std::string address_;  // the peer's
+    std::string client_;   // whom the request in hand comes from (behind a balancer, not the peer)
+    bool fromProxy_ = false;
     Clock::time_point started_{};
     size_t headerBytes_ = 0;
     bool keepAlive_ = false;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace gira::server {
 
@@ -45,6 +46,11 @@ struct HttpConfig {
     std::string redirectHost;
     uint16_t redirectPort = 0;  // 0: any free port
     std::string webDir;  // non-empty: GET of other paths serves the web game's files from here
+    // Load balancers in front (IP addresses, as the socket reports them): a request that comes
+    // from one is the client's whose address is the last entry of its X-Forwarded-For header,
+    // for the login throttle and the request log, and a balancer's connections are not held to
+    // maxConnectionsPerClient (it carries every player's).
+    std::vector<std::string> trustedProxies;
 };
 
 class HttpServer {
