@@ -9,9 +9,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "levels/LevelInfo.h"
 #include "levels/NoteChart.h"
+#include "rhythm/Judge.h"
 #include "store/NearTaps.h"
 
 namespace gira::server {
@@ -38,6 +40,7 @@ class PlayCheck {
 
   private:
     std::array<NoteChart, kLevelCount> charts_;
+    std::vector<LevelPlan> plans_;  // per level, in level order, over charts_
 };
 
 // How long a level's play lasts, from its stage's creation to its results.
