@@ -36,6 +36,10 @@ class ShellLevelHost final : public LevelHost {
         if (onSettled) onSettled(result);
     }
     void showTour() override { shell_.gotoScreen("tour"); }
+    bool playKept() const override {
+        return shell_.getModo() == PlayerProfile::kAccount &&
+               shell_.server().keepsWritesOf(shell_.getUser());
+    }
     std::optional<TimeUs> stageMoment() const override {
         if (driver == nullptr) return std::nullopt;
         return driver->moment();
