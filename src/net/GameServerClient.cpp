@@ -39,10 +39,12 @@ constexpr TimeUs kLongestBackoff = 300 * kMicrosPerSecond;
 // The bound of `ago`: a week.
 constexpr std::int64_t kMostAgo = 604800;
 
-// A failed exchange that leaves the write to be sent again: no answer at all, a time-out, a
-// server error (5xx), or a session the server no longer knows (401).
+// A failed exchange that leaves the write to be sent again: no answer at all, a time-out (ours
+// or the server's 408), a server error (5xx), the server asking to come back later (429), or a
+// session the server no longer knows (401). Any other status is the server's answer.
 bool keepsTheWrite(const HttpResult& r) {
-    return r.status == 0 || r.status == 401 || r.status >= 500;
+    return r.status == 0 || r.status == 401 || r.status == 408 || r.status == 429 ||
+           r.status >= 500;
 }
 }  // namespace
 

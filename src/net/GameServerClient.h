@@ -19,9 +19,9 @@
 //
 // The outbox: every account write is first kept in the Outbox (in the local record once
 // keepWritesIn() has named it), then sent. An answer from the server (any reply, a refusal
-// included) ends it; a write that gets no answer (no connection, a time-out, a 5xx status) stays
-// and is sent again, in the order the writes were made, each with its own `rid`: after a back-off
-// (5 s, doubling up to 5 min), at the next accepted login of its account, or at the next write.
+// included) ends it; a write that gets no answer (no connection, a time-out, a 5xx, 408 or 429
+// status) stays and is sent again, in the order the writes were made, each with its own `rid`:
+// after a back-off (5 s, doubling up to 5 min), or at the next accepted login of its account.
 // A 401 (the server no longer knows the session) keeps the write for the next login. Kept writes
 // are only sent for the account of this run's last accepted login, so nothing of one account is
 // sent while another plays. While writes of an account wait, its profile load waits behind them,
