@@ -266,7 +266,8 @@ class SqliteStore final : public Store {
     using WriteFn = std::function<Outcome(Conn&)>;
 
   public:
-    SqliteStore(const std::string& path, WalSync::SyncFn syncLog) : writer_(path) {
+    SqliteStore(const std::string& path, WalSync::SyncFn syncLog, int checkpointPages)
+        : writer_(path) {
         execScript(writer_,
                    "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
                    "PRAGMA foreign_keys=ON;");
@@ -281,8 +282,8 @@ class SqliteStore final : public Store {
             walSync_ = std::make_unique<WalSync>(
                 sqlite3_filename_wal(sqlite3_db_filename(writer_.db, "main")), std::move(syncLog));
             execScript(writer_, "PRAGMA synchronous=NORMAL;");
-            checkpointer_ = std::make_unique<Checkpointer>(path, writer_.db, kCheckpointPages,
-                                                           kCheckpointPages, 4 * kCheckpointPages);
+            checkpointer_ = std::make_unique<Checkpointer>(path, writer_.db, checkpointPages,
+                                                           checkpointPages, 4 * checkpointPages);
         }
         unsigned readers = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
         for (unsigned i = 0; i < readers; ++i) {
@@ -517,12 +518,6 @@ class SqliteStore final : public Store {
         WriteDone done;
     };
 
-    // Where a checkpoint starts (4 KiB pages, a log of 64 MiB). Each checkpoint ends with a
-    // pass that holds the writer back for about two syncs of the disk, however long the log:
-    // a longer log makes those pauses rarer (a 8 MiB one held the writer ~15 % of the time
-    // under steady score reports).
-    static constexpr int kCheckpointPages = 16000;
-
     static bool inWal(Conn& c) {
         Query q(c, "PRAGMA journal_mode");
         return q.step() && q.text(0) == "wal";
@@ -742,9 +737,10 @@ class SqliteStore final : public Store {
 
 }  // namespace
 
-std::unique_ptr<Store> openSqliteStore(const std::string& path, WalSync::SyncFn syncLog) {
+std::unique_ptr<Store> openSqliteStore(const std::string& path, WalSync::SyncFn syncLog,
+                                       int checkpointPages) {
     try {
-        return std::make_unique<SqliteStore>(path, std::move(syncLog));
+        return std::make_unique<SqliteStore>(path, std::move(syncLog), checkpointPages);
     } catch (const SqliteError& e) {
         throw std::runtime_error(std::string("sqlite: ") + e.what());
     }

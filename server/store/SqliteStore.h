@@ -11,8 +11,15 @@
 
 namespace gira::server {
 
-// `syncLog` replaces the fdatasync that makes each commit durable (tests make it fail).
-std::unique_ptr<Store> openSqliteStore(const std::string& path, WalSync::SyncFn syncLog = nullptr);
+// Where a checkpoint starts (4 KiB pages, a log of 64 MiB). Each checkpoint ends with a pass that
+// holds the writer back for about two syncs of the disk, however long the log: a longer log makes
+// those pauses rarer (a 8 MiB one held the writer ~15 % of the time under steady score reports).
+constexpr int kCheckpointPages = 16000;
+
+// `syncLog` replaces the fdatasync that makes each commit durable (tests make it fail or watch
+// it); `checkpointPages` is where checkpoints start (tests make them frequent).
+std::unique_ptr<Store> openSqliteStore(const std::string& path, WalSync::SyncFn syncLog = nullptr,
+                                       int checkpointPages = kCheckpointPages);
 
 // Copies the database at `source` into `target` with SQLite's online backup, safe while a
 // server writes to `source`. Throws std::runtime_error on failure.

@@ -105,6 +105,8 @@ int Frontend::runScript(std::string_view script, std::string_view fileName) {
     VirtualClock clock;
     Scheduler scheduler;
     GameShell shell(scheduler, impl_->platform, impl_->settings);
+    shell.playerSettings().setFile(impl_->options.userSettingsFile);
+    shell.playerSettings().afterWrite = impl_->options.settingsWritten;
     Rooms rooms(shell);
     rooms.preloadCharts();
     rooms.setAutoplay(impl_->options.autoplay);
@@ -124,8 +126,13 @@ int Frontend::runScript(std::string_view script, std::string_view fileName) {
     std::unique_ptr<CalibrationRoom> calibration;
     if (impl_->options.calibrate) {
         calibration = std::make_unique<CalibrationRoom>(
-            shell, CalibrationPorts{nullptr, impl_->options.userSettingsFile});
+            shell, CalibrationPorts{nullptr, impl_->options.userSettingsFile, {}});
         hooks.stageJson = [&calibration] { return calibration->stateJson(); };
+    } else {
+        hooks.stageJson = [&rooms] {
+            if (CalibrationRoom* c = rooms.calibration()) return c->stateJson();
+            return rooms.stageJson();
+        };
     }
     auto ensureDisplay = [&](std::string& error) {
         if (!display) {
@@ -183,7 +190,8 @@ class WindowRun final : public Frontend::Window {
                  }),
           shell_(scheduler_, platform, settings),
           rooms_(shell_) {
-        songClock_.setHeardDelay(millis(settings.millis("audio.offsetMs")));
+        shell_.playerSettings().setFile(options_.userSettingsFile);
+        shell_.playerSettings().afterWrite = options_.settingsWritten;
         rooms_.preloadCharts();
         rooms_.setAutoplay(options_.autoplay);
 
@@ -193,6 +201,13 @@ class WindowRun final : public Frontend::Window {
         if (!audio_->problem().empty()) platform_.log.line(audio_->problem());
         sounds_ = std::make_unique<StageSounds>(*audio_);
         rooms_.setStageEvents(sounds_.get());
+        rooms_.setAudio(audio_.get());
+        // The menus' theme starts again on the settings screen after the calibration's clicks.
+        rooms_.onCalibrationLeft = [this] { menuThemePlaying_ = false; };
+        applyVolumes();
+        shell_.playerSettings().onChange = [this](const std::vector<std::string>&) {
+            applyVolumes();
+        };
         for (int e = 0; e < kSoundEffectCount; ++e) {
             const auto effect = static_cast<SoundEffect>(e);
             shell_.preloader().add("sound effect", 40000, [this, effect] {
@@ -210,6 +225,8 @@ class WindowRun final : public Frontend::Window {
                 const std::string key(level->key);
                 audio_->prepareSong(key, composeSong(*level, rooms_.chart(*level)).score);
                 audio_->playSong(key);
+                // The player's audio offset as it stands now (the settings screen may change it).
+                songClock_.setHeardDelay(millis(shell_.settings().millis("audio.offsetMs")));
                 songClock_.start(shell_.levelStartTime() - offset_);
                 inLevel_ = true;
                 menuThemePlaying_ = false;
@@ -234,7 +251,7 @@ class WindowRun final : public Frontend::Window {
         };
         if (options_.calibrate) {
             calibration_ = std::make_unique<CalibrationRoom>(
-                shell_, CalibrationPorts{audio_.get(), options_.userSettingsFile});
+                shell_, CalibrationPorts{audio_.get(), options_.userSettingsFile, {}});
             calibration_->open();
         } else {
             shell_.start();
@@ -296,9 +313,10 @@ class WindowRun final : public Frontend::Window {
                 continue;
             }
             const TimeUs at = std::visit([&](const auto& e) { return gameTime(e.time); }, event);
-            if (calibration_ && std::holds_alternative<LaneKeyEvent>(event)) {
+            CalibrationRoom* calibration = calibration_ ? calibration_.get() : rooms_.calibration();
+            if (calibration != nullptr && std::holds_alternative<LaneKeyEvent>(event)) {
                 scheduler_.runUntil(at);
-                calibration_->tap();  // a key taps as a finger does
+                calibration->tap();  // a key taps as a finger does
                 continue;
             }
             dispatchInput(scheduler_, shell_, rooms_, event, at);
@@ -338,13 +356,24 @@ class WindowRun final : public Frontend::Window {
     }
 
   private:
+    // The player's loudness: percent on a square curve, so each step sounds about as large.
+    void applyVolumes() {
+        const auto gain = [this](const char* key) {
+            const float p = static_cast<float>(shell_.settings().millis(key)) / 100.0f;
+            return p * p;
+        };
+        audio_->setVolumes(gain("audio.musicVolume"), gain("audio.effectsVolume"));
+    }
+
     ScriptHooks scriptHooks() {
         ScriptHooks hooks;
         hooks.pollNet = [this] { platform_.http.poll(); };
         hooks.netInFlight = [this] { return platform_.http.inFlight(); };
         hooks.autoplay = [this](bool on) { rooms_.setAutoplay(on); };
         hooks.stageJson = [this] {
-            return calibration_ ? calibration_->stateJson() : rooms_.stageJson();
+            if (calibration_) return calibration_->stateJson();
+            if (CalibrationRoom* c = rooms_.calibration()) return c->stateJson();
+            return rooms_.stageJson();
         };
         hooks.saveReplay = [this](const std::string& path, std::string& error) {
             return saveReplayFile(rooms_, path, error);

@@ -37,7 +37,11 @@ struct FrontendOptions {
     std::function<void(bool)> showKeyboard;
     // The latency calibration instead of the game; it saves into `userSettingsFile`.
     bool calibrate = false;
+    // Where the player's changes to the settings are written (the settings screen, the
+    // calibration); empty: they last for the run only.
     std::string userSettingsFile;
+    // Told after the player's settings file was written (a browser keeps its storage in step).
+    std::function<void()> settingsWritten;
 };
 
 class Frontend {

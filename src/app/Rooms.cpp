@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "account/Account.h"
+#include "calibrate/CalibrationRoom.h"
+#include "calibrate/SettingsScreen.h"
 #include "extras/Ranking.h"
 #include "levels/ChartFile.h"
 #include "rhythm/Lanes.h"
@@ -35,6 +37,18 @@ Rooms::Rooms(GameShell& shell) : shell_(shell), host_(shell) {
     installAccount(shell);
     installRanking(shell);
     quiz_ = installQuiz(shell);
+    // One calibration for the run: each visit starts it afresh (its beats of an earlier visit
+    // do nothing).
+    installSettings(shell, [this] {
+        if (!calibration_) {
+            calibration_ = std::make_unique<CalibrationRoom>(
+                shell_, CalibrationPorts{audio_, "", [this] {
+                                             if (onCalibrationLeft) onCalibrationLeft();
+                                             shell_.gotoScreen("ajustes");
+                                         }});
+        }
+        calibration_->open();
+    });
     for (const LevelInfo& level : levelTable()) {
         shell.addScreen({.frame = kMenuScreenCount + level.number,
                          .id = std::string(level.key),
@@ -96,6 +110,11 @@ bool Rooms::watch(const Replay& replay, std::string& error) {
 }
 
 Rooms::~Rooms() = default;
+
+CalibrationRoom* Rooms::calibration() const {
+    if (!calibration_ || !shell_.screenId().starts_with("calibrate.")) return nullptr;
+    return calibration_.get();
+}
 
 const NoteChart& Rooms::chart(const LevelInfo& level) {
     auto& slot = charts_[static_cast<std::size_t>(level.number - 1)];

@@ -197,6 +197,14 @@ int main(int argc, char** argv) {
             }
             continue;
         }
+        // The calibration is what helps a player whose own file has a mistake: it starts with
+        // the file's good lines (the bad ones named), and saving keeps the rest as it stands.
+        if (options->calibrate && file == settingFiles[1]) {
+            for (const std::string& bad : settings.applyLenient(file.string(), *text)) {
+                std::cerr << "gira: settings line passed by: " << bad << "\n";
+            }
+            continue;
+        }
         if (auto bad = settings.apply(file.string(), *text)) {
             std::cerr << "gira: bad settings: " << *bad << "\n";
             return 2;

@@ -17,7 +17,8 @@
 //     (the offer's buttons; their captions lie above them), "gate.locked", "gate.open",
 //     "gate.done" (a tour stop, caption = level number).
 //     <icon>: fans cash score star guitar shop pick back close info lock play tour quiz amp clubs
-//     trophy ranking apps web bands credits clock check facebook twitter bio flag.es flag.en.
+//     trophy ranking apps web bands credits clock check settings facebook twitter bio flag.es
+//     flag.en.
 //   Panels: "panel.board" (a dark lit board), "panel.card" (a lighter inset card),
 //     "panel.info" (a board with `caption` as multi-line body text, scrolled to the top; only
 //     as tall as its shown "text.page" children need),

@@ -42,6 +42,12 @@ class Audio {
     virtual void playEffect(SoundEffect effect) = 0;
     // Stops the song and every sounding effect.
     virtual void stopAll() = 0;
+    // The player's loudness of the music and of the effects, each 0..1 of the mix as made (1, the
+    // default: as made). Audio that cannot sound ignores it.
+    virtual void setVolumes(float music, float effects) {
+        (void)music;
+        (void)effects;
+    }
 };
 
 }  // namespace gira

@@ -245,6 +245,8 @@ void LevelStage::startJudgement() {
         lanes_[i].button->onTap.bind(std::string(laneNames(lane).handler),
                                      [this, lane] { tapLane(lane); });
     }
+    startTick_ = ticks_;
+    settledTick_ = ticks_ - 1;
     onDisplayTick.bind("fControl", [this] { fControl(); });
 }
 
@@ -255,42 +257,89 @@ void LevelStage::launch(Lane lane, int frame) {
     if (events_ != nullptr) events_->onLaunch(lane, frame);
 }
 
+void LevelStage::setHold(TimeUs hold) {
+    hold_ = std::max<TimeUs>(hold, 0);
+    // K ticks from any tick span at least the hold (tick lengths differ by a microsecond).
+    holdTicks_ =
+        hold_ == 0 ? 0 : (hold_ * kTicksPerSecond + kMicrosPerSecond - 1) / kMicrosPerSecond + 1;
+}
+
 void LevelStage::tapLane(Lane lane) {
     // Nothing is bound before frame 99; after the results the play is over.
     if (!hasLane(lane) || !values_.started || results_ || (watching_ && !tapMoment_)) return;
     NoteClip& n = note(lane);
-    JudgementValues& v = values_;
+    const int i = laneIndex(lane);
     // Judged where the note is drawn at the tap's moment: between ticks it glides towards the
     // next frame's position (at a tick this is its box). An arrival outside the current tick
-    // (a host's clock a little off) counts as the nearest moment inside it, and is recorded so.
+    // (a host's clock a little off) counts as the nearest moment inside it, and is recorded so;
+    // with a hold, an arrival up to the hold before the tick counts as it is.
     const TimeUs tickStart = tickTime(ticks_);
     const TimeUs span = tickTime(ticks_ + 1) - tickStart;
     const TimeUs arrival =
         std::clamp(tapMoment_ ? *tapMoment_ + inputDelay_ : host_.stageMoment().value_or(tickStart),
-                   tickStart, tickStart + span - 1);
+                   tickStart - hold_, tickStart + span - 1);
+    const std::int64_t tick = std::min(ticksStartedBy(arrival) - 1, ticks_);
+    if (tick < startTick_) return;  // made before the judgement started
     const TimeUs at = arrival - inputDelay_;
-    judgedTaps_.push_back({at, lane});
-    if (const auto run = onTargetAt(laneIndex(lane), at)) {
-        hitRun_[laneIndex(lane)] = *run;
-        v.porcentaje += 0.01;
-        v.puntuacion += v.acierto;
-        good_->restart();
-        v.combo += 1;
-        v.comboNeg = 0;
-        n.hitFlag = 1;
-        ++tally_[laneIndex(lane)].hits;
+    JudgedTap judged{tick, {at, lane}, onTargetAt(i, at), 0};
+    if (judged.run) {
         // The error counts from the moment the run hit was centred on its target.
-        const TimeUs centred =
-            *run >= 0 ? tickTime(*run + kTicksLaunchToTarget) : tickTime(n.centredTick(ticks_));
-        hitErrors_[laneIndex(lane)].push_back(at - centred);
+        const TimeUs centred = *judged.run >= 0 ? tickTime(*judged.run + kTicksLaunchToTarget)
+                                                : tickTime(n.centredTick(ticks_));
+        judged.error = at - centred;
+        judgedHitRun_[i] = *judged.run;
+    }
+    if (holdTicks_ == 0) {
+        settleTap(judged);
+    } else {
+        // Kept in the order of their moments (the order a replay delivers them in); settled K
+        // ticks on.
+        const auto later =
+            std::upper_bound(unsettled_.begin(), unsettled_.end(), at,
+                             [](TimeUs t, const JudgedTap& u) { return t < u.tap.at; });
+        unsettled_.insert(later, judged);
+    }
+    // What the player sees and hears comes at once.
+    if (judged.run) {
+        good_->restart();
+        n.hitFlag = 1;
         flashLane(lane, "hit", target(lane).box);
         if (events_ != nullptr) events_->onHit(lane);
         return;
     }
-    penalise(laneNames(lane).wrongTapCountsAsFallo);
-    ++tally_[laneIndex(lane)].wrongTaps;
+    bad_->restart();
     flashLane(lane, "wrong", button(lane).box);
     if (events_ != nullptr) events_->onWrongTap(lane);
+}
+
+void LevelStage::settleTap(const JudgedTap& t) {
+    JudgementValues& v = values_;
+    const int i = laneIndex(t.tap.lane);
+    judgedTaps_.push_back(t.tap);
+    if (t.run) {
+        decidedRuns_[i].insert(*t.run);
+        v.porcentaje += 0.01;
+        v.puntuacion += v.acierto;
+        v.combo += 1;
+        v.comboNeg = 0;
+        ++tally_[i].hits;
+        hitErrors_[i].push_back(t.error);
+        return;
+    }
+    penalise(laneNames(t.tap.lane).wrongTapCountsAsFallo);
+    ++tally_[i].wrongTaps;
+}
+
+void LevelStage::settleTo(std::int64_t tick) {
+    while (settledTick_ < tick) {
+        ++settledTick_;
+        // Tick j's figures: the taps that arrived before it, then its own checks.
+        std::size_t k = 0;
+        while (k < unsettled_.size() && unsettled_[k].tick < settledTick_)
+            settleTap(unsettled_[k++]);
+        unsettled_.erase(unsettled_.begin(), unsettled_.begin() + static_cast<std::ptrdiff_t>(k));
+        judgeTick(settledTick_);
+    }
 }
 
 void LevelStage::penalise(bool countsAsFallo) {
@@ -299,12 +348,20 @@ void LevelStage::penalise(bool countsAsFallo) {
     barraEstrellas_->redraw(v.porcentaje);
     if (countsAsFallo) v.cuentaFallos += 1;
     if (v.puntuacion > 0) v.puntuacion -= v.fallo;
-    bad_->restart();
     v.combo = 0;
     v.comboNeg += 1;
 }
 
 void LevelStage::fControl() {
+    if (holdTicks_ == 0) {
+        judgeTick(ticks_);
+        return;
+    }
+    for (int i = 0; i < level_.lanes; ++i) watchFailBar(i);
+    settleTo(ticks_ - holdTicks_);
+}
+
+void LevelStage::judgeTick(std::int64_t tick) {
     JudgementValues& v = values_;
     score_->text = std::to_string(v.puntuacion);
     barraEstrellas_->redraw(v.porcentaje);
@@ -326,8 +383,13 @@ void LevelStage::fControl() {
         if (events_ != nullptr) events_->onComboPenalty();
     }
     for (int i = 0; i < level_.lanes; ++i) {
+        if (holdTicks_ != 0) {
+            decideMisses(i, tickTime(tick));
+            continue;
+        }
         if (inputDelay_ != 0) {
-            delayedMisses(i);
+            watchFailBar(i);
+            decideMisses(i, tickTime(tick));
             continue;
         }
         const NoteClip& n = *lanes_[i].note;
@@ -337,28 +399,34 @@ void LevelStage::fControl() {
 }
 
 void LevelStage::miss(int i) {
-    lanes_[i].note->hitFlag = 1;
+    // With a hold the miss is settled late, when the lane's note may already be on a new run.
+    if (holdTicks_ == 0) lanes_[i].note->hitFlag = 1;
     penalise(true);
+    bad_->restart();
     ++tally_[i].misses;
     const Box& lb = lanes_[i].target->box;
     flashLane(laneAt(i), "miss", {lb.x, barraFallo_->box.y - 30, lb.w, barraFallo_->box.h + 60});
     if (events_ != nullptr) events_->onMiss(laneAt(i));
 }
 
-void LevelStage::delayedMisses(int i) {
+void LevelStage::watchFailBar(int i) {
     const NoteClip& n = *lanes_[i].note;
     auto& due = dueMisses_[i];
     if (overlaps(n.box, barraFallo_->box) && !launchTicks_[i].empty()) {
         const std::int64_t run = launchTicks_[i].back();
-        if (hitRun_[i] != run && (due.empty() || due.back().run != run)) {
+        if (!runHit(i, run) && (due.empty() || due.back().run != run)) {
             due.push_back({run, tickTime(ticks_) + inputDelay_});
         }
     }
-    while (!due.empty() && due.front().due <= tickTime(ticks_)) {
+}
+
+void LevelStage::decideMisses(int i, TimeUs when) {
+    auto& due = dueMisses_[i];
+    while (!due.empty() && due.front().due <= when) {
         const DueMiss d = due.front();
         due.erase(due.begin());
-        if (hitRun_[i] != d.run) {
-            hitRun_[i] = d.run;  // judged once
+        if (!runHit(i, d.run)) {
+            decidedRuns_[i].insert(d.run);  // judged once
             miss(i);
         }
     }
@@ -408,7 +476,7 @@ void LevelStage::autoplayTaps() {
         // it on its target when it is relaunched before it is centred.
         const TimeUs seen = tickTime(ticks_) - inputDelay_;
         const auto run = onTargetAt(i, seen);
-        if (!run || hitRun_[i] == *run) continue;
+        if (!run || judgedHitRun_[i] == *run) continue;
         TimeUs at = seen;
         if (*run >= 0 && !relaunchedBeforeCentred(i, *run)) {
             const TimeUs centred = tickTime(*run + kTicksLaunchToTarget);
@@ -436,6 +504,7 @@ StageSnapshot LevelStage::snapshot() const {
 }
 
 void LevelStage::onResults() {
+    if (holdTicks_ != 0) settleTo(ticks_);  // everything up to this tick counts, as with no hold
     const PlayOutcome play{static_cast<int>(values_.puntuacion), values_.porcentaje,
                            values_.cuentaFallos};
     results_ = runResults(level_, play, host_);

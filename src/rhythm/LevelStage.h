@@ -26,6 +26,17 @@
 // notes move one frame a tick. Everything else (scores, combos) is as at the arrival. A note that
 // reaches the fail bar unhit is missed the delay later, unless a tap made before then arrives
 // and hits that run of it; hits and misses are then kept per run (launch) of a lane's note.
+//
+// The hold (see setHold) is for taps that reach the stage later than their own moment says, by
+// an amount that varies (a busy page delivers a touch when it can): a tap is judged at its moment
+// even when that lies up to the hold before the current tick, and everything a tap or a miss does
+// to the figures is settled the hold (in whole ticks, K) late, tick by tick in the order a stage
+// with no hold would have done it: the figures of tick j (its combo checks and misses, then the
+// taps that arrived during it) are settled on tick j + K + 1 (the checks on j + K). So a play
+// whose taps all arrive within the hold pays what the same taps arriving on time pay, and its
+// replay (which knows no hold) agrees. What a tap shows and sounds (its flash, the feedback, the
+// hit or wrong-tap event) comes at once; the score, the star bar and the misses come the hold
+// late. A tap arriving after the results frame is not judged, whatever its moment.
 #pragma once
 
 #include <array>
@@ -33,6 +44,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "engine/Control.h"
@@ -76,6 +88,11 @@ class LevelStage final : public Clip {
     // Set before the judgement starts, not changed during a play (its replay keeps one delay).
     void setInputDelay(TimeUs delay) { inputDelay_ = delay; }
     TimeUs inputDelay() const { return inputDelay_; }
+    // The hold (>= 0): how late after its moment a tap may reach the stage and still be judged at
+    // that moment; misses are decided the hold later (on top of the input delay), taps are not
+    // shifted. Set before the judgement starts, like the delay; a replay needs none.
+    void setHold(TimeUs hold);
+    TimeUs hold() const { return hold_; }
     // The taps judged so far, in the order judged; taps after the results are not judged.
     const std::vector<TimedTap>& judgedTaps() const { return judgedTaps_; }
     // A watched replay: only taps with a moment set (the replay's) are judged; a finger on the
@@ -159,8 +176,23 @@ class LevelStage final : public Clip {
     std::optional<std::int64_t> onTargetAt(int i, TimeUs moment) const;
     // fControl's miss of lane i's note at the fail bar.
     void miss(int i);
-    // With an input delay: notes at the fail bar are missed the delay later.
-    void delayedMisses(int i);
+    // With an input delay or a hold: a note seen at the fail bar unhit is due to be missed the
+    // delay later; the misses due by `when` are decided.
+    void watchFailBar(int i);
+    void decideMisses(int i, TimeUs when);
+    // What fControl does for the figures of tick `tick`: combo checks, the score shown, misses.
+    void judgeTick(std::int64_t tick);
+    // A judged tap, with what it does to the figures (run: the run it hit; nothing: a wrong tap).
+    struct JudgedTap {
+        std::int64_t tick;  // the tick it arrived in, as a stage with no hold would have it
+        TimedTap tap;
+        std::optional<std::int64_t> run;
+        TimeUs error;
+    };
+    void settleTap(const JudgedTap& t);
+    // With a hold: settles every tick's figures up to and including `tick` (see above).
+    void settleTo(std::int64_t tick);
+    bool runHit(int i, std::int64_t run) const { return decidedRuns_[i].count(run) != 0; }
     void showPlayfield(bool shown);
     // The results' line that the play is kept on this device, while the host says so.
     void showKept();
@@ -182,14 +214,21 @@ class LevelStage final : public Clip {
     std::multimap<int, Lane> launchesByFrame_;
     std::array<std::vector<std::int64_t>, kLaneCount> launchTicks_;  // per lane, in order
     TimeUs inputDelay_ = 0;
-    // With an input delay: per lane, the run last hit, and the runs at the fail bar unhit with the
-    // moment their miss is due.
+    TimeUs hold_ = 0;
+    std::int64_t holdTicks_ = 0;  // K: whole ticks spanning at least the hold
+    // With an input delay or a hold: per lane, the runs decided (hit, or missed), and the runs at
+    // the fail bar unhit with the moment their miss is due; the run last judged a hit (at once).
     struct DueMiss {
         std::int64_t run;
         TimeUs due;
     };
-    std::array<std::int64_t, kLaneCount> hitRun_{-1, -1, -1, -1, -1};
+    std::array<std::set<std::int64_t>, kLaneCount> decidedRuns_;
     std::array<std::vector<DueMiss>, kLaneCount> dueMisses_;
+    std::array<std::int64_t, kLaneCount> judgedHitRun_{-1, -1, -1, -1, -1};
+    // With a hold: the taps judged but not yet settled, by moment; the ticks settled so far.
+    std::vector<JudgedTap> unsettled_;
+    std::int64_t settledTick_ = 0;
+    std::int64_t startTick_ = 0;
     std::array<LanePieces, kLaneCount> lanes_{};
     std::vector<FeedbackClip*> feedback_;
     std::vector<Control*> playfield_;

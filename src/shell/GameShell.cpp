@@ -13,7 +13,7 @@ namespace gira {
 GameShell::GameShell(Scheduler& scheduler, ShellPlatform platform, const Settings& settings)
     : scheduler_(scheduler),
       platform_(platform),
-      settings_(settings),
+      player_(settings),
       store_(platform.record),
       profile_(store_, &platform.log),
       server_(

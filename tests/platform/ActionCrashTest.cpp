@@ -9,80 +9,24 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "levels/LevelInfo.h"
-#include "platform/ValueJson.h"
 #include "platform/headless/MemoryDebugLog.h"
 #include "platform/sqlite/SqliteRecord.h"
+#include "support/GuestCareer.h"
 #include "support/KillBeforeWrite.h"
 #include "support/RecordFiles.h"
-#include "support/ShellFixture.h"
 
 namespace gira {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::freshRecordDir;
+using testing::guestCareer;
+using testing::kCareerSteps;
 using testing::killBeforeWrite;
-using testing::ShellFixture;
-
-// --- The career ---------------------------------------------------------------------------------
-
-// Every key of the record, as stored.
-std::string recordState(const KeyValueRecord& record) {
-    std::string state;
-    for (const char* key :
-         {"score", "fans", "cash", "items", "levels", "logros", "username", "guest"}) {
-        const auto v = record.get(key);
-        state += std::string(key) + "=" + (v ? toJson(*v) : std::string("-")) + " ";
-    }
-    return state;
-}
-
-std::string playLevel(const char* key) {
-    return std::string("tap mLvl") + (key + 3) + ".bJugar\nticks 7\ntap mMano.bVolar\nticks " +
-           std::to_string(levelByKey(key)->resultsFrame - 1) + "\ntap bVolver";
-}
-
-// Two runs on one device: a guest's first launch, four levels, a guitar and a quiz; then an
-// account's login. Each step holds one player action, and steps reports each one done.
-void career(KeyValueRecord& record, const std::function<void(int)>& stepDone) {
-    auto run = std::make_unique<ShellFixture>(&record);
-    const auto script = [&](const std::string& lines) {
-        ASSERT_EQ(run->run(lines), 0) << lines << "\n" << run->err.str();
-    };
-    int step = 0;
-    const auto done = [&] { stepDone(++step); };
-    run->startToMenu1("EN");  // the seeding
-    done();
-    script("tap bSinRegEN\ntype tUser Ana\ntap bPlayAsGuest");
-    done();
-    script("tap bTour\nautoplay on");
-    for (const char* level : {"lvl1_1", "lvl1_2", "lvl2_1", "lvl2_2"}) {
-        script(playLevel(level));
-        done();
-    }
-    script("autoplay off\ngoto item2\ntap mCompra.bBuy");
-    done();
-    std::ifstream questions(std::string(GIRA_SOURCE_ASSETS) + "/QuizENG.txt", std::ios::binary);
-    run->assets.overrides["QuizENG.txt"].assign(std::istreambuf_iterator<char>(questions), {});
-    std::string quiz = "goto menuQuiz\ntap bQuiz\nwait 1000";
-    for (int q = 0; q < 20; ++q) quiz += "\ntap bBut1.bOK\nwait 3000";  // every answer right
-    script(quiz);
-    done();
-    run = std::make_unique<ShellFixture>(&record);
-    run->startToMenu1("EN");
-    script("tap bConRegEN\ntype tUser ana\ntype tPass pw\ntap bPlay");
-    run->scriptedHttp.answer(0, "resultado=OK");
-    script("net");
-    done();
-}
+using testing::recordState;
 
 TEST(PlayerActions, AKilledCareerAlwaysReopensAfterAWholeNumberOfActions) {
     const fs::path dir = freshRecordDir("crash");
@@ -92,9 +36,9 @@ TEST(PlayerActions, AKilledCareerAlwaysReopensAfterAWholeNumberOfActions) {
     {
         SqliteRecord record((dir / "reference.db").string(), log);
         states.push_back(recordState(record));
-        career(record, [&](int) { states.push_back(recordState(record)); });
+        guestCareer(record, [&](int) { states.push_back(recordState(record)); });
         const auto& s = states;
-        ASSERT_EQ(s.size(), 10u);
+        ASSERT_EQ(s.size(), static_cast<std::size_t>(kCareerSteps) + 1);
         // The career does what it says: each step changes the record.
         for (std::size_t i = 1; i < s.size(); ++i) EXPECT_NE(s[i], s[i - 1]) << "step " << i;
         EXPECT_NE(s[3].find("logros=[1,1,1,"), std::string::npos) << s[3];
@@ -118,7 +62,7 @@ TEST(PlayerActions, AKilledCareerAlwaysReopensAfterAWholeNumberOfActions) {
             killBeforeWrite(n);
             MemoryDebugLog childLog;
             SqliteRecord record(path, childLog);
-            career(record, [&](int step) {
+            guestCareer(record, [&](int step) {
                 const char b = static_cast<char>(step);
                 if (::write(pipeFds[1], &b, 1) != 1) ::_exit(3);
             });

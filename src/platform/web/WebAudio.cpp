@@ -191,6 +191,14 @@ void WebAudio::stopAll() {
     SDL_UnlockAudioDevice(device_);
 }
 
+void WebAudio::setVolumes(float music, float effects) {
+    if (!available()) return;
+    SDL_LockAudioDevice(device_);
+    musicVolume_ = std::clamp(music, 0.0f, 1.0f);
+    effects_.setVolume(std::clamp(effects, 0.0f, 1.0f));
+    SDL_UnlockAudioDevice(device_);
+}
+
 void WebAudio::callback(void* self, Uint8* stream, int length) {
     static_cast<WebAudio*>(self)->mix(
         reinterpret_cast<std::int16_t*>(stream),
@@ -227,6 +235,9 @@ void WebAudio::mix(std::int16_t* out, int frames) {
         }
         songFrame_ += advance;
         clock_.onCallback(now, before, advance);
+    }
+    if (musicVolume_ < 1.0f) {
+        for (float& sample : scratch_) sample *= musicVolume_;
     }
     effects_.mixInto(scratch_.data(), static_cast<std::size_t>(frames));
     toDeviceSamples(scratch_.data(), out, samples);
