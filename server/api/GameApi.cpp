@@ -7,12 +7,12 @@
 #include <exception>
 #include <future>
 
-#include "api/FieldRules.h"
 #include "auth/Tokens.h"
 #include "levels/LevelInfo.h"
 #include "levels/Rewards.h"
-#include "net/EmailPattern.h"
-#include "net/ServerPaths.h"
+#include "protocol/EmailPattern.h"
+#include "protocol/FieldRules.h"
+#include "protocol/ServerPaths.h"
 #include "store/FoldCase.h"
 
 namespace gira::server {

@@ -16,7 +16,7 @@
 #include "api/PlayCheck.h"
 #include "auth/LoginThrottle.h"
 #include "auth/Passwords.h"
-#include "net/FormCodec.h"
+#include "protocol/FormCodec.h"
 #include "store/Store.h"
 
 namespace gira::server {

@@ -198,7 +198,7 @@ class WindowRun final : public Frontend::Window {
         // Music and sounds. Without a soundfont or a device the game plays silently.
         audio_ = options_.makeAudio ? options_.makeAudio(settings) : nullptr;
         if (!audio_) audio_ = std::make_unique<HeadlessAudio>();
-        if (!audio_->problem().empty()) platform_.log.line(audio_->problem());
+        if (!audio_->problem().empty()) platform_.log.notice(audio_->problem());
         sounds_ = std::make_unique<StageSounds>(*audio_);
         rooms_.setStageEvents(sounds_.get());
         rooms_.setAudio(audio_.get());

@@ -120,7 +120,7 @@ const NoteChart& Rooms::chart(const LevelInfo& level) {
     auto& slot = charts_[static_cast<std::size_t>(level.number - 1)];
     if (!slot) {
         auto loaded = loadChart(shell_.assets(), level);
-        if (!loaded.ok()) shell_.log().line("chart refused: " + loaded.error);
+        if (!loaded.ok()) shell_.log().notice("chart refused: " + loaded.error);
         slot = std::move(loaded.chart);
     }
     return *slot;

@@ -212,9 +212,10 @@ int main(int argc, char** argv) {
     }
 
     StderrLog stderrLog;
-    SdlDebugLog sdlLog;
+    // The window's terminal shows what a player needs; a headless run, a developer's tool, all.
+    SdlDebugLog sdlLog(settings.get("log.level") == "debug");
     DebugLog& log = options->headless ? static_cast<DebugLog&>(stderrLog) : sdlLog;
-    log.line("run-time files from " + assetsDir.string());
+    log.notice("run-time files from " + assetsDir.string());
     LoggingBrowser loggingBrowser(log);
     SdlBrowser sdlBrowser(&log);
     Browser& browser = options->headless ? static_cast<Browser&>(loggingBrowser) : sdlBrowser;

@@ -379,8 +379,8 @@ void CalibrationRoom::save() {
     } else {
         message_ = calibrationText(T::Saved, idioma_, {shownPath(path), plain});
     }
-    shell_.log().line(saved_ ? "calibration saved in " + (path.empty() ? "memory" : path)
-                             : "calibration not saved: " + *problem);
+    shell_.log().notice(saved_ ? "calibration saved in " + (path.empty() ? "memory" : path)
+                               : "calibration not saved: " + *problem);
     show(Step::Saved);
 }
 

@@ -36,8 +36,6 @@ namespace {
 constexpr int kGuestMode = 1;
 constexpr TimeUs kFirstBackoff = 5 * kMicrosPerSecond;
 constexpr TimeUs kLongestBackoff = 300 * kMicrosPerSecond;
-// The bound of `ago`: a week.
-constexpr std::int64_t kMostAgo = 604800;
 
 // A failed exchange that leaves the write to be sent again: no answer at all, a time-out (ours
 // or the server's 408), a server error (5xx), the server asking to come back later (429), or a
@@ -243,8 +241,8 @@ void GameServerClient::sendEntry(OutboxEntry& entry, bool live) {
     form::Fields fields = entry.fields;
     if (entry.path == serverpath::kSaveScore && !live) {
         const std::int64_t ago =
-            std::clamp<std::int64_t>(shared_->outbox->now() - entry.madeAt, 0, kMostAgo);
-        fields.emplace_back("ago", std::to_string(ago));
+            std::clamp<std::int64_t>(shared_->outbox->now() - entry.madeAt, 0, kMaxAgoSeconds);
+        fields.emplace_back(serverfield::kAgo, std::to_string(ago));
     }
     addSession(fields, entry.user);
     if (again && shared_->log != nullptr) {

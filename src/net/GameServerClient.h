@@ -34,13 +34,13 @@
 #include <string>
 #include <string_view>
 
-#include "net/FormCodec.h"
 #include "net/Outbox.h"
 #include "net/RequestId.h"
-#include "net/ServerPaths.h"
 #include "platform/DebugLog.h"
 #include "platform/HttpClient.h"
 #include "platform/KeyValueRecord.h"
+#include "protocol/FormCodec.h"
+#include "protocol/ServerPaths.h"
 
 namespace gira {
 

@@ -14,9 +14,9 @@
 #include <functional>
 #include <string>
 
-#include "net/FormCodec.h"
 #include "platform/DebugLog.h"
 #include "platform/KeyValueRecord.h"
+#include "protocol/FormCodec.h"
 
 namespace gira {
 

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <utility>
 
-#include "net/FormCodec.h"
 #include "net/ServerHooks.h"
 #include "platform/DebugLog.h"
+#include "protocol/FormCodec.h"
 
 namespace gira {
 

@@ -88,7 +88,7 @@ void GameShell::showRoomScreen(std::string id, std::unique_ptr<Clip> root) {
 
 void GameShell::gotoScreen(std::string_view screenId) {
     if (screens_.frameOf(screenId) == 0) {
-        platform_.log.line("no screen \"" + std::string(screenId) + "\"");
+        platform_.log.notice("no screen \"" + std::string(screenId) + "\"");
         return;
     }
     main_.gotoAndStop(screenId);

@@ -10,7 +10,7 @@
 namespace gira {
 
 namespace {
-enum class Kind { Url, UrlBase, Text, Bool, Path, Millis, Renderer, Language, Fit };
+enum class Kind { Url, UrlBase, Text, Bool, Path, Millis, Renderer, Language, Fit, LogLevel };
 
 struct Key {
     std::string name;
@@ -60,6 +60,8 @@ const std::vector<Key>& keys() {
             {"audio.effectsVolume", Kind::Millis, "100", 0, 100},
             // How the 480x800 stage fills the window: stretched to it, or at its own shape.
             {"display.fit", Kind::Fit, "stretch"},
+            // What the window's log writes: what a player needs, or every developer's line too.
+            {"log.level", Kind::LogLevel, "info"},
         };
         // Each level's band: its social pages, as its record gives them.
         for (const LevelInfo& level : levelTable()) {
@@ -114,6 +116,8 @@ std::string problem(const Key& key, std::string_view v) {
             return (v.empty() || v == "ES" || v == "EN") ? "" : "expects ES, EN or nothing";
         case Kind::Fit:
             return (v == "stretch" || v == "keep") ? "" : "expects stretch or keep";
+        case Kind::LogLevel:
+            return (v == "info" || v == "debug") ? "" : "expects info or debug";
         case Kind::Millis: {
             int n = 0;
             const char* end = v.data() + v.size();

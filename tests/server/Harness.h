@@ -13,7 +13,7 @@
 #include "api/GameApi.h"
 #include "auth/Passwords.h"
 #include "http/HttpServer.h"
-#include "net/FormCodec.h"
+#include "protocol/FormCodec.h"
 #include "store/Store.h"
 
 namespace gira {

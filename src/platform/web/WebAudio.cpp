@@ -124,7 +124,7 @@ void WebAudio::songArrived(const std::string& name, const std::string& bytes,
     std::string problem = error;
     std::vector<std::int16_t> pcm;
     if (problem.empty()) pcm = decodeOggStereo(bytes, problem);
-    if (!problem.empty()) log_.line("audio: song " + name + " plays silently: " + problem);
+    if (!problem.empty()) log_.notice("audio: song " + name + " plays silently: " + problem);
     SDL_LockAudioDevice(device_);
     it->second->pcm = std::move(pcm);
     it->second->ready = true;
@@ -169,7 +169,7 @@ void WebAudio::prepareEffect(SoundEffect effect, const MusicScore&) {
     std::string problem = "missing";
     std::vector<std::int16_t> pcm;
     if (auto bytes = files_.read(file)) pcm = decodeOggStereo(*bytes, problem);
-    if (pcm.empty()) log_.line("audio: effect " + file + " is silent: " + problem);
+    if (pcm.empty()) log_.notice("audio: effect " + file + " is silent: " + problem);
     auto sound = std::make_shared<const std::vector<std::int16_t>>(std::move(pcm));
     SDL_LockAudioDevice(device_);
     effects_.setSound(effect, std::move(sound));
