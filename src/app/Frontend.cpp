@@ -10,7 +10,9 @@
 #include "app/InputDispatch.h"
 #include "app/ReplayFiles.h"
 #include "app/Rooms.h"
+#include "art/Draw.h"
 #include "art/LayoutProbe.h"
+#include "art/Palette.h"
 #include "art/Scenes.h"
 #include "art/ScreenPainter.h"
 #include "calibrate/CalibrationRoom.h"
@@ -78,10 +80,18 @@ struct Frontend::Impl {
     FrontendOptions options;
     art::ScreenPainter painter;
 
+    // Whether the game shows on a touch screen (the "turn your phone upright" notice).
+    std::function<bool()> touchScreen;
+
+    static StageFit fitOf(const Settings& settings) {
+        return settings.get("display.fit") == "keep" ? StageFit::Keep : StageFit::Stretch;
+    }
+
     TextPlacements layout(SdlDisplay& display, GameShell& shell, TimeUs now, double seconds) {
         const auto fraction = static_cast<float>(shell.tickPhaseAt(now));
         art::PaintState state{shell.getIdioma(), seconds, fraction, &platform.banner};
         // Only measured: the frame is not presented (the next pass clears and draws it anew).
+        display.setFit(fitOf(shell.settings()));
         SdlCanvas& canvas = display.beginFrame();
         return placementsOf(art::probeLayout(painter, canvas, shell.screen(), state));
     }
@@ -89,8 +99,31 @@ struct Frontend::Impl {
     void paint(SdlDisplay& display, GameShell& shell, TimeUs now, double seconds) {
         const auto fraction = static_cast<float>(shell.tickPhaseAt(now));
         art::PaintState state{shell.getIdioma(), seconds, fraction, &platform.banner};
+        display.setFit(fitOf(shell.settings()));
         SdlCanvas& canvas = display.beginFrame();
+        const StageScale scale = display.outputScale();
+        if (scale.fit == StageFit::Keep) {
+            // The margins beside a kept stage show its own backdrop, in shape and dimmed, so the
+            // stage reads as one framed picture.
+            canvas.setFit(StageFit::Cover);
+            painter.paintBackdrop(canvas, shell.screen(), state);
+            canvas.setFit(StageFit::Keep);
+            const Box all = scale.outputInStage();
+            const Color dim = art::withAlpha(art::pal::ink, 0.5f);
+            art::fillRect(canvas, Box{all.x, all.y, -all.x, all.h}, dim);
+            art::fillRect(canvas, Box{kStageWidth, all.y, all.right() - kStageWidth, all.h}, dim);
+            art::fillRect(canvas, Box{0, all.y, kStageWidth, -all.y}, dim);
+            art::fillRect(canvas, Box{0, kStageHeight, kStageWidth, all.bottom() - kStageHeight},
+                          dim);
+        }
         painter.paint(canvas, shell.screen(), state);
+        if (scale.sideways() && touchScreen && touchScreen()) {
+            // Over the whole output at its own size, whatever the fit.
+            canvas.setFit(StageFit::Cover);
+            const StageScale cover{scale.outputWidth, scale.outputHeight, StageFit::Cover};
+            art::paintTurnUpright(canvas, cover.outputInStage(), shell.getIdioma());
+            canvas.setFit(scale.fit);
+        }
     }
 };
 
@@ -148,6 +181,24 @@ int Frontend::runScript(std::string_view script, std::string_view fileName) {
         std::string error;
         if (!ensureDisplay(error)) return TextPlacements();
         return impl_->layout(*display, shell, clock.now(), double(clock.now()) / 1e6);
+    };
+    bool touch = false;
+    impl_->touchScreen = [&touch] { return touch; };
+    hooks.setSurface = [&](int width, int height, bool isTouch) {
+        std::string error;
+        if (!ensureDisplay(error) || !display->resizeSurface(width, height, error)) return false;
+        touch = isTouch;
+        return true;
+    };
+    hooks.pressAt = [&](float x, float y) {
+        std::string error;
+        if (!ensureDisplay(error)) return false;
+        display->setFit(Impl::fitOf(shell.settings()));
+        const StageScale s = display->outputScale();
+        const TimeUs now = scheduler.now();
+        shell.pointer({PointerEvent::Phase::Down, 1, s.toStageX(x), s.toStageY(y), now});
+        shell.pointer({PointerEvent::Phase::Up, 1, s.toStageX(x), s.toStageY(y), now});
+        return true;
     };
     hooks.screenshot = [&](const std::string& path, std::string& error) {
         if (!ensureDisplay(error)) return false;
@@ -307,6 +358,8 @@ class WindowRun final : public Frontend::Window {
     // One pass of the loop: input at its own times, network completions, everything due, a
     // frame drawn (waiting for vsync).
     void pass() {
+        input_.setFit(shell_.settings().get("display.fit") == "keep" ? StageFit::Keep
+                                                                     : StageFit::Stretch);
         for (const PlatformEvent& event : input_.drain()) {
             if (!options_.hardwareKeys && (std::holds_alternative<KeyEvent>(event) ||
                                            std::holds_alternative<QuitEvent>(event))) {
@@ -356,13 +409,11 @@ class WindowRun final : public Frontend::Window {
     }
 
   private:
-    // The player's loudness: percent on a square curve, so each step sounds about as large.
+    // The player's loudness, as the settings have it now.
     void applyVolumes() {
-        const auto gain = [this](const char* key) {
-            const float p = static_cast<float>(shell_.settings().millis(key)) / 100.0f;
-            return p * p;
-        };
-        audio_->setVolumes(gain("audio.musicVolume"), gain("audio.effectsVolume"));
+        const Settings& s = shell_.settings();
+        audio_->setVolumes(volumeGain(s.millis("audio.musicVolume")),
+                           volumeGain(s.millis("audio.effectsVolume")));
     }
 
     ScriptHooks scriptHooks() {
@@ -459,6 +510,8 @@ std::unique_ptr<Frontend::Window> Frontend::openWindow(const std::optional<Windo
         return nullptr;
     }
     display->setIcon([](Canvas& c, const Box& b) { art::logo(c, b, 0.0); });
+    impl_->touchScreen = impl_->options.touchScreen ? impl_->options.touchScreen
+                                                    : [] { return SDL_GetNumTouchDevices() > 0; };
     auto run = std::make_unique<WindowRun>(
         impl_->platform, impl_->settings, impl_->options, std::move(display),
         [this](SdlDisplay& d, GameShell& shell, TimeUs now, double seconds) {

@@ -40,6 +40,8 @@ struct FrontendOptions {
     // Where the player's changes to the settings are written (the settings screen, the
     // calibration); empty: they last for the run only.
     std::string userSettingsFile;
+    // Whether the game shows on a touch screen (empty: SDL's touch devices tell).
+    std::function<bool()> touchScreen;
     // Told after the player's settings file was written (a browser keeps its storage in step).
     std::function<void()> settingsWritten;
 };

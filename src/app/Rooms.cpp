@@ -163,7 +163,8 @@ std::string Rooms::stageJson() const {
                   s.combo, s.comboNeg);
     std::string json = buf;
     json.pop_back();  // the timing joins the object
-    return json + ",\"timing\":" + timingJson(stage->hitErrors(), stage->level().lanes) + "}";
+    return json + ",\"timing\":" + timingJson(stage->hitErrors(), stage->level().lanes) +
+           ",\"inputDelayMs\":" + std::to_string(stage->inputDelay() / kMicrosPerMilli) + "}";
 }
 
 }  // namespace gira

@@ -85,6 +85,9 @@ class ScreenPainter {
     void setNoteBoxAt(NoteBoxAt fn) { noteBoxAt_ = std::move(fn); }
 
     void paint(Canvas& canvas, const Control& root, const PaintState& state) const;
+    // Draws only the screen's backdrop (its root's background look, the club's when it has
+    // none): what fills the margins beside a stage that keeps its shape.
+    void paintBackdrop(Canvas& canvas, const Control& root, const PaintState& state) const;
 
     // Draws one control (not its children) as its look says, or by its kind.
     void paintControl(Canvas& canvas, const Control& control, const PaintState& state) const;
@@ -103,5 +106,9 @@ class ScreenPainter {
 
 // The text a control shows: a text field's displayed text (bullets when masked), else its caption.
 std::string shownText(const Control& control);
+
+// "Turn your phone upright" in the language (Spanish but for "EN") over a veil across `area`
+// (the whole output in stage coordinates), for a touch screen held wider than tall.
+void paintTurnUpright(Canvas& canvas, const Box& area, std::string_view language);
 
 }  // namespace gira::art

@@ -13,6 +13,13 @@ namespace gira {
 enum class SoundEffect { Hit, WrongTap, Miss, ComboBonus, ComboPenalty };
 constexpr int kSoundEffectCount = 5;
 
+// A loudness setting (whole percent 0..100) as the gain the sound is mixed at: on a square
+// curve, so equal steps of the setting sound about as large (50 is a quarter of the power).
+inline float volumeGain(int percent) {
+    const float p = static_cast<float>(percent < 0 ? 0 : percent > 100 ? 100 : percent) / 100.0f;
+    return p * p;
+}
+
 class Audio {
   public:
     virtual ~Audio() = default;

@@ -37,6 +37,8 @@ class SdlInput {
     void stopTextInput();
 
     void setWindowSize(int width, int height);
+    // How the stage lies in the window (as the display draws it).
+    void setFit(StageFit fit) { fit_ = fit; }
 
   private:
     StageScale windowScale() const;
@@ -45,6 +47,7 @@ class SdlInput {
     SDL_Window* window_;
     Clock clock_;
     int fixedW_ = 0, fixedH_ = 0;
+    StageFit fit_ = StageFit::Stretch;
     bool textInput_ = false;
     bool mouseDown_ = false;
     std::map<std::pair<SDL_TouchID, SDL_FingerID>, std::int64_t> fingers_;
