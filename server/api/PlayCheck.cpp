@@ -19,6 +19,10 @@ PlayCheck::PlayCheck() {
     auto all = builtInCharts();
     if (!all.ok()) throw std::runtime_error("built-in chart refused: " + all.error);
     charts_ = std::move(all.charts);
+    plans_.reserve(kLevelCount);
+    for (const LevelInfo& level : levelTable()) {
+        plans_.emplace_back(level, charts_[static_cast<size_t>(level.number - 1)]);
+    }
 }
 
 std::optional<CheckedPlay> PlayCheck::check(const LevelInfo& level, std::string_view text,
@@ -29,7 +33,7 @@ std::optional<CheckedPlay> PlayCheck::check(const LevelInfo& level, std::string_
         why = kNotAReplay;
         return std::nullopt;
     }
-    const auto figures = replayFigures(*replay, charts_[static_cast<size_t>(level.number - 1)]);
+    const auto figures = replayFigures(*replay, plans_[static_cast<size_t>(level.number - 1)]);
     if (!figures || figures->score != score || figures->fans != fans || figures->cash != cash) {
         why = kOtherFigures;
         return std::nullopt;

@@ -11,9 +11,11 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "levels/LevelInfo.h"
 #include "levels/NoteChart.h"
+#include "rhythm/Judge.h"
 #include "store/NearTaps.h"
 
 namespace gira::server {
@@ -40,6 +42,7 @@ class PlayCheck {
 
   private:
     std::array<NoteChart, kLevelCount> charts_;
+    std::vector<LevelPlan> plans_;  // per level, in level order, over charts_
 };
 
 // How long a level's play lasts, from its stage's creation to its results.

@@ -99,7 +99,8 @@ TEST(Script, GotoALevelAtTheStartPlaysThatLevel) {
 
 // Taps through the whole game at known distances from their notes' target moments: level 1's
 // first red note is centred on its target at tick 246 (10250 ms into the level), its first green
-// note at tick 299 (12458.33 ms).
+// note at tick 299 (12458.33 ms). By then a second red note has passed unhit: two red notes in
+// play, one hit.
 TEST(Script, DumpShowsEachLanesTiming) {
     ShellFixture f;
     f.shell.start();
@@ -107,11 +108,13 @@ TEST(Script, DumpShowsEachLanesTiming) {
     ASSERT_EQ(f.run("goto lvl1_1\nwait 10280\ntap botonRojo\nwait 2158\ntap botonVerde\ndump"), 0)
         << f.err.str();
     const std::string json = f.out.str();
-    EXPECT_NE(json.find("\"timing\":[{\"lane\":\"Verde\",\"count\":1,\"meanMs\":-20.333,"
-                        "\"spreadMs\":0,\"errorsUs\":[-20333]},{\"lane\":\"Roja\",\"count\":1,"
-                        "\"meanMs\":30,\"spreadMs\":0,\"errorsUs\":[30000]},{\"lane\":\"Rosa\","
-                        "\"count\":0,\"meanMs\":0,\"spreadMs\":0,\"errorsUs\":[]}]"),
-              std::string::npos)
+    EXPECT_NE(
+        json.find("\"timing\":[{\"lane\":\"Verde\",\"count\":1,\"meanMs\":-20.333,"
+                  "\"spreadMs\":0,\"notes\":1,\"errorsUs\":[-20333]},{\"lane\":\"Roja\","
+                  "\"count\":1,\"meanMs\":30,\"spreadMs\":0,\"notes\":2,\"errorsUs\":[30000]},"
+                  "{\"lane\":\"Rosa\",\"count\":0,\"meanMs\":0,\"spreadMs\":0,\"notes\":0,"
+                  "\"errorsUs\":[]}]"),
+        std::string::npos)
         << json;
 }
 
