@@ -9,12 +9,6 @@
 
 namespace gira::server {
 
-namespace {
-// Forgetting a player's last play once it is this old keeps the table to the recent players.
-constexpr std::chrono::minutes kPaceMemory{30};
-constexpr std::size_t kPaceSweepAt = 4096;
-}  // namespace
-
 PlayCheck::PlayCheck() {
     auto all = builtInCharts();
     if (!all.ok()) throw std::runtime_error("built-in chart refused: " + all.error);
@@ -57,21 +51,6 @@ std::optional<CheckedPlay> PlayCheck::check(const LevelInfo& level, std::string_
 
 std::chrono::microseconds playLength(const LevelInfo& level) {
     return std::chrono::microseconds(tickTime(resultsTick(level)));
-}
-
-bool PlayPace::admit(const std::string& player, const std::optional<std::string>& requestId,
-                     std::chrono::microseconds length, Clock::time_point now) {
-    std::lock_guard lock(mutex_);
-    if (last_.size() >= kPaceSweepAt) {
-        std::erase_if(last_, [&](const auto& e) { return now - e.second.at > kPaceMemory; });
-    }
-    auto it = last_.find(player);
-    if (it != last_.end()) {
-        if (requestId && it->second.requestId == requestId) return true;
-        if (now - it->second.at < length) return false;
-    }
-    last_[player] = {now, requestId};
-    return true;
 }
 
 }  // namespace gira::server
