@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <string>
 #include <utility>
@@ -184,6 +185,19 @@ class WindowRun final : public Frontend::Window {
           shell_(scheduler_, platform, settings),
           rooms_(shell_) {
         songClock_.setHeardDelay(millis(settings.millis("audio.offsetMs")));
+        if (options_.eventStamp) {
+            // The host's stamps are on the steady clock's epoch; the loop's clock starts here.
+            const TimeUs steadyAtOrigin = std::chrono::duration_cast<std::chrono::microseconds>(
+                                              std::chrono::steady_clock::now().time_since_epoch())
+                                              .count() -
+                                          clock_.now();
+            input_.setStamp([this, steadyAtOrigin](const SDL_Event& e) -> std::optional<TimeUs> {
+                const auto own = options_.eventStamp(e);
+                if (!own) return std::nullopt;
+                return *own - steadyAtOrigin;
+            });
+        }
+        rooms_.setTapHold(options_.tapHold);
         rooms_.preloadCharts();
         rooms_.setAutoplay(options_.autoplay);
 
@@ -280,6 +294,10 @@ class WindowRun final : public Frontend::Window {
     }
     int status() const override { return status_; }
     int frame() const override { return shell_.frame(); }
+    std::optional<TimeUs> stageMomentNow() override {
+        if (!inLevel_ || rooms_.currentStage() == nullptr) return std::nullopt;
+        return gameMoment(clock_.now()) - shell_.levelStartTime();
+    }
 
     bool closed() const { return shell_.closed(); }
     // Plays a replay file from the start (--watch); false with a reason when it cannot.
@@ -290,18 +308,31 @@ class WindowRun final : public Frontend::Window {
     // One pass of the loop: input at its own times, network completions, everything due, a
     // frame drawn (waiting for vsync).
     void pass() {
+        // The song's clock is read at the present only; an event stamped earlier is placed on
+        // the game's clock by the offset in force.
+        gameMoment(clock_.now());
         for (const PlatformEvent& event : input_.drain()) {
             if (!options_.hardwareKeys && (std::holds_alternative<KeyEvent>(event) ||
                                            std::holds_alternative<QuitEvent>(event))) {
                 continue;
             }
-            const TimeUs at = std::visit([&](const auto& e) { return gameTime(e.time); }, event);
+            // The event's own moment on the game's clock; what is due runs up to it (or it is
+            // handled now, when the loop is already past it), and a pointer carries its own
+            // moment on to the tap it makes.
+            const TimeUs own = std::visit([&](const auto& e) { return e.time + offset_; }, event);
+            const TimeUs at = std::max(own, scheduler_.now());
             if (calibration_ && std::holds_alternative<LaneKeyEvent>(event)) {
                 scheduler_.runUntil(at);
                 calibration_->tap();  // a key taps as a finger does
                 continue;
             }
-            dispatchInput(scheduler_, shell_, rooms_, event, at);
+            if (const auto* p = std::get_if<PointerEvent>(&event)) {
+                PointerEvent onGameClock = *p;
+                onGameClock.time = own;
+                dispatchInput(scheduler_, shell_, rooms_, onGameClock, at);
+            } else {
+                dispatchInput(scheduler_, shell_, rooms_, event, at);
+            }
             if (shell_.closed()) return;
         }
         platform_.http.poll();  // completed exchanges become events now
@@ -373,12 +404,14 @@ class WindowRun final : public Frontend::Window {
 
     // Game time is host time plus an offset; during a level the offset follows the song, so the
     // stage's ticks keep step with what is heard.
-    TimeUs gameTime(TimeUs host) {
+    TimeUs gameTime(TimeUs host) { return std::max(gameMoment(host), scheduler_.now()); }
+    // The same, not held back to the scheduler's present: the moment itself.
+    TimeUs gameMoment(TimeUs host) {
         if (inLevel_) {
             songClock_.update(host, audio_->songPosition());
             offset_ = shell_.levelStartTime() + songClock_.stageTime(host) - host;
         }
-        return std::max(host + offset_, scheduler_.now());
+        return host + offset_;
     }
 
     const ShellPlatform& platform_;

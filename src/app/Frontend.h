@@ -13,6 +13,8 @@
 #include "shell/GameShell.h"
 #include "shell/Settings.h"
 
+union SDL_Event;
+
 namespace gira {
 
 struct FrontendOptions {
@@ -38,6 +40,13 @@ struct FrontendOptions {
     // The latency calibration instead of the game; it saves into `userSettingsFile`.
     bool calibrate = false;
     std::string userSettingsFile;
+    // Where the host knows an input event's own moment better than SDL's millisecond stamp (a
+    // browser stamps each touch when it happened, however late the page handles it): that
+    // moment in µs on std::chrono::steady_clock's time since its epoch; nothing to take SDL's.
+    std::function<std::optional<std::int64_t>(const SDL_Event&)> eventStamp;
+    // A level's hold (µs): how late after its own moment a tap may reach the game and still be
+    // judged at that moment (rhythm/LevelStage.h); for a host whose input can lag its frames.
+    std::int64_t tapHold = 0;
 };
 
 class Frontend {
@@ -65,6 +74,10 @@ class Frontend {
         virtual int status() const = 0;
         // The game's current frame (1-5: the start sequence, 5 the language screen).
         virtual int frame() const = 0;
+        // The moment now on the clock of the level being played (µs since its stage was
+        // created), following its song as the stage does; nothing outside a level. A page's
+        // own timing (its test) reads the stage's clock through it.
+        virtual std::optional<std::int64_t> stageMomentNow() = 0;
     };
     // Nothing, and a reason in `error`, when SDL gives no window. `scriptErrors` receives the
     // script's failure messages.

@@ -38,6 +38,8 @@ class ShellLevelHost final : public LevelHost {
     void showTour() override { shell_.gotoScreen("tour"); }
     std::optional<TimeUs> stageMoment() const override {
         if (driver == nullptr) return std::nullopt;
+        // A finger's tap at its own moment; anything else now.
+        if (const auto at = shell_.inputMoment()) return *at - driver->origin();
         return driver->moment();
     }
 
