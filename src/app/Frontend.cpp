@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <iostream>
 #include <string>
 #include <utility>
@@ -296,7 +297,9 @@ class WindowRun final : public Frontend::Window {
     int frame() const override { return shell_.frame(); }
     std::optional<TimeUs> stageMomentNow() override {
         if (!inLevel_ || rooms_.currentStage() == nullptr) return std::nullopt;
-        return gameMoment(clock_.now()) - shell_.levelStartTime();
+        // As the stage's clock runs since the last pass (what a touch now is judged by), the
+        // song's clock left as the passes read it.
+        return eventMoment(clock_.now()) - shell_.levelStartTime();
     }
 
     bool closed() const { return shell_.closed(); }
@@ -310,7 +313,13 @@ class WindowRun final : public Frontend::Window {
     void pass() {
         // The song's clock is read at the present only; an event stamped earlier is placed on
         // the game's clock by the offset in force.
-        gameMoment(clock_.now());
+        {
+            const TimeUs host = clock_.now();
+            passClock_.emplace_back(host, gameMoment(host));
+            while (passClock_.size() > 2 && passClock_.front().first < host - millis(3000)) {
+                passClock_.pop_front();
+            }
+        }
         for (const PlatformEvent& event : input_.drain()) {
             if (!options_.hardwareKeys && (std::holds_alternative<KeyEvent>(event) ||
                                            std::holds_alternative<QuitEvent>(event))) {
@@ -319,7 +328,8 @@ class WindowRun final : public Frontend::Window {
             // The event's own moment on the game's clock; what is due runs up to it (or it is
             // handled now, when the loop is already past it), and a pointer carries its own
             // moment on to the tap it makes.
-            const TimeUs own = std::visit([&](const auto& e) { return e.time + offset_; }, event);
+            const TimeUs own =
+                std::visit([&](const auto& e) { return eventMoment(e.time); }, event);
             const TimeUs at = std::max(own, scheduler_.now());
             if (calibration_ && std::holds_alternative<LaneKeyEvent>(event)) {
                 scheduler_.runUntil(at);
@@ -327,6 +337,7 @@ class WindowRun final : public Frontend::Window {
                 continue;
             }
             if (const auto* p = std::get_if<PointerEvent>(&event)) {
+                noteLateness(at - own);
                 PointerEvent onGameClock = *p;
                 onGameClock.time = own;
                 dispatchInput(scheduler_, shell_, rooms_, onGameClock, at);
@@ -336,6 +347,12 @@ class WindowRun final : public Frontend::Window {
             if (shell_.closed()) return;
         }
         platform_.http.poll();  // completed exchanges become events now
+        if (options_.tapHold > 0) {
+            const TimeUs host = clock_.now();
+            if (lastPass_ >= 0) noteLateness(2 * (host - lastPass_));
+            lastPass_ = host;
+            rooms_.setTapHold(tapHold());
+        }
         const TimeUs now = gameTime(clock_.now());
         scheduler_.runUntil(now);
         SDL_Window* window = display_->window();
@@ -402,6 +419,38 @@ class WindowRun final : public Frontend::Window {
         return hooks;
     }
 
+    // Where an event stamped at host time `host` lies on the game's clock: between the passes
+    // around it, as the game's clock ran from one to the other (during a level it follows the
+    // song, and its pace between two passes is what the stage had then).
+    TimeUs eventMoment(TimeUs host) const {
+        const auto next = std::upper_bound(
+            passClock_.begin(), passClock_.end(), host,
+            [](TimeUs h, const std::pair<TimeUs, TimeUs>& p) { return h < p.first; });
+        if (next == passClock_.end()) return host + offset_;
+        if (next == passClock_.begin()) return host + (next->second - next->first);
+        const auto& [h0, g0] = *(next - 1);
+        const auto& [h1, g1] = *next;
+        if (h1 <= h0) return g1 - (h1 - host);
+        return g0 +
+               static_cast<TimeUs>(static_cast<double>(g1 - g0) * static_cast<double>(host - h0) /
+                                   static_cast<double>(h1 - h0));
+    }
+
+    // How late input reaches the loop, kept for a few seconds: what the hold must cover.
+    void noteLateness(TimeUs late) {
+        const TimeUs host = clock_.now();
+        lateness_.push_back({host, late});
+        while (!lateness_.empty() && lateness_.front().first < host - kLatenessSpan) {
+            lateness_.pop_front();
+        }
+    }
+    TimeUs tapHold() const {
+        TimeUs longest = 0;
+        for (const auto& [when, late] : lateness_) longest = std::max(longest, late);
+        return std::clamp(longest * 5 / 4 + millis(50), TimeUs(options_.tapHold),
+                          std::max(TimeUs(options_.tapHold), TimeUs(kMaxTapHold)));
+    }
+
     // Game time is host time plus an offset; during a level the offset follows the song, so the
     // stage's ticks keep step with what is heard.
     TimeUs gameTime(TimeUs host) { return std::max(gameMoment(host), scheduler_.now()); }
@@ -439,6 +488,10 @@ class WindowRun final : public Frontend::Window {
     std::unique_ptr<ScriptRunner> runner_;
     bool finished_ = false;
     int status_ = 0;
+    static constexpr TimeUs kLatenessSpan = millis(5000);
+    std::deque<std::pair<TimeUs, TimeUs>> lateness_;   // (when noted, how late)
+    std::deque<std::pair<TimeUs, TimeUs>> passClock_;  // (host, game) at each pass's start
+    TimeUs lastPass_ = -1;
 };
 
 }  // namespace

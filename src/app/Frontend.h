@@ -44,10 +44,16 @@ struct FrontendOptions {
     // browser stamps each touch when it happened, however late the page handles it): that
     // moment in µs on std::chrono::steady_clock's time since its epoch; nothing to take SDL's.
     std::function<std::optional<std::int64_t>(const SDL_Event&)> eventStamp;
-    // A level's hold (µs): how late after its own moment a tap may reach the game and still be
-    // judged at that moment (rhythm/LevelStage.h); for a host whose input can lag its frames.
+    // The least hold (µs) of a level: how late after its own moment a tap may reach the game and
+    // still be judged at that moment (rhythm/LevelStage.h), for a host whose input can lag its
+    // frames. With one, the hold follows the loop: 1.25 times the larger of twice its longest
+    // pass and the latest handed-over input of the last seconds, plus 50 ms, up to kMaxTapHold;
+    // a level being played keeps the longest it was given.
     std::int64_t tapHold = 0;
 };
+
+// The longest hold a measuring loop gives a level.
+constexpr std::int64_t kMaxTapHold = 2000000;
 
 class Frontend {
   public:

@@ -119,6 +119,12 @@ void Rooms::preloadCharts() {
     }
 }
 
+void Rooms::setTapHold(TimeUs hold) {
+    tapHold_ = hold;
+    LevelStage* stage = currentStage();
+    if (stage != nullptr && stage->hold() != 0 && hold > stage->hold()) stage->setHold(hold);
+}
+
 void Rooms::setAutoplay(bool on) {
     autoplay_ = on;
     if (LevelStage* stage = currentStage()) stage->setAutoplay(on);

@@ -260,9 +260,13 @@ void LevelStage::tapLane(Lane lane) {
     // with a hold, an arrival up to the hold before the tick counts as it is.
     const TimeUs tickStart = tickTime(ticks_);
     const TimeUs span = tickTime(ticks_ + 1) - tickStart;
+    // (Never before the ticks already settled: a hold made longer in a play reaches back no
+    // further than what has been settled.)
+    const TimeUs earliest =
+        holdTicks_ == 0 ? tickStart : std::max(tickStart - hold_, tickTime(settledTick_));
     const TimeUs arrival =
         std::clamp(tapMoment_ ? *tapMoment_ + inputDelay_ : host_.stageMoment().value_or(tickStart),
-                   tickStart - hold_, tickStart + span - 1);
+                   std::min(earliest, tickStart), tickStart + span - 1);
     const std::int64_t tick = std::min(ticksStartedBy(arrival) - 1, ticks_);
     if (tick < startTick_) return;  // made before the judgement started
     const TimeUs at = arrival - inputDelay_;
@@ -303,6 +307,7 @@ void LevelStage::settleTap(const JudgedTap& t) {
     judgedTaps_.push_back(t.tap);
     if (t.run) {
         decidedRuns_[i].insert(*t.run);
+        settledHitFlag_[i] = 1;
         v.porcentaje += 0.01;
         v.puntuacion += v.acierto;
         v.combo += 1;
@@ -323,6 +328,16 @@ void LevelStage::settleTo(std::int64_t tick) {
         while (k < unsettled_.size() && unsettled_[k].tick < settledTick_)
             settleTap(unsettled_[k++]);
         unsettled_.erase(unsettled_.begin(), unsettled_.begin() + static_cast<std::ptrdiff_t>(k));
+        // A note that went idle on that tick (its last frame reached, no launch since) lowered
+        // its hit flag then; a relaunch keeps the flag as it is.
+        for (int i = 0; i < level_.lanes; ++i) {
+            const auto& runs = launchTicks_[i];
+            const auto after = std::upper_bound(runs.begin(), runs.end(), settledTick_);
+            if (after != runs.begin() &&
+                settledTick_ - *(after - 1) + 2 == lanes_[i].note->lastFrame()) {
+                settledHitFlag_[i] = 0;
+            }
+        }
         judgeTick(settledTick_);
     }
 }
@@ -342,7 +357,9 @@ void LevelStage::fControl() {
         judgeTick(ticks_);
         return;
     }
-    for (int i = 0; i < level_.lanes; ++i) watchFailBar(i);
+    if (inputDelay_ != 0) {
+        for (int i = 0; i < level_.lanes; ++i) watchFailBar(i);
+    }
     settleTo(ticks_ - holdTicks_);
 }
 
@@ -368,8 +385,24 @@ void LevelStage::judgeTick(std::int64_t tick) {
         if (events_ != nullptr) events_->onComboPenalty();
     }
     for (int i = 0; i < level_.lanes; ++i) {
-        if (holdTicks_ != 0) {
+        if (holdTicks_ != 0 && inputDelay_ != 0) {
             decideMisses(i, tickTime(tick));
+            continue;
+        }
+        if (holdTicks_ != 0) {
+            // As the stage with no hold decides: the note as it was on that tick, at the fail
+            // bar with its hit flag down (a hit raises the note's flag, whatever run it hit).
+            const auto& runs = launchTicks_[i];
+            const auto after = std::upper_bound(runs.begin(), runs.end(), tick);
+            if (after == runs.begin() || settledHitFlag_[i] != 0) continue;
+            const std::int64_t frame = 2 + (tick - *(after - 1));
+            if (frame >= lanes_[i].note->lastFrame() ||
+                !overlaps(playfield::noteBox(laneAt(i), level_.lanes, static_cast<double>(frame)),
+                          barraFallo_->box)) {
+                continue;
+            }
+            settledHitFlag_[i] = 1;
+            miss(i);
             continue;
         }
         if (inputDelay_ != 0) {

@@ -36,7 +36,9 @@
 // whose taps all arrive within the hold pays what the same taps arriving on time pay, and its
 // replay (which knows no hold) agrees. What a tap shows and sounds (its flash, the feedback, the
 // hit or wrong-tap event) comes at once; the score, the star bar and the misses come the hold
-// late. A tap arriving after the results frame is not judged, whatever its moment.
+// late. With no input delay the misses are decided as the stage with no hold decides them (a
+// note at the fail bar with its hit flag down), with a delay as the delayed stage does. A tap
+// arriving after the results frame is not judged, whatever its moment.
 #pragma once
 
 #include <array>
@@ -90,7 +92,8 @@ class LevelStage final : public Clip {
     TimeUs inputDelay() const { return inputDelay_; }
     // The hold (>= 0): how late after its moment a tap may reach the stage and still be judged at
     // that moment; misses are decided the hold later (on top of the input delay), taps are not
-    // shifted. Set before the judgement starts, like the delay; a replay needs none.
+    // shifted. Set before the judgement starts; it may change during a play (a host measuring
+    // how late its input comes), but not from or to 0. A replay needs none.
     void setHold(TimeUs hold);
     TimeUs hold() const { return hold_; }
     // The taps judged so far, in the order judged; taps after the results are not judged.
@@ -225,6 +228,8 @@ class LevelStage final : public Clip {
     std::array<std::int64_t, kLaneCount> judgedHitRun_{-1, -1, -1, -1, -1};
     // With a hold: the taps judged but not yet settled, by moment; the ticks settled so far.
     std::vector<JudgedTap> unsettled_;
+    // With a hold and no delay: each note's hit flag as the stage with no hold had it, settled.
+    std::array<int, kLaneCount> settledHitFlag_{};
     std::int64_t settledTick_ = 0;
     std::int64_t startTick_ = 0;
     std::array<LanePieces, kLaneCount> lanes_{};

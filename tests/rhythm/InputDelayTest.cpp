@@ -38,8 +38,10 @@ using Lateness = std::function<TimeUs(std::size_t)>;
 // told its input delay is `delay`; the loop wakes 60 times a second. With `delivered`, each tap
 // carries its arrival moment but is handled that much later still, on a stage with `hold` (with
 // no hold, such taps are judged when handled, and two may fall on one moment: no replay then).
+// With `laterHold`, the hold becomes that from the moment `laterFrom` on, mid-play.
 Outcome play(const LevelInfo& l, const NoteChart& chart, const std::vector<TimedTap>& taps,
-             TimeUs arriveLate, TimeUs delay, const Lateness& delivered = {}, TimeUs hold = 0) {
+             TimeUs arriveLate, TimeUs delay, const Lateness& delivered = {}, TimeUs hold = 0,
+             TimeUs laterHold = 0, TimeUs laterFrom = 0) {
     ArrivalHost host;
     LevelStage stage(l, chart, host);
     stage.setInputDelay(delay);
@@ -54,6 +56,7 @@ Outcome play(const LevelInfo& l, const NoteChart& chart, const std::vector<Timed
     std::stable_sort(handled.begin(), handled.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [when, i] : handled) {
+        if (laterHold != 0 && when >= laterFrom) stage.setHold(laterHold);
         runner.runTo(when);
         host.arrival = taps[i].at + arriveLate;
         stage.button(taps[i].lane).onTap.emit();
@@ -232,6 +235,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, Hold,
                                            HoldCase{"messy_300ms_delay_140ms", 300, 140, 5, false},
                                            HoldCase{"messy_50ms_delay_40ms", 50, 40, 4, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A hold made longer or shorter during a play (a host measuring its input's lateness): taps
+// handled within the hold in force when they are handled still pay as on time.
+TEST(Hold, ChangedDuringAPlayTapsWithinItPayAsOnTime) {
+    const LevelInfo& l = level(5);
+    const NoteChart chart = realChart(l);
+    const auto taps = messyPlay(chart);
+    const TimeUs half = taps[taps.size() / 2].at;
+    for (const auto& [first, then] : {std::pair<int, int>{100, 700}, {700, 150}}) {
+        const TimeUs a = millis(first), b = millis(then);
+        const Lateness within = [&](std::size_t i) {
+            // Within the hold in force when the tap is handled.
+            const TimeUs t = taps[i].at;
+            const TimeUs most = t >= half ? b : t + a < half ? a : std::min(a, b);
+            return static_cast<TimeUs>((i * 2654435761u) % static_cast<std::uint64_t>(most + 1));
+        };
+        const Outcome onTime = play(l, chart, taps, 0, 0);
+        const Outcome held = play(l, chart, taps, 0, 0, within, a, b, half);
+        EXPECT_EQ(held.figures, onTime.figures) << first << " then " << then;
+        ASSERT_TRUE(held.replayed);
+        EXPECT_EQ(held.replayed, onTime.replayed);
+    }
+}
 
 // A tap handled later than the hold is judged at the hold's edge, not at its moment; the
 // stage neither crashes nor judges it twice.

@@ -163,7 +163,8 @@ def play_level_by_touch(browser, level, lanes, viewport, gallery, shot_name, rep
         rate = 1.0
         older = [x for x in samples if page - x[0] >= 1000]
         if older:
-            rate = (stage - older[-1][1]) / (page - older[-1][0])
+            # (the stage waits for a song that stalls: never taken as standing still)
+            rate = min(1.5, max(0.5, (stage - older[-1][1]) / (page - older[-1][0])))
         return page + (stage_ms - stage) / rate
 
     deadline = time.time() + 60
@@ -174,17 +175,23 @@ def play_level_by_touch(browser, level, lanes, viewport, gallery, shot_name, rep
     moments = chart_moments(level)
     late, sound, shot = [], [], False
     next_id = 1000
+    reading = [20.0]  # how long a reading of the page's clocks takes, ms
     for stage_ms, note_lanes in moments:
         # With time to spare: the stage's clock again, the sound, and once, the play field.
-        if page_of(stage_ms) - clock.page_now() > 700:
+        if page_of(stage_ms) - clock.page_now() > 700 and late:
+            # (after the first touch: a page loaded again waits for one to sound)
             sound.append(tuple(browser.evaluate(SOUND_NOW).values()))
             if not shot and page_of(stage_ms) - clock.page_now() > 1500:
                 browser.screenshot(os.path.join(gallery, "web-" + shot_name))
                 shot = True
         # The stage's clock read just before the finger comes down (it follows the song, and
         # wavers a little with it).
-        clock.wait_until(page_of(stage_ms) - PRESS_MS - 60)
-        sample()
+        # (a slowed page answers late: the reading is left out when it would make the finger late)
+        if page_of(stage_ms) - clock.page_now() > PRESS_MS + 3 * reading[0] + 30:
+            clock.wait_until(page_of(stage_ms) - PRESS_MS - 2 * reading[0] - 20)
+            before = clock.page_now()
+            sample()
+            reading[0] = max(10.0, 0.7 * reading[0] + 0.3 * (clock.page_now() - before))
         target = page_of(stage_ms)
         points = [lane_point(l, lanes, viewport) for l in note_lanes]
         sent = tap_at(browser, clock, target, points, next_id)
