@@ -1,5 +1,8 @@
 #include "Options.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +51,22 @@ void parseAddress(std::string_view flag, std::string_view text, std::string& hos
     portOut = static_cast<uint16_t>(number(flag, text.substr(colon + 1), 0, 65535));
 }
 
+// An IPv4 or IPv6 address, written as the socket layer writes it (so it compares equal to a
+// connection's peer address).
+std::string ipAddress(std::string_view flag, std::string_view text) {
+    const std::string t(text);
+    unsigned char bytes[sizeof(in6_addr)];
+    char written[INET6_ADDRSTRLEN];
+    for (int family : {AF_INET, AF_INET6}) {
+        if (inet_pton(family, t.c_str(), bytes) == 1 &&
+            inet_ntop(family, bytes, written, sizeof written) != nullptr) {
+            return written;
+        }
+    }
+    throw std::invalid_argument(std::string(flag) + " needs an IP address (" + printable(text) +
+                                " is none)");
+}
+
 std::string file(std::string_view flag, std::string_view text) {
     if (text.empty()) throw std::invalid_argument(std::string(flag) + " needs a file");
     return std::string(text);
@@ -87,6 +106,8 @@ size_t applyArgument(Options& o, const std::vector<std::string_view>& args, size
         o.tlsKey = file(arg, value());
     } else if (arg == "--redirect-http") {
         parseAddress(arg, value(), o.redirectHost, o.redirectPort);
+    } else if (arg == "--trusted-proxy") {
+        o.trustedProxies.push_back(ipAddress(arg, value()));
     } else if (arg == "--web") {
         o.webDir = std::string(value());
         if (o.webDir.empty()) throw std::invalid_argument("--web needs a folder");
@@ -140,7 +161,7 @@ const char* usageText() {
            "PATH]\n"
            "                   [--allow-unverified-scores] [--max-connections-per-client N]\n"
            "                   [--tls-cert FILE --tls-key FILE [--redirect-http HOST:PORT]]\n"
-           "                   [--web DIR]\n"
+           "                   [--web DIR] [--trusted-proxy ADDR]...\n"
            "       gira-server backup FILE [--config FILE] [--db PATH]\n"
            "\n"
            "  --config FILE           read 'key = value' lines (keys: the flags' names without\n"
@@ -165,6 +186,9 @@ const char* usageText() {
            "  --redirect-http HOST:PORT  answer plain HTTP there with a redirect to HTTPS\n"
            "  --web DIR               also serve the web game built into DIR (tools/build-web.sh)\n"
            "                          under the base path, beside the nine requests\n"
+           "  --trusted-proxy ADDR    a load balancer at ADDR (an IP address; may be given more\n"
+           "                          than once): its requests are the client's named last in\n"
+           "                          X-Forwarded-For, and its connections are not capped\n"
            "  backup FILE             copy the SQLite database of --db to FILE (online backup)\n"
            "  --help                  this text\n";
 }

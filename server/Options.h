@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gira::server {
 
@@ -23,6 +24,7 @@ struct Options {
     std::string redirectHost;  // empty: no plain-HTTP redirect listener
     uint16_t redirectPort = 0;
     std::string webDir;  // `--web DIR`: also serve the web game's page and files
+    std::vector<std::string> trustedProxies;  // `--trusted-proxy ADDR`, as many as given
     bool help = false;
     std::optional<std::string> backupTo;  // `gira-server backup FILE`
     std::string configFile;               // `--config FILE`, read before the other flags

@@ -47,8 +47,9 @@ int main(int argc, char** argv) {
         // far below what the machine allows.
         raiseDescriptorLimit();
         // The cores this process may use (affinity, cgroup quota), not the machine's: a login
-        // costs one core for its whole hash, so the hash pool runs one per usable core (at most
-        // 8, 64 MiB each).
+        // costs one core for its whole hash, so the hash pool runs one per usable core but one
+        // (at least one, at most 8, 64 MiB each): a flood of logins leaves a core to the I/O and
+        // store threads, which also outrank the hashing threads on the others.
         unsigned cores = usableCpus();
         auto store = openStore(options.db);
         HttpConfig http;
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
         http.port = options.port;
         http.ioThreads =
             options.threads > 0 ? options.threads : static_cast<int>(std::min(4u, cores));
-        http.hashThreads = static_cast<int>(std::clamp(cores, 1u, 8u));
+        http.hashThreads = static_cast<int>(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 8u));
         http.basePath = options.basePath;
         http.maxConnectionsPerClient = static_cast<size_t>(options.maxConnectionsPerClient);
         http.tlsCert = options.tlsCert;
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
         http.redirectHost = options.redirectHost;
         http.redirectPort = options.redirectPort;
         http.webDir = options.webDir;
+        http.trustedProxies = options.trustedProxies;
         http.handleSignals = true;
         PasswordHasher hasher(http.hashThreads);
         ApiConfig api;

@@ -19,6 +19,8 @@ packages=(
   openssl
   # scripted checks, audio inspection, load tests
   xvfb xauth sox wrk curl procps
+  # the load balancer of the several-servers deployment and its test
+  haproxy
   # chart generator (tools/chartgen)
   python3
   # Debian packages (tools/build-packages.sh) and their checks: CPack finds ELF files with

@@ -2,9 +2,14 @@
 """Holds the rooms' edges: every #include "..." of src/ and server/ must stay inside its own
 room or reach a room the build lets it use (its declared dependencies and theirs), every declared
 dependency must be used, and neither the rooms nor the headers may include each other in a cycle.
+A library's headers (<SDL.h>, <sqlite3.h>, ...; in quotes or angle brackets) may appear only in
+the rooms that stand at the edge to that library (LIBRARIES below): the game's rooms know none.
 
 The rooms and their dependencies come from the build (rooms.txt, written by CMake from the
-gira_room() calls), so the libraries and this check cannot drift apart.
+gira_room() calls), so the libraries and this check cannot drift apart. The table may also hold
+rules of the build's (gira_room_rule()): `require ROOM: rooms` (ROOM includes each of them
+itself) and `forbid ROOM: rooms` (neither ROOM nor any room under ROOM/ may reach them, by an
+include or through the rooms it uses).
 
 Usage: layers.py ROOMS_FILE [ROOT]        (ROOT: the source tree, by default this script's ../)
        layers.py --graph ROOMS_FILE [ROOT] (prints the include edges between rooms)
@@ -15,12 +20,45 @@ import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+ANGLE_INCLUDE = re.compile(r'^\s*#\s*include\s*<([^>]+)>', re.M)
 SOURCE_SUFFIXES = (".h", ".cpp")
 
+# Each outside library: what its headers are called, and the rooms that may include them. The
+# game reaches libraries through platform interfaces, so only the platform's implementations and
+# app/ (which wires them) know one; the server's libraries stay in the server room that wraps them.
+LIBRARIES = [
+    ("SDL2", re.compile(r"^(SDL2/|SDL[._])"),
+     {"app", "platform/sdl", "platform/audio", "platform/web"}),
+    ("FreeType", re.compile(r"^(ft2build\.h|freetype2?/)"), {"platform/sdl", "platform/web"}),
+    ("FluidSynth", re.compile(r"^fluidsynth"), {"platform/audio"}),
+    ("curl", re.compile(r"^curl/"), {"platform/curl"}),
+    ("SQLite", re.compile(r"^sqlite3"), {"platform/sqlite", "server/store"}),
+    ("emscripten", re.compile(r"^emscripten"), {"app", "platform/web"}),
+    ("stb", re.compile(r"^stb/"), {"platform/web"}),
+    ("libpq", re.compile(r"^(libpq-fe\.h|postgresql/|pqxx/)"), {"server/store"}),
+    ("libsodium", re.compile(r"^sodium"), {"server/auth"}),
+    ("OpenSSL", re.compile(r"^openssl/"), {"server/http", "server/auth"}),
+    ("Boost", re.compile(r"^boost/"), {"server/http", "server"}),
+    ("zlib", re.compile(r"^zlib\.h"), {"server/http"}),
+    ("nlohmann-json", re.compile(r"^nlohmann/"), {"platform", "server/store"}),
+]
 
-def read_rooms(path):
-    """rooms.txt: one line per room, `room: dep dep ...` (room = folder under the tree)."""
+
+def library_of(target):
+    for name, pattern, allowed in LIBRARIES:
+        if pattern.search(target):
+            return name, allowed
+    return None, None
+
+
+RULE_KINDS = ("require", "forbid")
+
+
+def read_table(path):
+    """rooms.txt: one line per room, `room: dep dep ...` (room = folder under the tree), and the
+    rules, `require room: rooms` and `forbid room: rooms`."""
     rooms = {}
+    rules = []
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
             line = line.strip()
@@ -28,13 +66,26 @@ def read_rooms(path):
                 continue
             if ":" not in line:
                 raise SystemExit(f"{path}:{number}: expected 'room: deps...'")
-            room, deps = line.split(":", 1)
-            rooms[room.strip()] = deps.split()
+            head, deps = line.split(":", 1)
+            words = head.split()
+            if len(words) == 2 and words[0] in RULE_KINDS:
+                rules.append((words[0], words[1], deps.split()))
+            elif len(words) == 1:
+                rooms[words[0]] = deps.split()
+            else:
+                raise SystemExit(f"{path}:{number}: expected 'room: deps...' or "
+                                 "'require|forbid room: rooms'")
     for room, deps in rooms.items():
         for dep in deps:
             if dep not in rooms:
                 raise SystemExit(f"{path}: room {room} uses {dep}, which is no room")
-    return rooms
+    for kind, room, others in rules:
+        if not any(r == room or r.startswith(room + "/") for r in rooms):
+            raise SystemExit(f"{path}: {kind} {room} names {room}, which holds no room")
+        for name in others:
+            if name not in rooms:
+                raise SystemExit(f"{path}: {kind} {room} names {name}, which is no room")
+    return rooms, rules
 
 
 def room_of(rel, rooms):
@@ -117,7 +168,30 @@ def find_cycle(graph):
     return None
 
 
-def check(rooms, root):
+def check_rules(rules, rooms, reach, room_edges):
+    errors = []
+    for kind, room, others in rules:
+        if kind == "require":
+            if room not in rooms:
+                errors.append(f"require {room}: {room} is no room")
+                continue
+            for other in others:
+                if other not in room_edges[room]:
+                    errors.append(f"room {room}: must include room {other} itself, and does not")
+            continue
+        held = [r for r in sorted(rooms) if r == room or r.startswith(room + "/")]
+        for r in held:
+            for other in others:
+                if other in room_edges[r]:
+                    errors.append(f"room {r}: includes room {other}, which the rule 'forbid {room}: "
+                                  f"{other}' keeps out")
+                elif other in reach[r]:
+                    errors.append(f"room {r}: reaches room {other} through the rooms it uses, "
+                                  f"which the rule 'forbid {room}: {other}' keeps out")
+    return errors
+
+
+def check(rooms, root, rules=()):
     errors = []
     reach = closure(rooms)
     room_edges = {room: set() for room in rooms}
@@ -129,10 +203,12 @@ def check(rooms, root):
             continue
         with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
             text = f.read()
+        outside = ANGLE_INCLUDE.findall(text)
         for target in INCLUDE.findall(text):
             path = resolve(root, rel, target)
             if path is None:
-                continue  # a generated or system header: not ours to place
+                outside.append(target)  # a library's, generated, or the system's
+                continue
             file_edges.setdefault(rel, set()).add(path)
             other = room_of(path, rooms)
             if other is None or other == room:
@@ -141,10 +217,16 @@ def check(rooms, root):
             if other not in reach[room]:
                 errors.append(f'{rel}: includes "{target}" of room {other}, '
                               f"which room {room} may not use")
+        for target in outside:
+            library, allowed = library_of(target)
+            if library is not None and room not in allowed:
+                errors.append(f"{rel}: includes <{target}> of {library}, which only "
+                              f"{', '.join(sorted(allowed))} may include")
     for room, deps in rooms.items():
         for dep in deps:
             if dep not in room_edges[room]:
                 errors.append(f"room {room}: declares {dep} but includes nothing of it")
+    errors += check_rules(rules, rooms, reach, room_edges)
     cycle = find_cycle({room: set(deps) for room, deps in rooms.items()})
     if cycle:
         errors.append("rooms declared in a cycle: " + " -> ".join(cycle))
@@ -164,8 +246,8 @@ def main(argv):
         print(__doc__, file=sys.stderr)
         return 2
     root = args[1] if len(args) > 1 else os.path.join(os.path.dirname(__file__), "..")
-    rooms = read_rooms(args[0])
-    errors, edges = check(rooms, root)
+    rooms, rules = read_table(args[0])
+    errors, edges = check(rooms, root, rules)
     if graph:
         for room in sorted(edges):
             print(f"{room}: {' '.join(sorted(edges[room]))}")
@@ -173,7 +255,7 @@ def main(argv):
         print("layers: " + e, file=sys.stderr)
     if errors:
         return 1
-    print(f"layers: {len(rooms)} rooms, every include edge allowed, no cycle")
+    print(f"layers: {len(rooms)} rooms, every include edge allowed, {len(rules)} rules held, no cycle")
     return 0
 
 

@@ -7,12 +7,12 @@
 #include <exception>
 #include <future>
 
-#include "api/FieldRules.h"
 #include "auth/Tokens.h"
 #include "levels/LevelInfo.h"
 #include "levels/Rewards.h"
-#include "net/EmailPattern.h"
-#include "net/ServerPaths.h"
+#include "protocol/EmailPattern.h"
+#include "protocol/FieldRules.h"
+#include "protocol/ServerPaths.h"
 #include "store/FoldCase.h"
 
 namespace gira::server {
@@ -52,14 +52,18 @@ ApiReply writing(std::string_view word, Result result) {
 ApiReply ok() {
     return writing("Ok", Result::Ok);
 }
-ApiReply error() {
-    return writing("Error", Result::Error);
+// A refusal: `writing=Error`, and `why` for the log.
+ApiReply error(std::string_view why) {
+    ApiReply r = writing("Error", Result::Error);
+    r.reason = why;
+    return r;
 }
 ApiReply unauthorized() {
     return {401, form::encode({{"writing", "Error"}}), Result::Unauthorized};
 }
 
-ApiReply fromOutcome(Outcome o) {
+// `refused`: why a store's Refused is refused, for the log.
+ApiReply fromOutcome(Outcome o, std::string_view refused = "refused") {
     switch (o) {
         case Outcome::Ok:
             return ok();
@@ -67,10 +71,24 @@ ApiReply fromOutcome(Outcome o) {
             return writing("userUsado", Result::Taken);
         case Outcome::Unauthorized:
             return unauthorized();
+        case Outcome::Copy:
+            return error("copy");
+        case Outcome::Locked:
+            return error("level-locked");
+        case Outcome::Held:
+            return error("achievement-held");
         case Outcome::Refused:
             break;
     }
-    return error();
+    return error(refused);
+}
+
+// A replay as the game writes it to a file ends with one line end; the line end is the file's,
+// not the replay's.
+std::string_view withoutLineEnd(std::string_view text) {
+    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    return text;
 }
 
 int levelIndex(std::string_view key) {
@@ -131,7 +149,7 @@ std::optional<ApiReply> GameApi::quickReply(Route route, const form::Values& fie
     if (route == Route::Register &&
         (!isValidUserName(field(fields, "username")) ||
          !matchesEmailPattern(field(fields, "email")) || !isValidPassword(field(fields, "pass")))) {
-        return error();
+        return error("bad-fields");
     }
     return std::nullopt;
 }
@@ -240,7 +258,9 @@ ApiReply GameApi::login(const form::Values& fields, const std::string& address) 
     attempt.open = false;
     if (!right) {
         throttle_->failed(nameKey, address, Throttle::Clock::now());
-        return statusReply(Route::Login, "Error", Result::Error);
+        ApiReply wrong = statusReply(Route::Login, "Error", Result::Error);
+        wrong.reason = "wrong-name-or-password";
+        return wrong;
     }
     throttle_->succeeded(nameKey, address);
     std::string token = newSessionToken();
@@ -275,42 +295,46 @@ std::optional<Caller> GameApi::caller(const form::Values& fields) const {
 ApiReply GameApi::account(Route route, const form::Values& fields) {
     auto who = caller(fields);
     if (!who) return unauthorized();
-    if (route != Route::UserData && !takeRequestId(fields, *who)) return badFields(*who);
+    if (route != Route::UserData && !takeRequestId(fields, *who)) {
+        return badFields(*who, "bad-request-id");
+    }
     switch (route) {
         case Route::UserData:
             return userData(*who);
         case Route::Levels: {
             int level = levelIndex(field(fields, "lvl"));
-            if (level < 0) return badFields(*who);
+            if (level < 0) return badFields(*who, "bad-fields");
             return fromOutcome(store_.setLevel(*who, level));
         }
         case Route::Logros: {
             auto n = parseAmount(field(fields, "logro"), kLogros);
-            if (!n || *n < 1) return badFields(*who);
+            if (!n || *n < 1) return badFields(*who, "bad-fields");
             return fromOutcome(store_.setLogro(*who, static_cast<int>(*n)));
         }
         case Route::Items: {
             const Guitar* g = guitarByKey(field(fields, "itemName"));
             auto price = parseAmount(field(fields, "valuePrice"), kMaxPrice);
-            if (!g || g->number < 2 || !price || *price != g->price) return badFields(*who);
-            return fromOutcome(store_.buyGuitar(*who, g->number, *price));
+            if (!g || g->number < 2 || !price || *price != g->price) {
+                return badFields(*who, "bad-fields");
+            }
+            return fromOutcome(store_.buyGuitar(*who, g->number, *price), "owned-or-cash-short");
         }
         case Route::Quiz: {
             auto fans = parseAmount(field(fields, "fans"), kMaxFansTotal);
-            if (!fans) return badFields(*who);
+            if (!fans) return badFields(*who, "bad-fields");
             return fromOutcome(store_.saveQuizFans(*who, *fans));
         }
         default:
-            return error();
+            return error("bad-fields");
     }
 }
 
-ApiReply GameApi::badFields(const Caller& who) {
+ApiReply GameApi::badFields(const Caller& who, std::string_view why) {
     // The store checks the session inside each write; a request that never reaches a write
     // still has its session checked, so a forged one learns nothing of which fields pass.
     Profile unused;
     if (store_.loadProfile(who, unused) == Outcome::Unauthorized) return unauthorized();
-    return error();
+    return error(why);
 }
 
 ApiReply GameApi::userData(const Caller& who) {
@@ -352,25 +376,33 @@ void GameApi::score(const form::Values& fields, const Reply& reply) {
     auto fans = parseAmount(field(fields, "fans"), kMaxFansPerPlay);
     auto cash = parseAmount(field(fields, "cash"), kMaxPrice);
     if (!level || !points || !fans || !cash || *cash != level->fee || (who && modo != "0")) {
-        return reply(who ? badFields(*who) : error());
+        return reply(who ? badFields(*who, "bad-fields") : error("bad-fields"));
     }
-    if (who && !takeRequestId(fields, *who)) return reply(badFields(*who));
-    Play play{level->number - 1, *points, *fans, *cash, {}, {}};
+    if (who && !takeRequestId(fields, *who)) return reply(badFields(*who, "bad-request-id"));
+    Play play{level->number - 1, *points, *fans, *cash, {}, {}, {}, false, 0};
     // The play is proved by its replay: re-played here, it must give exactly these figures.
     if (auto sent = fields.find("replay"); sent != fields.end()) {
-        auto checked = playCheck_.check(*level, sent->second, *points, *fans, *cash);
-        if (!checked) return reply(who ? badFields(*who) : error());
+        const std::string_view text = withoutLineEnd(sent->second);
+        std::string_view why;
+        auto checked = playCheck_.check(*level, text, *points, *fans, *cash, why);
+        if (!checked) return reply(who ? badFields(*who, why) : error(why));
         if (who) {
             // The multiplier the play claims is a guitar the account owns.
             Profile owned;
             const Outcome o = store_.loadProfile(*who, owned);
             if (o != Outcome::Ok) return reply(fromOutcome(o));
-            if (!owned.guitars[static_cast<size_t>(checked->guitar - 1)]) return reply(error());
+            if (!owned.guitars[static_cast<size_t>(checked->guitar - 1)]) {
+                return reply(error("guitar-not-owned"));
+            }
+            // What it claims is bounded by the account's state, in the store's write.
+            play.bounded = true;
+            play.granted = checked->granted;
         }
-        play.replay = sent->second;
+        play.replay = std::string(text);
         play.tapsKey = std::move(checked->tapsKey);
+        play.near = std::move(checked->near);
     } else if (!config_.allowUnverifiedScores) {
-        return reply(who ? badFields(*who) : error());
+        return reply(who ? badFields(*who, "no-replay") : error("no-replay"));
     }
     if (!who) {
         return reply(fromOutcome(
@@ -379,7 +411,7 @@ void GameApi::score(const form::Values& fields, const Reply& reply) {
     if (!config_.allowUnverifiedScores &&
         !playPace_.admit(who->nameKey, who->requestId, playLength(*level),
                          PlayPace::Clock::now())) {
-        return reply(error());
+        return reply(error("pace"));
     }
     store_.saveScoreAsync(*who, play, [reply](Outcome o, const std::exception_ptr& failed) {
         reply(failed ? failure(Route::Score, failed) : fromOutcome(o));

@@ -12,11 +12,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "api/PlayCheck.h"
 #include "auth/LoginThrottle.h"
 #include "auth/Passwords.h"
-#include "net/FormCodec.h"
+#include "protocol/FormCodec.h"
 #include "store/Store.h"
 
 namespace gira::server {
@@ -36,9 +37,16 @@ std::string_view statusWord(Route route);
 enum class Result { Ok, Error, Taken, Unauthorized, Throttled, Failed };
 
 struct ApiReply {
+    // NOLINTNEXTLINE(google-explicit-constructor): replies are written as {status, body, result}
+    ApiReply(int status = 200, std::string body = {}, Result result = Result::Ok,
+             std::string_view reason = {})
+        : status(status), body(std::move(body)), result(result), reason(reason) {}
     int status = 200;
     std::string body;  // form-encoded
     Result result = Result::Ok;
+    // For a refusal, why (a fixed word such as "copy" or "level-locked", never a field's value):
+    // the request's log line names it.
+    std::string_view reason;
 };
 
 struct ApiConfig {
@@ -94,7 +102,7 @@ class GameApi {
     ApiReply replay(const form::Values& fields);
     ApiReply account(Route route, const form::Values& fields);
     // The reply to an account request whose fields fail: 401 when its session does, else Error.
-    ApiReply badFields(const Caller& who);
+    ApiReply badFields(const Caller& who, std::string_view why);
     // The caller named by `username` with its session; nothing when a session is required and
     // none was sent.
     std::optional<Caller> caller(const form::Values& fields) const;

@@ -14,21 +14,29 @@
 
 #include "levels/LevelInfo.h"
 #include "levels/NoteChart.h"
+#include "store/NearTaps.h"
 
 namespace gira::server {
 
 struct CheckedPlay {
-    std::string tapsKey;  // the same taps under any name or profile have the same key
-    int guitar = 1;       // the guitar whose multiplier the play's results applied
+    std::string tapsKey;   // the same taps under any name or profile have the same key
+    int guitar = 1;        // the guitar whose multiplier the play's results applied
+    uint32_t granted = 0;  // the achievements its results granted: bit n - 1 for achievement n
+    NearTaps near;         // its taps, for the near-copy check
 };
+
+// Why a replay was refused, for the log.
+inline constexpr std::string_view kNotAReplay = "not-a-replay";
+inline constexpr std::string_view kOtherFigures = "replay-gives-other-figures";
 
 class PlayCheck {
   public:
     // Throws std::runtime_error when a built-in chart is refused (a broken build).
     PlayCheck();
-    // Nothing when `text` is not a replay of `level`'s chart or re-plays to other figures.
+    // Nothing when `text` is not a replay of `level`'s chart (`why` gets kNotAReplay) or
+    // re-plays to other figures (kOtherFigures).
     std::optional<CheckedPlay> check(const LevelInfo& level, std::string_view text, int64_t score,
-                                     int64_t fans, int64_t cash) const;
+                                     int64_t fans, int64_t cash, std::string_view& why) const;
 
   private:
     std::array<NoteChart, kLevelCount> charts_;

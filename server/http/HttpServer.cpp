@@ -8,6 +8,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <list>
@@ -18,7 +19,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <unordered_map>
 
@@ -32,6 +36,8 @@
 #include "http/TlsContext.h"
 
 namespace gira::server {
+
+using Clock = std::chrono::steady_clock;
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -57,7 +63,18 @@ std::string normalizeBasePath(std::string path) {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Password hashing runs below the I/O, work and store threads: a hash thread gives way to them
+// whenever they want a core, and has the cores to itself when they do not. Linux niceness is
+// per thread; raising it needs no privilege. Once per thread.
+constexpr int kHashNice = 10;
+void lowerThisThread() {
+    thread_local bool lowered = false;
+    if (lowered) return;
+    lowered = true;
+    // A failure leaves the thread as it was: slower saves under a login flood, nothing worse.
+    [[maybe_unused]] int rc =
+        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kHashNice);
+}
 
 // What the server's stop needs of a connection, whatever stream it runs on.
 class LiveConnection : public std::enable_shared_from_this<LiveConnection> {
@@ -65,8 +82,17 @@ class LiveConnection : public std::enable_shared_from_this<LiveConnection> {
     virtual ~LiveConnection() = default;
     // An idle connection closes now, a busy one after its reply.
     virtual void closeIfIdle() = 0;
+    // To make room for a new connection: one that is idle or still receiving its request's
+    // body closes now; one whose request has come whole is left to finish.
+    virtual void closeIfWaiting() = 0;
 
-    std::atomic<bool> idle{false};        // waiting for a request; read by other connections
+    bool waiting() const { return idle || readingBody; }
+
+    std::atomic<bool> idle{false};         // waiting for a request; read by other connections
+    std::atomic<bool> readingBody{false};  // its request's header is in, the body still coming
+    // When it began to wait for its current request (the clock's count): the oldest waiter
+    // gives its place first.
+    std::atomic<Clock::rep> waitingSince{0};
     std::atomic<bool> displacing{false};  // chosen to make room for a new connection
 };
 
@@ -209,6 +235,9 @@ class Connection final : public LiveConnection {
         beast::error_code ec;
         auto remote = tcp().socket().remote_endpoint(ec);
         address_ = ec ? "-" : remote.address().to_string();
+        const auto& proxies = server_->config.trustedProxies;
+        fromProxy_ = !ec && std::find(proxies.begin(), proxies.end(), address_) != proxies.end();
+        client_ = address_;
     }
 
     ~Connection() override {
@@ -223,7 +252,7 @@ class Connection final : public LiveConnection {
             std::lock_guard lock(server_->mutex);
             if (server_->stopping) return;
             auto count = server_->perClient.find(address_);
-            if (count != server_->perClient.end() &&
+            if (!fromProxy_ && count != server_->perClient.end() &&
                 count->second >= server_->config.maxConnectionsPerClient) {
                 refused = true;
             } else if (server_->live.size() >= server_->connectionLimit) {
@@ -237,7 +266,7 @@ class Connection final : public LiveConnection {
             }
         }
         if (refused) return refuse();
-        if (displaced) displaced->closeIfIdle();
+        if (displaced) displaced->closeIfWaiting();
         if constexpr (kTls) {
             handshake();
         } else {
@@ -270,15 +299,31 @@ class Connection final : public LiveConnection {
         });
     }
 
+    void closeIfWaiting() override {
+        asio::post(stream_.get_executor(), [self = self()] {
+            if (self->waiting()) {
+                beast::error_code ec;
+                self->tcp().socket().shutdown(tcp::socket::shutdown_both, ec);
+                self->tcp().socket().close(ec);
+            } else {
+                self->displacing = false;  // its request came whole meanwhile
+            }
+        });
+    }
+
   private:
-    // Under the server's mutex: a connection waiting for its next request and not already
-    // giving up its place.
+    // Under the server's mutex: the connection that has waited longest for its request (idle
+    // between requests, its header or its body still coming) and is not already giving up its
+    // place. A client that holds connections open by sending slowly holds them only until
+    // others need the room.
     std::shared_ptr<LiveConnection> idleOne() {
+        LiveConnection* oldest = nullptr;
         for (LiveConnection* c : server_->live) {
-            if (!c->idle || c->displacing.exchange(true)) continue;
-            if (auto p = c->weak_from_this().lock()) return p;
+            if (!c->waiting() || c->displacing) continue;
+            if (oldest == nullptr || c->waitingSince < oldest->waitingSince) oldest = c;
         }
-        return nullptr;
+        if (oldest == nullptr || oldest->displacing.exchange(true)) return nullptr;
+        return oldest->weak_from_this().lock();
     }
 
     // Too many connections: a short 503 on the fresh socket (its send buffer is empty, so
@@ -331,6 +376,7 @@ class Connection final : public LiveConnection {
     // connection counts as idle, so a stop closes it at once.
     void handshake() {
         idle = true;
+        waitingSince = Clock::now().time_since_epoch().count();
         tcp().expires_after(server_->config.readTimeout);
         stream_.async_handshake(ssl::stream_base::server, [self = self()](beast::error_code ec) {
             if (ec) return self->dropSocket();
@@ -345,8 +391,23 @@ class Connection final : public LiveConnection {
         parser_->header_limit(static_cast<std::uint32_t>(server_->config.headerLimit));
         idle = true;
         headerBytes_ = 0;
+        waitingSince = Clock::now().time_since_epoch().count();
+        // Bytes of the next request already here (sent behind the last one): its header has
+        // begun, and has the request's time from now.
+        if (buffer_.size() > 0) {
+            tcp().expires_after(server_->config.readTimeout);
+            return readHeaderPart();
+        }
+        // Between requests the connection may wait the idle time for the first byte; from that
+        // byte on the whole header must come within the request's time, however it trickles.
         tcp().expires_after(server_->config.idleTimeout);
-        readHeaderPart();
+        stream_.async_read_some(buffer_.prepare(kFirstRead),
+                                [self = self()](beast::error_code ec, size_t bytes) {
+                                    self->buffer_.commit(bytes);
+                                    if (ec) return self->failRead(ec);
+                                    self->tcp().expires_after(self->server_->config.readTimeout);
+                                    self->readHeaderPart();
+                                });
     }
 
     // The parser's own limit bounds only the part of the header it has not yet parsed, and
@@ -384,6 +445,7 @@ class Connection final : public LiveConnection {
                          false);
         }
         tcp().expires_after(server_->config.readTimeout);
+        readingBody = !parser_->is_done();
         auto expect = req[http::field::expect];
         if (beast::iequals(expect, "100-continue") && !parser_->is_done()) {
             auto cont =
@@ -422,10 +484,26 @@ class Connection final : public LiveConnection {
         reply(http::status::bad_request, "", kPathOther, HttpOutcome::BadRequest, false);
     }
 
+    // The last X-Forwarded-For entry: the address the balancer saw (the ones before it are the
+    // client's own word). The balancer's when there is none that reads as an address.
+    std::string forwardedClient(const http::request<http::string_body>& req) const {
+        const auto header = req["X-Forwarded-For"];
+        const std::string_view list(header.data(), header.size());
+        std::string_view last =
+            list.substr(list.rfind(',') == std::string_view::npos ? 0 : list.rfind(',') + 1);
+        while (!last.empty() && last.front() == ' ') last.remove_prefix(1);
+        while (!last.empty() && last.back() == ' ') last.remove_suffix(1);
+        beast::error_code ec;
+        auto address = asio::ip::make_address(std::string(last), ec);
+        return ec ? address_ : address.to_string();
+    }
+
     void onRead(beast::error_code ec, size_t) {
+        readingBody = false;
         if (ec) return failRead(ec);
         auto& req = parser_->get();
         keepAlive_ = req.keep_alive();
+        client_ = fromProxy_ ? forwardedClient(req) : address_;
         if (redirect_) return replyRedirect(req);
         std::string_view target(req.target().data(), req.target().size());
         target = target.substr(0, target.find('?'));  // a query string is never read
@@ -475,13 +553,13 @@ class Connection final : public LiveConnection {
         }
 
         auto fields = std::make_shared<form::Values>(form::decode(req.body()));
-        if (auto quick = server_->api.quickReply(*route, *fields, address_)) {
+        if (auto quick = server_->api.quickReply(*route, *fields, client_)) {
             return replyApi(*quick, path);
         }
 
         // A quick read costs less than the two thread switches a pool would add.
         if (server_->api.answersAtOnce(*route)) {
-            return replyApi(server_->api.handle(*route, *fields, address_), path);
+            return replyApi(server_->api.handle(*route, *fields, client_), path);
         }
 
         // A reply finished on another thread (a pool's, or the store's once a save is durable)
@@ -494,7 +572,7 @@ class Connection final : public LiveConnection {
         // A score report on a store that queues its writes goes straight into the writer's
         // queue from here.
         if (server_->api.startsAtOnce(*route, *fields)) {
-            return server_->api.start(*route, *fields, address_, answer);
+            return server_->api.start(*route, *fields, client_, answer);
         }
 
         bool hashing = hashesPasswords(*route);
@@ -508,14 +586,17 @@ class Connection final : public LiveConnection {
         // threads.
         auto job = [self = self(), fields, route = *route, hashing, answer = std::move(answer)]() {
             // A score report's reply may come on the store's thread, after this job has ended.
-            self->server_->api.start(route, *fields, self->address_,
+            self->server_->api.start(route, *fields, self->client_,
                                      [self, hashing, answer](ApiReply r) {
                                          if (hashing) self->server_->hashQueued.fetch_sub(1);
                                          answer(std::move(r));
                                      });
         };
         if (hashing) {
-            asio::post(server_->hashPool, std::move(job));
+            asio::post(server_->hashPool, [job = std::move(job)]() mutable {
+                lowerThisThread();
+                job();
+            });
         } else {
             asio::post(server_->workPool, std::move(job));
         }
@@ -564,12 +645,14 @@ class Connection final : public LiveConnection {
 
     void replyApi(const ApiReply& r, int path) {
         reply(static_cast<http::status>(r.status), r.body, path,
-              static_cast<HttpOutcome>(static_cast<int>(r.result)), keepAlive_);
+              static_cast<HttpOutcome>(static_cast<int>(r.result)), keepAlive_,
+              "application/x-www-form-urlencoded; charset=utf-8", {}, r.reason);
     }
 
+    // `reason`: why the request was refused, named in its log line after the outcome.
     void reply(http::status status, std::string body, int path, HttpOutcome outcome, bool keep,
                const char* type = "application/x-www-form-urlencoded; charset=utf-8",
-               const std::string& location = {}) {
+               const std::string& location = {}, std::string_view reason = {}) {
         if (server_->stopping) keep = false;
         if (started_ == Clock::time_point{}) started_ = Clock::now();
         // Counted before the reply goes out, so a client that reads /metrics next sees it.
@@ -583,17 +666,20 @@ class Connection final : public LiveConnection {
         res->body() = std::move(body);
         res->prepare_payload();
         tcp().expires_after(server_->config.readTimeout);
-        http::async_write(
-            stream_, *res,
-            [self = self(), res, path, outcome, keep, latency](beast::error_code ec, size_t) {
-                self->finish(ec, *res, path, outcome, keep, latency);
-            });
+        http::async_write(stream_, *res,
+                          [self = self(), res, path, outcome, keep, latency, reason](
+                              beast::error_code ec, size_t) {
+                              self->finish(ec, *res, path, outcome, keep, latency, reason);
+                          });
     }
 
     void finish(beast::error_code ec, const http::response<http::string_body>& res, int path,
-                HttpOutcome outcome, bool keep, Clock::duration latency) {
+                HttpOutcome outcome, bool keep, Clock::duration latency,
+                std::string_view reason = {}) {
         if (server_->config.logRequests) {
-            logRequest(address_, pathLabel(path), res.result_int(), outcomeLabel(outcome),
+            std::string label(outcomeLabel(outcome));
+            if (!reason.empty()) label.append(":").append(reason);
+            logRequest(client_, pathLabel(path), res.result_int(), label,
                        std::chrono::duration<double, std::milli>(latency).count());
         }
         started_ = {};
@@ -624,6 +710,8 @@ class Connection final : public LiveConnection {
         unregister();
     }
 
+    static constexpr size_t kFirstRead = 4096;
+
     std::shared_ptr<HttpServer::Impl> server_;
     LoopInbox& inbox_;                       // of the loop this connection runs on
     std::shared_ptr<ssl::context> context_;  // outlives the stream that uses it
@@ -632,7 +720,9 @@ class Connection final : public LiveConnection {
     bool secured_ = false;  // the TLS handshake is done and no shutdown has begun
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
-    std::string address_;
+    std::string address_;  // the peer's
+    std::string client_;   // whom the request in hand comes from (behind a balancer, not the peer)
+    bool fromProxy_ = false;
     Clock::time_point started_{};
     size_t headerBytes_ = 0;
     bool keepAlive_ = false;

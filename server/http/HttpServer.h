@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace gira::server {
 
@@ -19,8 +20,10 @@ struct HttpConfig {
     std::string host = "127.0.0.1";
     uint16_t port = 8080;  // 0: any free port
     int ioThreads = 2;
-    int workThreads = 32;       // store calls block here while their transaction commits
-    int hashThreads = 2;        // password hashing; also bounds hashes running at once
+    int workThreads = 32;  // store calls block here while their transaction commits
+    // Password hashing, at a lower priority than the other threads (nice 10); also bounds the
+    // hashes running at once.
+    int hashThreads = 2;
     size_t maxHashQueue = 256;  // logins and registrations waiting beyond this get 503
     std::string basePath = "/";
     size_t bodyLimit = 8 * 1024;
@@ -43,6 +46,11 @@ struct HttpConfig {
     std::string redirectHost;
     uint16_t redirectPort = 0;  // 0: any free port
     std::string webDir;  // non-empty: GET of other paths serves the web game's files from here
+    // Load balancers in front (IP addresses, as the socket reports them): a request that comes
+    // from one is the client's whose address is the last entry of its X-Forwarded-For header,
+    // for the login throttle and the request log, and a balancer's connections are not held to
+    // maxConnectionsPerClient (it carries every player's).
+    std::vector<std::string> trustedProxies;
 };
 
 class HttpServer {

@@ -59,6 +59,13 @@ std::shared_ptr<ssl::context> loadTlsContext(const std::string& certFile,
     SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
     SSL_CTX_set_max_proto_version(ctx, TLS1_3_VERSION);
     SSL_CTX_set_options(ctx, SSL_OP_NO_RENEGOTIATION | SSL_OP_NO_COMPRESSION);
+    // Forward-secret suites only: on TLS 1.2 an ephemeral ECDH key exchange with an AEAD cipher
+    // (no static-RSA key exchange, no CBC); TLS 1.3's own suites are all of that kind.
+    if (SSL_CTX_set_cipher_list(ctx, kTls12Ciphers) != 1 ||
+        SSL_CTX_set_ciphersuites(ctx, kTls13Ciphers) != 1) {
+        throw std::runtime_error("this OpenSSL knows none of the server's TLS suites: " +
+                                 sslReason());
+    }
     // Idle kept-alive connections give their read and write buffers back.
     SSL_CTX_set_mode(ctx, SSL_MODE_RELEASE_BUFFERS);
 

@@ -12,6 +12,15 @@
 
 namespace gira::server {
 
+// The suites the server offers (OpenSSL's names), in its order of preference. TLS 1.2: ECDHE
+// key exchange (ECDSA or RSA certificates) with AES-GCM or ChaCha20-Poly1305.
+inline constexpr const char* kTls12Ciphers =
+    "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
+    "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
+    "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
+inline constexpr const char* kTls13Ciphers =
+    "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256";
+
 // Throws std::runtime_error naming the file and what is wrong with it: unreadable, no PEM
 // certificate or key in it, an encrypted key, or a key that does not belong to the certificate.
 std::shared_ptr<boost::asio::ssl::context> loadTlsContext(const std::string& certFile,

@@ -99,6 +99,14 @@ CREATE INDEX login_throttle_age ON login_throttle (at_ms);
 CREATE TABLE play_taps (taps_key TEXT PRIMARY KEY);
 ALTER TABLE level_scores ADD COLUMN best_replay TEXT NOT NULL DEFAULT '';
 )sql",
+    // The achievements whose fans a proved play paid (those held before count as paid), and
+    // each accepted proved play's taps under its near-copy key.
+    R"sql(
+ALTER TABLE players ADD COLUMN logros_paid INTEGER NOT NULL DEFAULT 0;
+UPDATE players SET logros_paid = logros;
+CREATE TABLE play_near (near_key BIGINT NOT NULL, taps TEXT NOT NULL);
+CREATE INDEX play_near_key ON play_near (near_key);
+)sql",
 };
 
 enum Stmt {
@@ -125,6 +133,11 @@ enum Stmt {
     kBuyGuitar,
     kQuizFans,
     kClaimTaps,
+    kAccountState,
+    kMarkPlayed,
+    kNearLock,
+    kNearCandidates,
+    kKeepNear,
     kLevelReplay,
     kSeedPlayers,
     kSeedBests,
@@ -225,6 +238,17 @@ const std::array<StmtText, kStmtCount> kStatements = {{
      "$1"},
     {"claim_taps",
      "INSERT INTO play_taps (taps_key) VALUES ($1) ON CONFLICT (taps_key) DO NOTHING"},
+    // Locked for the transaction: two plays of one account are bounded one after the other.
+    {"account_state", "SELECT levels, fans, logros_paid FROM players WHERE id = $1 FOR UPDATE"},
+    // A bounded play's level completed and its achievements held and paid.
+    {"mark_played",
+     "UPDATE players SET levels = levels | $3::integer, logros = logros | $2::integer, "
+     "logros_paid = logros_paid | $2::integer WHERE id = $1"},
+    // Plays that could be near copies of each other (one level, the same tap counts per lane)
+    // look and keep one at a time, on every server of the database.
+    {"near_lock", "SELECT pg_advisory_xact_lock($1::bigint)"},
+    {"near_candidates", "SELECT taps FROM play_near WHERE near_key = ANY($1::bigint[])"},
+    {"keep_near", "INSERT INTO play_near (near_key, taps) VALUES ($1, $2)"},
     {"level_replay",
      "SELECT best_replay FROM level_scores WHERE level = $1 "
      "ORDER BY best DESC, best_seq ASC LIMIT 1 OFFSET $2"},
@@ -459,7 +483,7 @@ class PgStore final : public Store {
     Outcome saveScore(const Caller& caller, const Play& p) override {
         // The usual report (a session, no request id) is one statement: one round trip instead
         // of a transaction's six, the session checked in the same statement as the write.
-        if (caller.tokenHash && !caller.requestId) {
+        if (caller.tokenHash && !caller.requestId && !p.bounded && !p.near) {
             return once([&](Conn& c) {
                 auto r = c.run(kSavePlayWithSession,
                                {num(p.level), num(p.score), num(p.fans), num(p.cash), p.replay,
@@ -468,14 +492,51 @@ class PgStore final : public Store {
             });
         }
         return writeAs(caller, [&](Conn& c, int64_t id) {
-            return playOutcome(c.run(kSavePlay, {num(p.level), num(p.score), num(p.fans),
-                                                 num(p.cash), p.replay, p.tapsKey, num(id)}));
+            if (p.bounded) {
+                auto r = c.run(kAccountState, {num(id)});
+                if (r.rows() == 0) return Outcome::Refused;
+                const Outcome state =
+                    boundedPlay(p, r.integer(0, 0), r.integer(0, 1), r.integer(0, 2));
+                if (state != Outcome::Ok) return state;
+            }
+            if (nearCopy(c, p)) return Outcome::Copy;
+            const Outcome saved =
+                playOutcome(c.run(kSavePlay, {num(p.level), num(p.score), num(p.fans), num(p.cash),
+                                              p.replay, p.tapsKey, num(id)}));
+            if (saved != Outcome::Ok) return saved;
+            keepNear(c, p);
+            if (p.bounded) {
+                c.run(kMarkPlayed, {num(id), num(int64_t{p.granted}), num(int64_t{1} << p.level)});
+            }
+            return saved;
         });
     }
 
     static Outcome playOutcome(const Result& r) {
         if (r.integer(0, 0) == 0) return Outcome::Unauthorized;
-        return r.integer(0, 1) == 1 ? Outcome::Ok : Outcome::Refused;
+        return r.integer(0, 1) == 1 ? Outcome::Ok : Outcome::Copy;
+    }
+
+    // Whether a play kept before has taps that these nearly are; inside a transaction, which
+    // then holds the lock of the play's group until it ends.
+    static bool nearCopy(Conn& c, const Play& p) {
+        if (!p.near) return false;
+        c.run(kNearLock, {num(p.near->group)});
+        std::string keys = "{";
+        for (int64_t k : p.near->probes) {
+            if (keys.size() > 1) keys.push_back(',');
+            keys += std::to_string(k);
+        }
+        keys.push_back('}');
+        auto r = c.run(kNearCandidates, {keys});
+        for (int i = 0; i < r.rows(); ++i) {
+            if (nearlySame(r.text(i, 0), p.near->taps)) return true;
+        }
+        return false;
+    }
+
+    static void keepNear(Conn& c, const Play& p) {
+        if (p.near) c.run(kKeepNear, {num(p.near->key), p.near->taps});
     }
 
     // Keeps the play's taps key; false when it was kept before (the play is a copy).
@@ -485,7 +546,8 @@ class PgStore final : public Store {
 
     Outcome saveGuestPlay(const std::string& name, const Play& p, int64_t now) override {
         return tx([&](Conn& c) {
-            if (!claimTaps(c, p)) return Outcome::Refused;
+            if (nearCopy(c, p) || !claimTaps(c, p)) return Outcome::Copy;
+            keepNear(c, p);
             c.run(kInsertGuest,
                   {name, num(p.level), num(p.score), num(p.fans), num(p.cash), num(now)});
             return Outcome::Ok;
@@ -501,6 +563,9 @@ class PgStore final : public Store {
 
     Outcome setLevel(const Caller& caller, int level) override {
         return writeAs(caller, [&](Conn& c, int64_t id) {
+            auto r = c.run(kAccountState, {num(id)});
+            if (r.rows() == 0) return Outcome::Refused;
+            if (!levelOpenFor(level, r.integer(0, 0), r.integer(0, 1))) return Outcome::Locked;
             c.run(kSetLevel, {num(id), num(int64_t{1} << level)});
             return Outcome::Ok;
         });

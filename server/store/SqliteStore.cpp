@@ -169,6 +169,14 @@ CREATE INDEX request_ids_age ON request_ids (created_at);
 CREATE TABLE play_taps (taps_key TEXT PRIMARY KEY) WITHOUT ROWID;
 ALTER TABLE level_scores ADD COLUMN best_replay TEXT NOT NULL DEFAULT '';
 )sql",
+    // The achievements whose fans a proved play paid (those held before count as paid), and
+    // each accepted proved play's taps under its near-copy key.
+    R"sql(
+ALTER TABLE players ADD COLUMN logros_paid INTEGER NOT NULL DEFAULT 0;
+UPDATE players SET logros_paid = logros;
+CREATE TABLE play_near (near_key INTEGER NOT NULL, taps TEXT NOT NULL);
+CREATE INDEX play_near_key ON play_near (near_key);
+)sql",
 };
 
 const char* const kVersionTable =
@@ -221,6 +229,15 @@ const char* const kUpsertBest =
     "best = max(best, excluded.best)";
 const char* const kClaimTaps =
     "INSERT INTO play_taps (taps_key) VALUES (?1) ON CONFLICT (taps_key) DO NOTHING";
+const char* const kAccountState = "SELECT levels, fans, logros_paid FROM players WHERE id = ?1";
+// A bounded play's level completed and its achievements held and paid.
+const char* const kMarkPlayed =
+    "UPDATE players SET levels = levels | ?3, logros = logros | ?2, "
+    "logros_paid = logros_paid | ?2 WHERE id = ?1";
+// ?1: a JSON array of the keys to look under.
+const char* const kNearCandidates =
+    "SELECT taps FROM play_near WHERE near_key IN (SELECT value FROM json_each(?1))";
+const char* const kKeepNear = "INSERT INTO play_near (near_key, taps) VALUES (?1, ?2)";
 const char* const kLevelReplay =
     "SELECT best_replay FROM level_scores WHERE level = ?1 "
     "ORDER BY best DESC, best_seq ASC LIMIT 1 OFFSET ?2";
@@ -372,7 +389,22 @@ class SqliteStore final : public Store {
     WriteFn saveJob(const Caller& caller, const Play& p) {
         return [this, caller, p](Conn& c) {
             return writeAs(c, caller, [&](int64_t id) {
-                if (!claimTaps(c, p)) return Outcome::Refused;
+                if (p.bounded) {
+                    Query q(c, kAccountState);
+                    q.bind(1, id);
+                    if (!q.step()) return Outcome::Refused;
+                    const Outcome state = boundedPlay(p, q.integer(0), q.integer(1), q.integer(2));
+                    if (state != Outcome::Ok) return state;
+                }
+                if (nearCopy(c, p) || !claimTaps(c, p)) return Outcome::Copy;
+                keepNear(c, p);
+                if (p.bounded) {
+                    Query(c, kMarkPlayed)
+                        .bind(1, id)
+                        .bind(2, int64_t{p.granted})
+                        .bind(3, int64_t{1} << p.level)
+                        .run();
+                }
                 int64_t seq = nextSeq_++;
                 Query(c, kAddGains)
                     .bind(1, id)
@@ -400,9 +432,32 @@ class SqliteStore final : public Store {
         return sqlite3_changes(c.db) == 1;
     }
 
+    // Whether a play kept before has taps that these nearly are. The writer runs one job at a
+    // time, so no other play slips in between this look and keepNear.
+    static bool nearCopy(Conn& c, const Play& p) {
+        if (!p.near) return false;
+        std::string keys = "[";
+        for (int64_t k : p.near->probes) {
+            if (keys.size() > 1) keys.push_back(',');
+            keys += std::to_string(k);
+        }
+        keys.push_back(']');
+        Query q(c, kNearCandidates);
+        q.bind(1, keys);
+        while (q.step()) {
+            if (nearlySame(q.text(0), p.near->taps)) return true;
+        }
+        return false;
+    }
+
+    static void keepNear(Conn& c, const Play& p) {
+        if (p.near) Query(c, kKeepNear).bind(1, p.near->key).bind(2, p.near->taps).run();
+    }
+
     Outcome saveGuestPlay(const std::string& name, const Play& p, int64_t now) override {
         return write([&](Conn& c) {
-            if (!claimTaps(c, p)) return Outcome::Refused;
+            if (nearCopy(c, p) || !claimTaps(c, p)) return Outcome::Copy;
+            keepNear(c, p);
             Query(c, kInsertGuest)
                 .bind(1, name)
                 .bind(2, p.level)
@@ -417,6 +472,12 @@ class SqliteStore final : public Store {
 
     Outcome setLevel(const Caller& caller, int level) override {
         return writeAs(caller, [&](Conn& c, int64_t id) {
+            {
+                Query q(c, kAccountState);
+                q.bind(1, id);
+                if (!q.step()) return Outcome::Refused;
+                if (!levelOpenFor(level, q.integer(0), q.integer(1))) return Outcome::Locked;
+            }
             Query(c, kSetLevel).bind(1, id).bind(2, int64_t{1} << level).run();
             return Outcome::Ok;
         });

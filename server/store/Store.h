@@ -16,6 +16,7 @@
 #include "auth/LoginThrottle.h"
 #include "levels/LevelInfo.h"
 #include "levels/Rewards.h"
+#include "store/NearTaps.h"
 
 namespace gira::server {
 
@@ -39,8 +40,20 @@ struct RankRow {
 };
 
 // How a store operation ended. `Unauthorized`: the session does not belong to the named player
-// (or has expired); nothing was changed. The values are kept with request ids: never renumber.
-enum class Outcome { Ok = 0, Refused = 1, Taken = 2, Unauthorized = 3 };
+// (or has expired); nothing was changed. A play is refused, changing nothing, as a `Copy` (its
+// taps are, or nearly are, those of a play stored before), as `Locked` (its level is not open for
+// the account: the levels completed and the fans do not open its gate) or as `Held` (it claims an
+// achievement whose fans the account was paid before); `Refused` is any other refusal. The
+// values are kept with request ids: never renumber.
+enum class Outcome {
+    Ok = 0,
+    Refused = 1,
+    Taken = 2,
+    Unauthorized = 3,
+    Copy = 4,
+    Locked = 5,
+    Held = 6
+};
 
 struct NewAccount {
     std::string name;     // as typed
@@ -74,7 +87,7 @@ constexpr int64_t kRequestIdKeepSeconds = 24 * 3600;
 
 // The outcome kept with a request id, read back; a value no outcome has is a damaged store.
 inline Outcome storedOutcome(int64_t value) {
-    if (value < 0 || value > static_cast<int64_t>(Outcome::Unauthorized)) {
+    if (value < 0 || value > static_cast<int64_t>(Outcome::Held)) {
         throw std::runtime_error("request id kept without an outcome");
     }
     return static_cast<Outcome>(value);
@@ -82,8 +95,13 @@ inline Outcome storedOutcome(int64_t value) {
 
 // One play as a level's results report it. `level` is the index in level order (0..6).
 // `replay`: the play's replay text, checked by the caller; `tapsKey`: what identifies its taps
-// (the same taps under another name or profile have the same key). Both empty for a play taken
-// unverified.
+// (the same taps under another name or profile have the same key); `near`: its taps for the
+// near-copy check. All empty for a play taken unverified.
+//
+// `bounded`: an account's proved play, which the account's state bounds: refused as Locked when
+// its level is not open for the account, as Held when `granted` (its achievements, bit n - 1 for
+// achievement n) names one whose fans the account was paid before. Accepted, it marks `granted`
+// held and paid.
 struct Play {
     int level = 0;
     int64_t score = 0;
@@ -91,6 +109,9 @@ struct Play {
     int64_t cash = 0;
     std::string replay;
     std::string tapsKey;
+    std::optional<NearTaps> near;
+    bool bounded = false;
+    uint32_t granted = 0;
 };
 
 // A player written straight into the store, for benchmarks.
@@ -115,8 +136,9 @@ class Store {
 
     virtual Outcome loadProfile(const Caller& caller, Profile& out) = 0;
     // Adds the gains to the totals and updates the level's best (and the best's replay) and play
-    // count. Refused, changing nothing, when a play with the same taps key was stored before
-    // (by anyone, as an account or a guest).
+    // count. Copy, changing nothing, when a play with the same taps key, or whose taps nearly
+    // are these, was stored before (by anyone, as an account or a guest); Locked or Held as
+    // `Play` says.
     virtual Outcome saveScore(const Caller& caller, const Play& play) = 0;
     // saveScore without waiting: `done` gets the outcome (or, with no outcome, the failure that
     // stopped the write) once the write is durable, on a thread of the store's, and must not
@@ -135,8 +157,10 @@ class Store {
         done(o, nullptr);
     }
     virtual bool asyncWrites() const { return false; }
-    // A guest's play: recorded, never touches an account; Refused as saveScore is.
+    // A guest's play: recorded, never touches an account; Copy as saveScore is.
     virtual Outcome saveGuestPlay(const std::string& name, const Play& play, int64_t now) = 0;
+    // Locked, changing nothing, when the level is not open for the account (a completed level
+    // is open).
     virtual Outcome setLevel(const Caller& caller, int level) = 0;
     virtual Outcome setLogro(const Caller& caller, int logro) = 0;  // 1..9
     // Refused when the guitar is owned or the stored cash is short of the price.

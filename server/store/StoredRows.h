@@ -6,9 +6,28 @@
 #include <cstdint>
 #include <string>
 
+#include "levels/TourRule.h"
 #include "store/Store.h"
 
 namespace gira::server {
+
+// Whether level `level` (0..6) is open for an account with these stored level bits and fans,
+// by the tour's own rule.
+inline bool levelOpenFor(int level, int64_t levelBits, int64_t fans) {
+    if (level < 0 || level >= kLevels) return false;
+    std::array<bool, kLevels> completed{};
+    for (size_t i = 0; i < completed.size(); ++i) completed[i] = (levelBits >> i) & 1;
+    return levelOpen(levelTable()[static_cast<size_t>(level)], completed,
+                     static_cast<double>(fans));
+}
+
+// What the account's state (its level bits, fans and achievements paid) says of a bounded play:
+// Ok, Locked or Held.
+inline Outcome boundedPlay(const Play& p, int64_t levelBits, int64_t fans, int64_t paid) {
+    if (!levelOpenFor(p.level, levelBits, fans)) return Outcome::Locked;
+    if ((static_cast<int64_t>(p.granted) & paid) != 0) return Outcome::Held;
+    return Outcome::Ok;
+}
 
 // A profile from its stored columns in the order score, fans, cash, guitars, levels, logros;
 // the last three are bit sets (bit i: flag i).

@@ -1,7 +1,7 @@
 #include "account/Registration.h"
 
 #include "account/AccountScreens.h"
-#include "net/EmailPattern.h"
+#include "protocol/EmailPattern.h"
 #include "shell/ScreenBinding.h"
 #include "shell/ScreenContext.h"
 #include "shell/Texts.h"

@@ -12,7 +12,9 @@
 #include "app/InputDispatch.h"
 #include "app/ReplayFiles.h"
 #include "app/Rooms.h"
+#include "art/Draw.h"
 #include "art/LayoutProbe.h"
+#include "art/Palette.h"
 #include "art/Scenes.h"
 #include "art/ScreenPainter.h"
 #include "calibrate/CalibrationRoom.h"
@@ -80,10 +82,18 @@ struct Frontend::Impl {
     FrontendOptions options;
     art::ScreenPainter painter;
 
+    // Whether the game shows on a touch screen (the "turn your phone upright" notice).
+    std::function<bool()> touchScreen;
+
+    static StageFit fitOf(const Settings& settings) {
+        return settings.get("display.fit") == "keep" ? StageFit::Keep : StageFit::Stretch;
+    }
+
     TextPlacements layout(SdlDisplay& display, GameShell& shell, TimeUs now, double seconds) {
         const auto fraction = static_cast<float>(shell.tickPhaseAt(now));
         art::PaintState state{shell.getIdioma(), seconds, fraction, &platform.banner};
         // Only measured: the frame is not presented (the next pass clears and draws it anew).
+        display.setFit(fitOf(shell.settings()));
         SdlCanvas& canvas = display.beginFrame();
         return placementsOf(art::probeLayout(painter, canvas, shell.screen(), state));
     }
@@ -91,8 +101,31 @@ struct Frontend::Impl {
     void paint(SdlDisplay& display, GameShell& shell, TimeUs now, double seconds) {
         const auto fraction = static_cast<float>(shell.tickPhaseAt(now));
         art::PaintState state{shell.getIdioma(), seconds, fraction, &platform.banner};
+        display.setFit(fitOf(shell.settings()));
         SdlCanvas& canvas = display.beginFrame();
+        const StageScale scale = display.outputScale();
+        if (scale.fit == StageFit::Keep) {
+            // The margins beside a kept stage show its own backdrop, in shape and dimmed, so the
+            // stage reads as one framed picture.
+            canvas.setFit(StageFit::Cover);
+            painter.paintBackdrop(canvas, shell.screen(), state);
+            canvas.setFit(StageFit::Keep);
+            const Box all = scale.outputInStage();
+            const Color dim = art::withAlpha(art::pal::ink, 0.5f);
+            art::fillRect(canvas, Box{all.x, all.y, -all.x, all.h}, dim);
+            art::fillRect(canvas, Box{kStageWidth, all.y, all.right() - kStageWidth, all.h}, dim);
+            art::fillRect(canvas, Box{0, all.y, kStageWidth, -all.y}, dim);
+            art::fillRect(canvas, Box{0, kStageHeight, kStageWidth, all.bottom() - kStageHeight},
+                          dim);
+        }
         painter.paint(canvas, shell.screen(), state);
+        if (scale.sideways() && touchScreen && touchScreen()) {
+            // Over the whole output at its own size, whatever the fit.
+            canvas.setFit(StageFit::Cover);
+            const StageScale cover{scale.outputWidth, scale.outputHeight, StageFit::Cover};
+            art::paintTurnUpright(canvas, cover.outputInStage(), shell.getIdioma());
+            canvas.setFit(scale.fit);
+        }
     }
 };
 
@@ -107,6 +140,8 @@ int Frontend::runScript(std::string_view script, std::string_view fileName) {
     VirtualClock clock;
     Scheduler scheduler;
     GameShell shell(scheduler, impl_->platform, impl_->settings);
+    shell.playerSettings().setFile(impl_->options.userSettingsFile);
+    shell.playerSettings().afterWrite = impl_->options.settingsWritten;
     Rooms rooms(shell);
     rooms.preloadCharts();
     rooms.setAutoplay(impl_->options.autoplay);
@@ -126,8 +161,13 @@ int Frontend::runScript(std::string_view script, std::string_view fileName) {
     std::unique_ptr<CalibrationRoom> calibration;
     if (impl_->options.calibrate) {
         calibration = std::make_unique<CalibrationRoom>(
-            shell, CalibrationPorts{nullptr, impl_->options.userSettingsFile});
+            shell, CalibrationPorts{nullptr, impl_->options.userSettingsFile, {}});
         hooks.stageJson = [&calibration] { return calibration->stateJson(); };
+    } else {
+        hooks.stageJson = [&rooms] {
+            if (CalibrationRoom* c = rooms.calibration()) return c->stateJson();
+            return rooms.stageJson();
+        };
     }
     auto ensureDisplay = [&](std::string& error) {
         if (!display) {
@@ -143,6 +183,24 @@ int Frontend::runScript(std::string_view script, std::string_view fileName) {
         std::string error;
         if (!ensureDisplay(error)) return TextPlacements();
         return impl_->layout(*display, shell, clock.now(), double(clock.now()) / 1e6);
+    };
+    bool touch = false;
+    impl_->touchScreen = [&touch] { return touch; };
+    hooks.setSurface = [&](int width, int height, bool isTouch) {
+        std::string error;
+        if (!ensureDisplay(error) || !display->resizeSurface(width, height, error)) return false;
+        touch = isTouch;
+        return true;
+    };
+    hooks.pressAt = [&](float x, float y) {
+        std::string error;
+        if (!ensureDisplay(error)) return false;
+        display->setFit(Impl::fitOf(shell.settings()));
+        const StageScale s = display->outputScale();
+        const TimeUs now = scheduler.now();
+        shell.pointer({PointerEvent::Phase::Down, 1, s.toStageX(x), s.toStageY(y), now});
+        shell.pointer({PointerEvent::Phase::Up, 1, s.toStageX(x), s.toStageY(y), now});
+        return true;
     };
     hooks.screenshot = [&](const std::string& path, std::string& error) {
         if (!ensureDisplay(error)) return false;
@@ -199,15 +257,24 @@ class WindowRun final : public Frontend::Window {
             });
         }
         rooms_.setTapHold(options_.tapHold);
+        shell_.playerSettings().setFile(options_.userSettingsFile);
+        shell_.playerSettings().afterWrite = options_.settingsWritten;
         rooms_.preloadCharts();
         rooms_.setAutoplay(options_.autoplay);
 
         // Music and sounds. Without a soundfont or a device the game plays silently.
         audio_ = options_.makeAudio ? options_.makeAudio(settings) : nullptr;
         if (!audio_) audio_ = std::make_unique<HeadlessAudio>();
-        if (!audio_->problem().empty()) platform_.log.line(audio_->problem());
+        if (!audio_->problem().empty()) platform_.log.notice(audio_->problem());
         sounds_ = std::make_unique<StageSounds>(*audio_);
         rooms_.setStageEvents(sounds_.get());
+        rooms_.setAudio(audio_.get());
+        // The menus' theme starts again on the settings screen after the calibration's clicks.
+        rooms_.onCalibrationLeft = [this] { menuThemePlaying_ = false; };
+        applyVolumes();
+        shell_.playerSettings().onChange = [this](const std::vector<std::string>&) {
+            applyVolumes();
+        };
         for (int e = 0; e < kSoundEffectCount; ++e) {
             const auto effect = static_cast<SoundEffect>(e);
             shell_.preloader().add("sound effect", 40000, [this, effect] {
@@ -225,6 +292,8 @@ class WindowRun final : public Frontend::Window {
                 const std::string key(level->key);
                 audio_->prepareSong(key, composeSong(*level, rooms_.chart(*level)).score);
                 audio_->playSong(key);
+                // The player's audio offset as it stands now (the settings screen may change it).
+                songClock_.setHeardDelay(millis(shell_.settings().millis("audio.offsetMs")));
                 songClock_.start(shell_.levelStartTime() - offset_);
                 inLevel_ = true;
                 menuThemePlaying_ = false;
@@ -249,7 +318,7 @@ class WindowRun final : public Frontend::Window {
         };
         if (options_.calibrate) {
             calibration_ = std::make_unique<CalibrationRoom>(
-                shell_, CalibrationPorts{audio_.get(), options_.userSettingsFile});
+                shell_, CalibrationPorts{audio_.get(), options_.userSettingsFile, {}});
             calibration_->open();
         } else {
             shell_.start();
@@ -311,6 +380,8 @@ class WindowRun final : public Frontend::Window {
     // One pass of the loop: input at its own times, network completions, everything due, a
     // frame drawn (waiting for vsync).
     void pass() {
+        input_.setFit(shell_.settings().get("display.fit") == "keep" ? StageFit::Keep
+                                                                     : StageFit::Stretch);
         // The song's clock is read at the present only; an event stamped earlier is placed on
         // the game's clock by the offset in force.
         {
@@ -331,9 +402,10 @@ class WindowRun final : public Frontend::Window {
             const TimeUs own =
                 std::visit([&](const auto& e) { return eventMoment(e.time); }, event);
             const TimeUs at = std::max(own, scheduler_.now());
-            if (calibration_ && std::holds_alternative<LaneKeyEvent>(event)) {
+            CalibrationRoom* calibration = calibration_ ? calibration_.get() : rooms_.calibration();
+            if (calibration != nullptr && std::holds_alternative<LaneKeyEvent>(event)) {
                 scheduler_.runUntil(at);
-                calibration_->tap();  // a key taps as a finger does
+                calibration->tap();  // a key taps as a finger does
                 continue;
             }
             if (const auto* p = std::get_if<PointerEvent>(&event)) {
@@ -347,12 +419,7 @@ class WindowRun final : public Frontend::Window {
             if (shell_.closed()) return;
         }
         platform_.http.poll();  // completed exchanges become events now
-        if (options_.tapHold > 0) {
-            const TimeUs host = clock_.now();
-            if (lastPass_ >= 0) noteLateness(2 * (host - lastPass_));
-            lastPass_ = host;
-            rooms_.setTapHold(tapHold());
-        }
+        if (options_.tapHold > 0) rooms_.setTapHold(tapHold());
         const TimeUs now = gameTime(clock_.now());
         scheduler_.runUntil(now);
         SDL_Window* window = display_->window();
@@ -386,13 +453,22 @@ class WindowRun final : public Frontend::Window {
     }
 
   private:
+    // The player's loudness, as the settings have it now.
+    void applyVolumes() {
+        const Settings& s = shell_.settings();
+        audio_->setVolumes(volumeGain(s.millis("audio.musicVolume")),
+                           volumeGain(s.millis("audio.effectsVolume")));
+    }
+
     ScriptHooks scriptHooks() {
         ScriptHooks hooks;
         hooks.pollNet = [this] { platform_.http.poll(); };
         hooks.netInFlight = [this] { return platform_.http.inFlight(); };
         hooks.autoplay = [this](bool on) { rooms_.setAutoplay(on); };
         hooks.stageJson = [this] {
-            return calibration_ ? calibration_->stateJson() : rooms_.stageJson();
+            if (calibration_) return calibration_->stateJson();
+            if (CalibrationRoom* c = rooms_.calibration()) return c->stateJson();
+            return rooms_.stageJson();
         };
         hooks.saveReplay = [this](const std::string& path, std::string& error) {
             return saveReplayFile(rooms_, path, error);
@@ -491,7 +567,6 @@ class WindowRun final : public Frontend::Window {
     static constexpr TimeUs kLatenessSpan = millis(5000);
     std::deque<std::pair<TimeUs, TimeUs>> lateness_;   // (when noted, how late)
     std::deque<std::pair<TimeUs, TimeUs>> passClock_;  // (host, game) at each pass's start
-    TimeUs lastPass_ = -1;
 };
 
 }  // namespace
@@ -516,6 +591,8 @@ std::unique_ptr<Frontend::Window> Frontend::openWindow(const std::optional<Windo
         return nullptr;
     }
     display->setIcon([](Canvas& c, const Box& b) { art::logo(c, b, 0.0); });
+    impl_->touchScreen = impl_->options.touchScreen ? impl_->options.touchScreen
+                                                    : [] { return SDL_GetNumTouchDevices() > 0; };
     auto run = std::make_unique<WindowRun>(
         impl_->platform, impl_->settings, impl_->options, std::move(display),
         [this](SdlDisplay& d, GameShell& shell, TimeUs now, double seconds) {

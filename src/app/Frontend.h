@@ -39,16 +39,22 @@ struct FrontendOptions {
     std::function<void(bool)> showKeyboard;
     // The latency calibration instead of the game; it saves into `userSettingsFile`.
     bool calibrate = false;
+    // Where the player's changes to the settings are written (the settings screen, the
+    // calibration); empty: they last for the run only.
     std::string userSettingsFile;
+    // Whether the game shows on a touch screen (empty: SDL's touch devices tell).
+    std::function<bool()> touchScreen;
+    // Told after the player's settings file was written (a browser keeps its storage in step).
+    std::function<void()> settingsWritten;
     // Where the host knows an input event's own moment better than SDL's millisecond stamp (a
     // browser stamps each touch when it happened, however late the page handles it): that
     // moment in µs on std::chrono::steady_clock's time since its epoch; nothing to take SDL's.
     std::function<std::optional<std::int64_t>(const SDL_Event&)> eventStamp;
     // The least hold (µs) of a level: how late after its own moment a tap may reach the game and
     // still be judged at that moment (rhythm/LevelStage.h), for a host whose input can lag its
-    // frames. With one, the hold follows the loop: 1.25 times the larger of twice its longest
-    // pass and the latest handed-over input of the last seconds, plus 50 ms, up to kMaxTapHold;
-    // a level being played keeps the longest it was given.
+    // frames. With one, the hold follows the loop: 1.25 times the latest a touch was handed
+    // over in the last seconds, plus 50 ms, up to kMaxTapHold; a level being played keeps the
+    // longest it was given.
     std::int64_t tapHold = 0;
 };
 

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "account/Account.h"
+#include "calibrate/CalibrationRoom.h"
+#include "calibrate/SettingsScreen.h"
 #include "extras/Ranking.h"
 #include "levels/ChartFile.h"
 #include "rhythm/Lanes.h"
@@ -35,6 +37,18 @@ Rooms::Rooms(GameShell& shell) : shell_(shell), host_(shell) {
     installAccount(shell);
     installRanking(shell);
     quiz_ = installQuiz(shell);
+    // One calibration for the run: each visit starts it afresh (its beats of an earlier visit
+    // do nothing).
+    installSettings(shell, [this] {
+        if (!calibration_) {
+            calibration_ = std::make_unique<CalibrationRoom>(
+                shell_, CalibrationPorts{audio_, "", [this] {
+                                             if (onCalibrationLeft) onCalibrationLeft();
+                                             shell_.gotoScreen("ajustes");
+                                         }});
+        }
+        calibration_->open();
+    });
     for (const LevelInfo& level : levelTable()) {
         shell.addScreen({.frame = kMenuScreenCount + level.number,
                          .id = std::string(level.key),
@@ -98,11 +112,16 @@ bool Rooms::watch(const Replay& replay, std::string& error) {
 
 Rooms::~Rooms() = default;
 
+CalibrationRoom* Rooms::calibration() const {
+    if (!calibration_ || !shell_.screenId().starts_with("calibrate.")) return nullptr;
+    return calibration_.get();
+}
+
 const NoteChart& Rooms::chart(const LevelInfo& level) {
     auto& slot = charts_[static_cast<std::size_t>(level.number - 1)];
     if (!slot) {
         auto loaded = loadChart(shell_.assets(), level);
-        if (!loaded.ok()) shell_.log().line("chart refused: " + loaded.error);
+        if (!loaded.ok()) shell_.log().notice("chart refused: " + loaded.error);
         slot = std::move(loaded.chart);
     }
     return *slot;
@@ -151,7 +170,8 @@ std::string Rooms::stageJson() const {
                   s.combo, s.comboNeg);
     std::string json = buf;
     json.pop_back();  // the timing joins the object
-    return json + ",\"timing\":" + timingJson(stage->hitErrors(), stage->level().lanes) + "}";
+    return json + ",\"timing\":" + timingJson(stage->hitErrors(), stage->level().lanes) +
+           ",\"inputDelayMs\":" + std::to_string(stage->inputDelay() / kMicrosPerMilli) + "}";
 }
 
 }  // namespace gira

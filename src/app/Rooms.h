@@ -1,10 +1,12 @@
 // The rooms wired to the shell: each adds its screens to the main sequence through the shell's
-// ScreenContext (the tour, the guitar shop, the account screens, the rankings, the quiz); the
+// ScreenContext (the tour, the guitar shop, the account screens, the rankings, the quiz, the
+// settings and their calibration); the
 // level screens are added here, with their stages and charts, and what scripts and the app ask
 // of them (autoplay, the stage's state, sounds).
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +20,8 @@
 
 namespace gira {
 
+class Audio;
+class CalibrationRoom;
 class GameShell;
 class LevelStage;
 
@@ -64,6 +68,14 @@ class Rooms {
     // The music quiz's state.
     QuizRound& quiz() { return *quiz_; }
 
+    // The sound the settings screen's calibration plays its clicks on (null, the default: none,
+    // and its step 2 keeps time by the clock alone).
+    void setAudio(Audio* audio) { audio_ = audio; }
+    // The settings screen's calibration while one of its screens is shown; null otherwise.
+    CalibrationRoom* calibration() const;
+    // Told when the calibration is left, just before the settings screen is entered again.
+    std::function<void()> onCalibrationLeft;
+
   private:
     // A level's stage: a watched replay's when one waits for the level, else the player's.
     std::unique_ptr<Clip> makeStage(const LevelInfo& level);
@@ -80,6 +92,8 @@ class Rooms {
     class WatchHost;
     std::unique_ptr<WatchHost> watchHost_;  // the watched stage's
     std::unique_ptr<StageDriver> driver_;   // the latest level stage's
+    Audio* audio_ = nullptr;
+    std::unique_ptr<CalibrationRoom> calibration_;
 };
 
 }  // namespace gira

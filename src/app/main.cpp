@@ -197,6 +197,14 @@ int main(int argc, char** argv) {
             }
             continue;
         }
+        // The calibration is what helps a player whose own file has a mistake: it starts with
+        // the file's good lines (the bad ones named), and saving keeps the rest as it stands.
+        if (options->calibrate && file == settingFiles[1]) {
+            for (const std::string& bad : settings.applyLenient(file.string(), *text)) {
+                std::cerr << "gira: settings line passed by: " << bad << "\n";
+            }
+            continue;
+        }
         if (auto bad = settings.apply(file.string(), *text)) {
             std::cerr << "gira: bad settings: " << *bad << "\n";
             return 2;
@@ -204,9 +212,10 @@ int main(int argc, char** argv) {
     }
 
     StderrLog stderrLog;
-    SdlDebugLog sdlLog;
+    // The window's terminal shows what a player needs; a headless run, a developer's tool, all.
+    SdlDebugLog sdlLog(settings.get("log.level") == "debug");
     DebugLog& log = options->headless ? static_cast<DebugLog&>(stderrLog) : sdlLog;
-    log.line("run-time files from " + assetsDir.string());
+    log.notice("run-time files from " + assetsDir.string());
     LoggingBrowser loggingBrowser(log);
     SdlBrowser sdlBrowser(&log);
     Browser& browser = options->headless ? static_cast<Browser&>(loggingBrowser) : sdlBrowser;

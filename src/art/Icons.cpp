@@ -252,6 +252,20 @@ void iconCheck(Canvas& c, float cx, float cy, float size, Color color) {
     line(c, {cx - s * 0.12f, cy + s * 0.26f}, {cx + s * 0.32f, cy - s * 0.26f}, w, color);
 }
 
+// A gear: the settings.
+void iconGear(Canvas& c, float cx, float cy, float size, Color color) {
+    const float r = size * 0.30f;
+    constexpr int kTeeth = 8;
+    for (int i = 0; i < kTeeth; ++i) {
+        const float a = static_cast<float>(i) * 6.2831853f / kTeeth;
+        const float dx = std::cos(a), dy = std::sin(a);
+        line(c, {cx + dx * r * 0.8f, cy + dy * r * 0.8f},
+             {cx + dx * r * 1.42f, cy + dy * r * 1.42f}, size * 0.16f, color);
+    }
+    ring(c, cx, cy, r, size * 0.14f, color);
+    circle(c, cx, cy, r * 0.45f, withAlpha(pal::ink, 0.7f), withAlpha(pal::ink, 0.7f));
+}
+
 // A rounded badge holding a letter: the link buttons of the band and club pages.
 void iconBadge(Canvas& c, float cx, float cy, float size, std::string_view letter) {
     const Box b{cx - size * 0.42f, cy - size * 0.42f, size * 0.84f, size * 0.84f};
@@ -285,7 +299,7 @@ void iconAmp(Canvas& c, float cx, float cy, float size) {
     }
 }
 
-constexpr std::array<NamedIcon, 29> kIcons = {{
+constexpr std::array<NamedIcon, 30> kIcons = {{
     {"fans", [](Canvas& c, float x, float y, float s) { iconFans(c, x, y, s); }},
     {"cash", [](Canvas& c, float x, float y, float s) { iconCoin(c, x, y, s); }},
     {"score", [](Canvas& c, float x, float y, float s) { iconScore(c, x, y, s); }},
@@ -317,6 +331,7 @@ constexpr std::array<NamedIcon, 29> kIcons = {{
     {"credits", [](Canvas& c, float x, float y, float s) { iconCredits(c, x, y, s); }},
     {"clock", [](Canvas& c, float x, float y, float s) { iconClock(c, x, y, s); }},
     {"check", [](Canvas& c, float x, float y, float s) { iconCheck(c, x, y, s); }},
+    {"settings", [](Canvas& c, float x, float y, float s) { iconGear(c, x, y, s, pal::cream); }},
     {"facebook", [](Canvas& c, float x, float y, float s) { iconBadge(c, x, y, s, "f"); }},
     {"twitter", [](Canvas& c, float x, float y, float s) { iconBadge(c, x, y, s, "t"); }},
     {"bio", [](Canvas& c, float x, float y, float s) { iconBadge(c, x, y, s, "b"); }},

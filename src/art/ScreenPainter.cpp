@@ -27,6 +27,27 @@ bool ScreenPainter::paintBackground(Canvas& c, const Control& root, const PaintS
     return row->paint(LookCall{c, root, s, false, rest, &noteBoxAt_});
 }
 
+void ScreenPainter::paintBackdrop(Canvas& c, const Control& root, const PaintState& s) const {
+    if (!paintBackground(c, root, s)) backgroundClub(c, s.timeSec);
+}
+
+void paintTurnUpright(Canvas& c, const Box& area, std::string_view language) {
+    fillRect(c, area, withAlpha(pal::ink, 0.88f));
+    // A phone turning from its side to upright, above the words.
+    const float u = std::min(area.h, area.w) / 8;
+    const float cx = area.x + area.w / 2, cy = area.y + area.h * 0.3f;
+    roundRectLine(c, Box{cx - 2.4f * u, cy - 0.55f * u, 1.9f * u, 1.1f * u}, 0.2f * u, 0.08f * u,
+                  withAlpha(pal::cream, 0.45f));
+    roundRectLine(c, Box{cx + 0.5f * u, cy - 1.0f * u, 1.1f * u, 1.9f * u}, 0.2f * u, 0.1f * u,
+                  pal::goldPale);
+    const std::string_view words =
+        language == "EN" ? "Turn your phone upright" : "Gira el teléfono y ponlo en vertical";
+    const float width = area.w - 40;
+    const float size = fitSize(c, words, Font::Display, type::heading, width, 0.5f);
+    shadowedText(c, words, Font::Display, size, pal::cream,
+                 Box{area.x + 20, area.y + area.h * 0.5f, width, area.h * 0.3f});
+}
+
 void ScreenPainter::paint(Canvas& c, const Control& root, const PaintState& s) const {
     if (!root.shown()) return;
     if (!paintBackground(c, root, s)) {

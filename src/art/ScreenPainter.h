@@ -17,7 +17,8 @@
 //     (the offer's buttons; their captions lie above them), "gate.locked", "gate.open",
 //     "gate.done" (a tour stop, caption = level number).
 //     <icon>: fans cash score star guitar shop pick back close info lock play tour quiz amp clubs
-//     trophy ranking apps web bands credits clock check facebook twitter bio flag.es flag.en.
+//     trophy ranking apps web bands credits clock check settings facebook twitter bio flag.es
+//     flag.en.
 //   Panels: "panel.board" (a dark lit board), "panel.card" (a lighter inset card),
 //     "panel.info" (a board with `caption` as multi-line body text, scrolled to the top; only
 //     as tall as its shown "text.page" children need),
@@ -84,6 +85,9 @@ class ScreenPainter {
     void setNoteBoxAt(NoteBoxAt fn) { noteBoxAt_ = std::move(fn); }
 
     void paint(Canvas& canvas, const Control& root, const PaintState& state) const;
+    // Draws only the screen's backdrop (its root's background look, the club's when it has
+    // none): what fills the margins beside a stage that keeps its shape.
+    void paintBackdrop(Canvas& canvas, const Control& root, const PaintState& state) const;
 
     // Draws one control (not its children) as its look says, or by its kind.
     void paintControl(Canvas& canvas, const Control& control, const PaintState& state) const;
@@ -102,5 +106,9 @@ class ScreenPainter {
 
 // The text a control shows: a text field's displayed text (bullets when masked), else its caption.
 std::string shownText(const Control& control);
+
+// "Turn your phone upright" in the language (Spanish but for "EN") over a veil across `area`
+// (the whole output in stage coordinates), for a touch screen held wider than tall.
+void paintTurnUpright(Canvas& canvas, const Box& area, std::string_view language);
 
 }  // namespace gira::art

@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "calibrate/CalibrationTexts.h"
 #include "calibrate/ClickTrack.h"
-#include "calibrate/SettingsFile.h"
 #include "platform/ValueJson.h"
 #include "rhythm/NoteClip.h"
 #include "shell/Settings.h"
@@ -69,18 +66,25 @@ std::string shownPath(const std::string& path) {
     return "~/" + path.substr(prefix.size());
 }
 
-std::optional<std::string> readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+const char* refusalName(TapRefusal r) {
+    switch (r) {
+        case TapRefusal::None:
+            return "none";
+        case TapRefusal::TooFew:
+            return "tooFew";
+        case TapRefusal::TooUneven:
+            return "tooUneven";
+        case TapRefusal::Ambiguous:
+            return "ambiguous";
+    }
+    return "";
 }
 
 // Where the screens put their pieces on the 480x800 stage.
 constexpr Box kTitle = {20, 36, 440, 64};
 constexpr Box kHeading = {20, 116, 440, 48};
 constexpr Box kBody = {28, 176, 424, 340};
+constexpr Box kProgress = {28, 244, 424, 48};
 constexpr Box kMarker = {150, 330, 180, 150};
 constexpr Box kPad = {0, 100, 480, 700};
 constexpr Box kPrimary = {60, 540, 360, 84};
@@ -90,7 +94,9 @@ constexpr Box kQuit = {120, 718, 240, 58};
 }  // namespace
 
 CalibrationRoom::CalibrationRoom(GameShell& shell, CalibrationPorts ports)
-    : shell_(shell), ports_(std::move(ports)) {}
+    : shell_(shell), ports_(std::move(ports)) {
+    if (!ports_.settingsFile.empty()) shell_.playerSettings().setFile(ports_.settingsFile);
+}
 
 CalibrationRoom::~CalibrationRoom() {
     if (ports_.audio != nullptr) ports_.audio->stopSong();
@@ -99,9 +105,34 @@ CalibrationRoom::~CalibrationRoom() {
 void CalibrationRoom::open() {
     // Rendered while the player reads and taps step 1, so the clicks start on time.
     if (ports_.audio != nullptr) {
-        ports_.audio->prepareSong(kClickSong, composeClickTrack({kLeadIn, kBeatPeriod, kBeats}));
+        ports_.audio->prepareSong(kClickSong, composeClickTrack(listenGrid()));
     }
-    show(Step::Language);
+    ++run_;  // nothing of an earlier visit goes on
+    taps_.clear();
+    lastOffset_ = {};
+    inputMs_.reset();
+    heardMs_.reset();
+    audioMs_.reset();
+    saved_ = false;
+    message_.clear();
+    if (inGame()) {
+        // Step 1 is in silence: the menus' music stops while the calibration lasts.
+        if (ports_.audio != nullptr) ports_.audio->stopSong();
+        idioma_ = shell_.getIdioma();
+        show(Step::Intro);
+    } else {
+        show(Step::Language);
+    }
+}
+
+void CalibrationRoom::leave() {
+    ++run_;
+    if (ports_.audio != nullptr) ports_.audio->stopSong();
+    if (ports_.leave) {
+        ports_.leave();
+    } else {
+        shell_.close();
+    }
 }
 
 void CalibrationRoom::show(Step step) {
@@ -121,7 +152,7 @@ void CalibrationRoom::build(Clip& root) {
         b.onTap.bind(name, std::move(onTap));
     };
     const auto quit = [&] {
-        button("bQuit", kQuit, "button.small", T::Quit, [this] { shell_.close(); });
+        button("bQuit", kQuit, "button.small", inGame() ? T::Back : T::Quit, [this] { leave(); });
     };
     if (step_ != Step::Language) {
         text(root, "title", kTitle, "text.title", std::string(calibrationText(T::Title, idioma_)));
@@ -160,6 +191,7 @@ void CalibrationRoom::build(Clip& root) {
                  std::string(calibrationText(look ? T::LookHeading : T::ListenHeading, idioma_)));
             text(root, "body", {28, 176, 424, 60}, "text.label.center",
                  std::string(calibrationText(look ? T::LookBody : T::ListenBody, idioma_)));
+            text(root, "progress", kProgress, "text.label.center", "");
             auto& pad = static_cast<Button&>(
                 add(root, std::make_unique<Button>("pad", kPad), "button.answer"));
             pad.onTap.bind("pad", [this] { tap(); });
@@ -176,28 +208,34 @@ void CalibrationRoom::build(Clip& root) {
         case Step::ListenResult: {
             const bool look = step_ == Step::LookResult;
             const TapOffset& o = lastOffset_;
+            const std::string counted = calibrationText(
+                T::Counted, idioma_, {std::to_string(o.used), std::to_string(o.dropped)});
             std::string body;
             bool canSave = false;
-            if (!o.millis) {
+            bool measured = false;
+            if (!look && !heardMs_ && o.refused == TapRefusal::None) {
+                body = calibrationText(T::NoSound, idioma_,
+                                       {tapsPhrase(*inputMs_, kInputMost, idioma_)});
+                canSave = true;
+            } else if (o.refused == TapRefusal::TooFew) {
                 body = calibrationText(T::TooFew, idioma_,
                                        {std::to_string(o.used), std::to_string(kLeastCountedTaps)});
-            } else if (look) {
-                body = calibrationText(T::LookResult, idioma_,
-                                       {std::to_string(*o.millis), figure(inputMs_),
-                                        std::to_string(o.used), std::to_string(o.dropped)});
-            } else if (!heardMs_) {
-                body = calibrationText(T::NoSound, idioma_, {figure(inputMs_)});
-                canSave = true;
-            } else {
+            } else if (o.refused == TapRefusal::TooUneven) {
                 body = calibrationText(
-                    T::ListenResult, idioma_,
-                    {figure(heardMs_), figure(inputMs_), std::to_string(*heardMs_ - *inputMs_),
-                     figure(inputMs_), figure(audioMs_), std::to_string(o.used),
-                     std::to_string(o.dropped)});
+                    T::TooUneven, idioma_,
+                    {std::to_string(o.spreadMs), std::to_string(kMostSpread / kMicrosPerMilli)});
+            } else if (o.refused == TapRefusal::Ambiguous) {
+                body = std::string(calibrationText(T::Ambiguous, idioma_));
+            } else if (look) {
+                body = tapsPhrase(*o.millis, kInputMost, idioma_) + "\n\n" + counted;
+                measured = true;
+            } else {
+                body = soundPhrase(*audioMs_, idioma_) + "\n\n" +
+                       tapsPhrase(*inputMs_, kInputMost, idioma_) + "\n\n" + counted;
                 canSave = true;
             }
             text(root, "body", kBody, "text.body", body);
-            if (look && o.millis) {
+            if (look && measured) {
                 button("bNext", kPrimary, "button.with.play", T::Next, [this] {
                     show(Step::Listen);
                     startBeats();
@@ -225,19 +263,28 @@ void CalibrationRoom::build(Clip& root) {
     }
 }
 
+void CalibrationRoom::showProgress(int beat) {
+    progress_ = beat;
+    const int of = step_ == Step::Listen ? soundedBeats(listenGrid()) : kBeats;
+    if (auto* p = shell_.screen().find("progress")) {
+        p->caption = calibrationText(T::Progress, idioma_,
+                                     {std::to_string(std::min(beat, of)), std::to_string(of)});
+    }
+}
+
 void CalibrationRoom::startBeats() {
     ++run_;
     taps_.clear();
     const TimeUs now = shell_.scheduler().now();
     const bool listening = step_ == Step::Listen;
-    grid_ = {kLeadIn, kBeatPeriod, kBeats};
+    grid_ = listening ? listenGrid() : lookGrid();
     if (listening) {
         // The beat is on the song's clock: what the device says it played, as a level follows it.
         if (ports_.audio != nullptr && !ports_.audio->available()) {
             // Nothing would sound: there is nothing to tap with.
             heardMs_.reset();
             audioMs_.reset();
-            lastOffset_ = {inputMs_, 0, 0};
+            lastOffset_ = {inputMs_, 0, 0, 0, TapRefusal::None};
             show(Step::ListenResult);
             return;
         }
@@ -247,21 +294,25 @@ void CalibrationRoom::startBeats() {
     } else {
         grid_.first += now;  // flashes on the scheduler's clock
     }
-    for (int k = 0; k < kBeats; ++k) {
+    showProgress(0);
+    for (int k = 0; k < grid_.beats; ++k) {
+        if (!sounds(grid_, k)) continue;
         const TimeUs at = (listening ? now : 0) + grid_.first + grid_.period * k;
         shell_.scheduler().post(at, [this, run = run_, k] {
             if (run == run_) beat(k);
         });
     }
     // The last beat's taps are in; a sound still on its way has a moment more.
-    const TimeUs end = (listening ? now + kLeadIn : 0) + grid_.first + grid_.period * kBeats;
+    const TimeUs tail = listening ? kListenTail : 0;
+    const TimeUs end = (listening ? now : 0) + grid_.first + grid_.period * grid_.beats + tail;
     shell_.scheduler().post(end, [this, run = run_] {
         if (run == run_) finishBeats();
     });
 }
 
-void CalibrationRoom::beat(int) {
+void CalibrationRoom::beat(int k) {
     if (step_ != Step::Look) return;
+    showProgress(k + 1);
     if (auto* flash = shell_.screen().findAs<FeedbackClip>("flash")) flash->restart();
 }
 
@@ -273,42 +324,63 @@ TimeUs CalibrationRoom::songTime() {
 
 void CalibrationRoom::tap() {
     if (step_ == Step::Look) taps_.push_back(shell_.scheduler().now());
-    if (step_ == Step::Listen) taps_.push_back(songTime());
+    if (step_ == Step::Listen) {
+        const TimeUs t = songTime();
+        taps_.push_back(t);
+        // Step 2 shows nothing on the beat (it would be a cue to tap by): its count moves on
+        // with the player's own taps, as the clicks heard so far.
+        int heard = 0;
+        for (int k = 0; k < grid_.beats; ++k) {
+            if (sounds(grid_, k) && grid_.first + grid_.period * k <= t) ++heard;
+        }
+        showProgress(heard);
+    }
 }
 
 void CalibrationRoom::finishBeats() {
     const bool look = step_ == Step::Look;
     if (ports_.audio != nullptr && !look) ports_.audio->stopSong();
-    lastOffset_ = tapOffset(grid_, taps_);
-    if (lastOffset_.millis) {
-        if (look) {
-            inputMs_ = std::clamp(*lastOffset_.millis, kInputLeast, kInputMost);
-        } else {
+    if (look) {
+        lastOffset_ = tapOffset(grid_, taps_);
+        if (lastOffset_.millis) inputMs_ = std::clamp(*lastOffset_.millis, kInputLeast, kInputMost);
+    } else {
+        // Heard lateness is the taps' own delay plus the sound's: the range audio.offsetMs
+        // allows, on top of the input offset measured in step 1.
+        const TimeUs input = millis(inputMs_.value_or(0));
+        lastOffset_ =
+            tapOffsetWithin(grid_, taps_, input + millis(kAudioLeast), input + millis(kAudioMost));
+        if (lastOffset_.millis) {
             heardMs_ = *lastOffset_.millis;
-            audioMs_ = std::clamp(*heardMs_ - *inputMs_, kAudioLeast, kAudioMost);
+            audioMs_ = std::clamp(*heardMs_ - inputMs_.value_or(0), kAudioLeast, kAudioMost);
+        } else {
+            heardMs_.reset();
+            audioMs_.reset();
         }
     }
     show(look ? Step::LookResult : Step::ListenResult);
 }
 
 void CalibrationRoom::save() {
-    const std::string& path = ports_.settingsFile;
-    std::string text = readText(path).value_or("");
-    std::string lines = "input.offsetMs = " + figure(inputMs_) + "\n";
-    text = withSetting(text, "input.offsetMs", figure(inputMs_));
+    std::vector<PlayerSettings::Change> changes = {{"input.offsetMs", figure(inputMs_)}};
+    std::string plain = tapsPhrase(*inputMs_, kInputMost, idioma_);
     if (audioMs_) {
-        text = withSetting(text, "audio.offsetMs", figure(audioMs_));
-        lines += "audio.offsetMs = " + figure(audioMs_) + "\n";
+        changes.emplace_back("audio.offsetMs", figure(audioMs_));
+        plain = soundPhrase(*audioMs_, idioma_) + "\n" + plain;
     }
-    // The file must still be one the game starts with (an earlier mistake in it stays refused).
-    Settings check;
-    std::optional<std::string> problem = check.apply(path, text);
-    if (!problem) problem = replaceFile(path, text);
+    // Only these lines are written: the rest of the file stays as it is, a mistake in it too.
+    PlayerSettings& settings = shell_.playerSettings();
+    std::optional<std::string> problem = settings.change(changes);
     saved_ = !problem;
-    message_ = saved_ ? calibrationText(T::Saved, idioma_, {shownPath(path), lines})
-                      : calibrationText(T::SaveFailed, idioma_, {*problem});
-    shell_.log().line(saved_ ? "calibration saved in " + path
-                             : "calibration not saved: " + *problem);
+    const std::string& path = settings.file();
+    if (!saved_) {
+        message_ = calibrationText(T::SaveFailed, idioma_, {*problem});
+    } else if (inGame()) {
+        message_ = calibrationText(T::SavedInGame, idioma_, {plain});
+    } else {
+        message_ = calibrationText(T::Saved, idioma_, {shownPath(path), plain});
+    }
+    shell_.log().notice(saved_ ? "calibration saved in " + (path.empty() ? "memory" : path)
+                               : "calibration not saved: " + *problem);
     show(Step::Saved);
 }
 
@@ -316,8 +388,11 @@ std::string CalibrationRoom::stateJson() const {
     std::string out = "{\"step\":\"" + std::string(stepName(step_)) + "\"";
     out += ",\"idioma\":\"" + idioma_ + "\"";
     out += ",\"taps\":" + std::to_string(taps_.size());
+    out += ",\"progress\":" + std::to_string(progress_);
     out += ",\"used\":" + std::to_string(lastOffset_.used);
     out += ",\"dropped\":" + std::to_string(lastOffset_.dropped);
+    out += ",\"spreadMs\":" + std::to_string(lastOffset_.spreadMs);
+    out += ",\"refused\":\"" + std::string(refusalName(lastOffset_.refused)) + "\"";
     out += ",\"inputOffsetMs\":" + figure(inputMs_);
     out += ",\"heardMs\":" + figure(heardMs_);
     out += ",\"audioOffsetMs\":" + figure(audioMs_);

@@ -1,10 +1,13 @@
-// `gira --calibrate`: the two latency offsets measured from the player's taps, on screens of the
-// room's own shown through the shell. The flow: the language, an intro, step 1 (a light flashes
-// on a steady beat in silence; the taps' lateness is the input offset), its result, step 2 (the
-// same beat as clicks, nothing to see; the taps' lateness on the song's clock less the input
-// offset is the audio offset), its result, and the offsets written into the user's settings file.
+// The latency calibration (`gira --calibrate`, and the settings screen's): the two latency offsets
+// measured from the player's taps, on screens of the room's own shown through the shell. The
+// flow: the language (not in the game: it has its own), an intro, step 1 (a light flashes on a
+// steady beat in silence; the taps' lateness is the input offset), its result, step 2 (the same
+// beat as clicks in bars whose fourth beat is silent, nothing to see; the taps' lateness on the
+// song's clock less the input offset is the audio offset), its result, and the offsets written
+// into the user's settings file (and, in the game, in force at once).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +24,9 @@ struct CalibrationPorts {
     // The window's sound; null in a headless run, where the clicks keep time by the clock alone.
     Audio* audio = nullptr;
     std::string settingsFile;  // the user's settings.conf
+    // In the game: no language step (the shell's language), and leaving calls this instead of
+    // closing the app.
+    std::function<void()> leave;
 };
 
 class CalibrationRoom {
@@ -31,6 +37,14 @@ class CalibrationRoom {
     static constexpr TimeUs kBeatPeriod = millis(750);  // 80 a minute: room for late taps
     static constexpr int kBeats = 16;
     static constexpr TimeUs kLeadIn = millis(1000);
+    // Step 2: six bars of four beats, the fourth silent (18 clicks). The rests let lateness
+    // be told from lateness a beat later, so the whole range of audio.offsetMs is measured.
+    static constexpr int kListenBeats = 24;
+    static constexpr int kListenBar = 4;
+    // Step 2 ends this long after its last beat: room for the latest taps the range allows.
+    static constexpr TimeUs kListenTail = millis(1500);
+    static TapBeats lookGrid() { return {kLeadIn, kBeatPeriod, kBeats, 0}; }
+    static TapBeats listenGrid() { return {kLeadIn, kBeatPeriod, kListenBeats, kListenBar}; }
 
     CalibrationRoom(GameShell& shell, CalibrationPorts ports);
     ~CalibrationRoom();
@@ -52,7 +66,10 @@ class CalibrationRoom {
     void beat(int k);
     void finishBeats();
     void save();
+    void leave();
+    void showProgress(int beat);
     TimeUs songTime();
+    bool inGame() const { return static_cast<bool>(ports_.leave); }
 
     GameShell& shell_;
     CalibrationPorts ports_;
@@ -67,6 +84,7 @@ class CalibrationRoom {
     std::optional<int> heardMs_;
     std::optional<int> audioMs_;
     std::string message_;  // a save's outcome
+    int progress_ = 0;     // beats of the running step so far
     bool saved_ = false;
 };
 

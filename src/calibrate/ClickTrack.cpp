@@ -9,9 +9,11 @@ constexpr int kBeatsPerBar = 4;
 
 MusicScore composeClickTrack(const TapBeats& grid) {
     MusicScore score;
+    const int bar = grid.bar > 1 ? grid.bar : kBeatsPerBar;
     for (int k = 0; k < grid.beats; ++k) {
+        if (!sounds(grid, k)) continue;  // a rest
         const TimeUs at = grid.first + grid.period * k;
-        const bool downbeat = k % kBeatsPerBar == 0;
+        const bool downbeat = k % bar == 0;
         score.events.push_back({at, millis(60), kDrumChannel, 0, kSideStick, downbeat ? 118 : 96});
         score.events.push_back({at, millis(80), 0, kMutedGuitar, downbeat ? 64 : 57, 100});
     }

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "levels/LevelInfo.h"
-#include "net/ServerPaths.h"
+#include "protocol/ServerPaths.h"
 #include "shell/LayoutKit.h"
 #include "shell/ScreenBinding.h"
 #include "shell/ScreenContext.h"

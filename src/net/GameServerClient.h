@@ -23,11 +23,11 @@
 #include <string>
 #include <string_view>
 
-#include "net/FormCodec.h"
 #include "net/RequestId.h"
-#include "net/ServerPaths.h"
 #include "platform/DebugLog.h"
 #include "platform/HttpClient.h"
+#include "protocol/FormCodec.h"
+#include "protocol/ServerPaths.h"
 
 namespace gira {
 

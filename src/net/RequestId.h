@@ -2,12 +2,11 @@
 // apply it once: 128 random bits as 32 lowercase hex digits, from the system's random source.
 #pragma once
 
-#include <cstddef>
 #include <string>
 
-namespace gira {
+#include "protocol/FieldRules.h"
 
-constexpr std::size_t kRequestIdDigits = 32;
+namespace gira {
 
 // A new id, unrelated to every earlier one.
 std::string newRequestId();

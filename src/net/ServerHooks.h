@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "net/ServerPaths.h"
+#include "protocol/ServerPaths.h"
 
 namespace gira {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <utility>
 
-#include "net/FormCodec.h"
 #include "net/ServerHooks.h"
 #include "platform/DebugLog.h"
+#include "protocol/FormCodec.h"
 
 namespace gira {
 

@@ -13,6 +13,13 @@ namespace gira {
 enum class SoundEffect { Hit, WrongTap, Miss, ComboBonus, ComboPenalty };
 constexpr int kSoundEffectCount = 5;
 
+// A loudness setting (whole percent 0..100) as the gain the sound is mixed at: on a square
+// curve, so equal steps of the setting sound about as large (50 is a quarter of the power).
+inline float volumeGain(int percent) {
+    const float p = static_cast<float>(percent < 0 ? 0 : percent > 100 ? 100 : percent) / 100.0f;
+    return p * p;
+}
+
 class Audio {
   public:
     virtual ~Audio() = default;
@@ -42,6 +49,12 @@ class Audio {
     virtual void playEffect(SoundEffect effect) = 0;
     // Stops the song and every sounding effect.
     virtual void stopAll() = 0;
+    // The player's loudness of the music and of the effects, each 0..1 of the mix as made (1, the
+    // default: as made). Audio that cannot sound ignores it.
+    virtual void setVolumes(float music, float effects) {
+        (void)music;
+        (void)effects;
+    }
 };
 
 }  // namespace gira

@@ -1,6 +1,6 @@
 #include "quiz/QuizBank.h"
 
-#include "net/FormCodec.h"
+#include "protocol/FormCodec.h"
 
 namespace gira {
 

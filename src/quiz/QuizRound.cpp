@@ -82,7 +82,7 @@ void QuizRound::gotoQuiz() {
     if (!text) return;
     auto pieces = cutQuizText(*text);
     if (const std::string why = quizFileProblem(*text, pieces); !why.empty()) {
-        shell_.log().line("quiz: " + std::string(name) + " " + why + "; the quiz does not start");
+        shell_.log().notice("quiz: " + std::string(name) + " " + why + "; the quiz does not start");
         return;
     }
     txtLoaded(std::move(pieces));

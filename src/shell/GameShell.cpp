@@ -13,7 +13,7 @@ namespace gira {
 GameShell::GameShell(Scheduler& scheduler, ShellPlatform platform, const Settings& settings)
     : scheduler_(scheduler),
       platform_(platform),
-      settings_(settings),
+      player_(settings),
       store_(platform.record),
       profile_(store_, &platform.log),
       server_(
@@ -83,7 +83,7 @@ void GameShell::showRoomScreen(std::string id, std::unique_ptr<Clip> root) {
 
 void GameShell::gotoScreen(std::string_view screenId) {
     if (screens_.frameOf(screenId) == 0) {
-        platform_.log.line("no screen \"" + std::string(screenId) + "\"");
+        platform_.log.notice("no screen \"" + std::string(screenId) + "\"");
         return;
     }
     main_.gotoAndStop(screenId);

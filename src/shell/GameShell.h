@@ -28,6 +28,7 @@
 #include "profile/GuestStore.h"
 #include "profile/PlayerProfile.h"
 #include "shell/InputRouter.h"
+#include "shell/PlayerSettings.h"
 #include "shell/Preloader.h"
 #include "shell/ScreenContext.h"
 #include "shell/ScreenState.h"
@@ -79,11 +80,13 @@ class GameShell final : public ScreenContext {
     const ScreenTable& screens() const { return screens_; }
     const DisplayTicker& ticker() const { return ticker_; }
     Preloader& preloader() { return preloader_; }
-    const Settings& settings() const override { return settings_; }
+    const Settings& settings() const override { return player_.settings(); }
+    PlayerSettings& playerSettings() override { return player_; }
     TextField* focusedField() const { return input_.focusedField(); }
 
     // --- Operations of the shell -----------------------------------------------------------
     const std::string& getIdioma() const override { return idioma_; }
+    void changeIdioma(std::string idioma) override { idioma_ = std::move(idioma); }
     PlayerProfile& profile() override { return profile_; }
     const PlayerProfile& profile() const { return profile_; }
     const std::string& getUser() const { return profile_.getUser(); }
@@ -143,7 +146,7 @@ class GameShell final : public ScreenContext {
 
     Scheduler& scheduler_;
     ShellPlatform platform_;
-    const Settings& settings_;
+    PlayerSettings player_;
     GuestStore store_;
     PlayerProfile profile_;
     GameServerClient server_;

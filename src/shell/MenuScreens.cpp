@@ -98,6 +98,7 @@ void layOutMenu2(Clip& root, std::string_view idioma) {
         }
     }
     button(root, "bBack", kClose, "button.close");
+    button(root, "bAjustes", kBack, "button.icon.settings");
 }
 
 void setUpMenu2(GameShell& shell, Clip& root) {
@@ -115,6 +116,7 @@ void setUpMenu2(GameShell& shell, Clip& root) {
     go(shell, root, "bClubs", "menuClubsArtistas");
     go(shell, root, "bItems", "menuItems");
     go(shell, root, "bQuiz", "menuQuiz");
+    go(shell, root, "bAjustes", "ajustes");
     bindTap(root, "bBack", "cerrar", [&shell] { shell.cerrar(); });
 }
 

@@ -18,6 +18,7 @@
 #include "platform/DebugLog.h"
 #include "platform/Random.h"
 #include "profile/PlayerProfile.h"
+#include "shell/PlayerSettings.h"
 #include "shell/ScreenState.h"
 #include "shell/ScreenTable.h"
 #include "shell/Settings.h"
@@ -30,6 +31,8 @@ class ScreenContext {
 
     // --- Language ---------------------------------------------------------------------------
     virtual const std::string& getIdioma() const = 0;
+    // The settings screen's choice of language, in force from the next screen entry.
+    virtual void changeIdioma(std::string idioma) = 0;
 
     // --- Navigation and the current screen --------------------------------------------------
     // Going to a screen: jump to its label and stop there (runs its set-up).
@@ -60,6 +63,8 @@ class ScreenContext {
 
     // --- Platform pieces ----------------------------------------------------------------------
     virtual const Settings& settings() const = 0;
+    // The player's changes to the settings (written to the user's file, in force at once).
+    virtual PlayerSettings& playerSettings() = 0;
     virtual Browser& browser() = 0;
     virtual AssetFiles& assets() = 0;
     virtual DebugLog& log() = 0;

@@ -34,9 +34,9 @@ struct ScreenRow {
     std::function<std::unique_ptr<Clip>()> makeRoot{};
 };
 
-// Frames 1 to 35 are the start-up's and the rooms' screens; a level screen per level record
+// Frames 1 to 36 are the start-up's and the rooms' screens; a level screen per level record
 // follows them, in level order.
-constexpr int kMenuScreenCount = 35;
+constexpr int kMenuScreenCount = 36;
 constexpr int kScreenCount = kMenuScreenCount + kLevelCount;
 
 class ScreenTable {

@@ -276,6 +276,23 @@ std::optional<int> ScriptRunner::execute(bool stepwise) {
             if (!hooks_.screenshot || !hooks_.screenshot(std::string(rest), error)) {
                 return fail("shot failed: " + error);
             }
+        } else if (cmd == "surface") {
+            int w = 0, h = 0;
+            char touch[8] = {};
+            const std::string args(rest);
+            const int n = std::sscanf(args.c_str(), "%d %d %7s", &w, &h, touch);
+            const bool isTouch = n == 3 && std::string_view(touch) == "touch";
+            if (n < 2 || w < 1 || h < 1 || w > 4096 || h > 4096 || (n == 3 && !isTouch)) {
+                return fail("surface takes WIDTH HEIGHT [touch] (pixels, 1 to 4096)");
+            }
+            if (!hooks_.setSurface || !hooks_.setSurface(w, h, isTouch)) {
+                return fail("surface needs a headless run");
+            }
+        } else if (cmd == "press") {
+            float x = 0, y = 0;
+            const std::string args(rest);
+            if (std::sscanf(args.c_str(), "%f %f", &x, &y) != 2) return fail("press takes X Y");
+            if (!hooks_.pressAt || !hooks_.pressAt(x, y)) return fail("press needs a headless run");
         } else if (cmd == "replay") {
             const auto space = rest.find(' ');
             const std::string_view verb = rest.substr(0, space);

@@ -46,6 +46,11 @@ struct ScriptHooks {
     // its taps. False with a reason when they cannot.
     std::function<bool(const std::string& path, std::string& error)> saveReplay;
     std::function<bool(const std::string& path, std::string& error)> playReplay;
+    // The size of the surface the game shows on (in pixels) and whether it is a touch screen
+    // (headless: what `shot` draws at and where a `press` lands); false when it cannot be set.
+    std::function<bool(int width, int height, bool touch)> setSurface;
+    // A press and release at a point of the surface (pixels), through the display's mapping.
+    std::function<bool(float x, float y)> pressAt;
 };
 
 class ScriptRunner {

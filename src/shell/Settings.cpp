@@ -10,7 +10,7 @@
 namespace gira {
 
 namespace {
-enum class Kind { Url, UrlBase, Text, Bool, Path, Millis, Renderer };
+enum class Kind { Url, UrlBase, Text, Bool, Path, Millis, Renderer, Language, Fit, LogLevel };
 
 struct Key {
     std::string name;
@@ -52,6 +52,16 @@ const std::vector<Key>& keys() {
             // How the window draws: through the GPU's GL driver, or SDL's own software
             // renderer (far less memory where GL itself is emulated on the CPU).
             {"video.renderer", Kind::Renderer, "gpu"},
+            // The player's choices on the settings screen. The language: empty, chosen on the
+            // language screen at every start; ES or EN, that one (the screen is passed by).
+            {"game.language", Kind::Language, ""},
+            // Loudness of the music and of the effects, in percent of the mix as made.
+            {"audio.musicVolume", Kind::Millis, "100", 0, 100},
+            {"audio.effectsVolume", Kind::Millis, "100", 0, 100},
+            // How the 480x800 stage fills the window: stretched to it, or at its own shape.
+            {"display.fit", Kind::Fit, "stretch"},
+            // What the window's log writes: what a player needs, or every developer's line too.
+            {"log.level", Kind::LogLevel, "info"},
         };
         // Each level's band: its social pages, as its record gives them.
         for (const LevelInfo& level : levelTable()) {
@@ -102,13 +112,21 @@ std::string problem(const Key& key, std::string_view v) {
             return (v == "true" || v == "false") ? "" : "expects true or false";
         case Kind::Renderer:
             return (v == "gpu" || v == "software") ? "" : "expects gpu or software";
+        case Kind::Language:
+            return (v.empty() || v == "ES" || v == "EN") ? "" : "expects ES, EN or nothing";
+        case Kind::Fit:
+            return (v == "stretch" || v == "keep") ? "" : "expects stretch or keep";
+        case Kind::LogLevel:
+            return (v == "info" || v == "debug") ? "" : "expects info or debug";
         case Kind::Millis: {
             int n = 0;
             const char* end = v.data() + v.size();
             const auto [ptr, ec] = std::from_chars(v.data(), end, n);
             if (v.empty() || ec != std::errc() || ptr != end || n < key.least || n > key.most) {
-                return "expects a whole number of milliseconds from " + std::to_string(key.least) +
-                       " to " + std::to_string(key.most);
+                const bool percent = key.name.ends_with("Volume");
+                return std::string("expects a whole number ") +
+                       (percent ? "(percent)" : "of milliseconds") + " from " +
+                       std::to_string(key.least) + " to " + std::to_string(key.most);
             }
             return "";
         }
@@ -138,6 +156,20 @@ Settings::Settings() {
 
 std::optional<std::string> Settings::apply(std::string_view fileName, std::string_view text) {
     auto staged = values_;
+    if (auto bad = applyLines(staged, fileName, text, nullptr)) return bad;
+    values_ = std::move(staged);
+    return std::nullopt;
+}
+
+std::vector<std::string> Settings::applyLenient(std::string_view fileName, std::string_view text) {
+    std::vector<std::string> problems;
+    applyLines(values_, fileName, text, &problems);
+    return problems;
+}
+
+std::optional<std::string> Settings::applyLines(
+    std::map<std::string, std::string, std::less<>>& staged, std::string_view fileName,
+    std::string_view text, std::vector<std::string>* problems) {
     // Editors on some systems begin a UTF-8 file with a byte-order mark.
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     int lineNo = 0;
@@ -156,25 +188,34 @@ std::optional<std::string> Settings::apply(std::string_view fileName, std::strin
             continue;
         }
         const std::string where = std::string(fileName) + ":" + std::to_string(lineNo) + ": ";
+        // A bad line stops the reading, or (lenient) is told and passed by.
+        const auto refuse = [&](std::string message) -> std::optional<std::string> {
+            if (problems == nullptr) return message;
+            problems->push_back(std::move(message));
+            return std::nullopt;
+        };
         const auto eq = line.find('=');
         if (eq == std::string_view::npos) {
-            return where + "expected `key = value`, found " + quoted(line);
+            if (auto bad = refuse(where + "expected `key = value`, found " + quoted(line)))
+                return bad;
+        } else {
+            const std::string_view name = trim(line.substr(0, eq));
+            const std::string_view value = trim(line.substr(eq + 1));
+            const Key* key = findKey(name);
+            if (key == nullptr) {
+                if (auto bad = refuse(where + "unknown setting " + quoted(name))) return bad;
+            } else if (auto why = problem(*key, value); !why.empty()) {
+                if (auto bad = refuse(where + "setting \"" + std::string(name) + "\" " + why)) {
+                    return bad;
+                }
+            } else {
+                std::string v(value);
+                if (key->kind == Kind::UrlBase && v.back() != '/') v += '/';
+                staged[std::string(name)] = std::move(v);
+            }
         }
-        const std::string_view name = trim(line.substr(0, eq));
-        const std::string_view value = trim(line.substr(eq + 1));
-        const Key* key = findKey(name);
-        if (key == nullptr) return where + "unknown setting " + quoted(name);
-        if (auto why = problem(*key, value); !why.empty()) {
-            std::string message = where;
-            message += "setting \"" + std::string(name) + "\" ";
-            return message + why;
-        }
-        std::string v(value);
-        if (key->kind == Kind::UrlBase && v.back() != '/') v += '/';
-        staged[std::string(name)] = std::move(v);
         if (end == text.size()) break;
     }
-    values_ = std::move(staged);
     return std::nullopt;
 }
 

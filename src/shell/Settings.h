@@ -22,12 +22,20 @@ class Settings {
     // and the key, and changes nothing.
     std::optional<std::string> apply(std::string_view fileName, std::string_view text);
 
+    // Applies every good line of a file's text and passes by the bad ones: their messages, as
+    // apply() would give them.
+    std::vector<std::string> applyLenient(std::string_view fileName, std::string_view text);
+
     const std::string& get(std::string_view key) const;
     bool flag(std::string_view key) const { return get(key) == "true"; }
-    // A milliseconds key's value (checked when it was read).
+    // A whole-number key's value: milliseconds or percent (checked when it was read).
     int millis(std::string_view key) const;
 
   private:
+    using Values = std::map<std::string, std::string, std::less<>>;
+    static std::optional<std::string> applyLines(Values& staged, std::string_view fileName,
+                                                 std::string_view text,
+                                                 std::vector<std::string>* problems);
     std::map<std::string, std::string, std::less<>> values_;
 };
 

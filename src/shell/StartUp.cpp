@@ -94,6 +94,17 @@ void StartUp::setUp(int frame, Clip& root) {
                 shell_.setIdioma("ES");
                 shell_.gotoScreen("menu1");
             });
+            // A language the player chose on the settings screen is taken at once, as a tap on
+            // its button would (after this entry has ended).
+            if (const std::string& chosen = shell_.settings().get("game.language");
+                !chosen.empty()) {
+                const std::uint64_t entry = shell_.screenGeneration();
+                shell_.scheduler().post(shell_.scheduler().now(), [this, chosen, entry] {
+                    if (shell_.screenGeneration() != entry) return;
+                    shell_.setIdioma(chosen);
+                    shell_.gotoScreen("menu1");
+                });
+            }
             break;
         }
     }

@@ -49,8 +49,9 @@ PageText pageText(std::string_view id) {
           "Música compuesta por el propio juego y tocada con FluidSynth (LGPL 2.1) y el banco "
           "de sonidos TimGM6mb de Tim Brechbill (GPL 2).\r"
           "Con SDL2, SDL2_ttf y SDL2_image (zlib), libcurl (licencia de curl) y SQLite "
-          "(dominio público); el servidor, con Boost (Boost 1.0), libsodium (ISC), libpq "
-          "(PostgreSQL) y OpenSSL (Apache 2.0).\r"
+          "(dominio público); en el navegador, además FreeType (licencia de FreeType), "
+          "stb_vorbis (dominio público) y emscripten (MIT); el servidor, con Boost (Boost 1.0), "
+          "libsodium (ISC), libpq (PostgreSQL), OpenSSL (Apache 2.0) y zlib (zlib).\r"
           "Letras: Bebas Neue y Lato (SIL Open Font License 1.1) y DejaVu (licencia de "
           "Bitstream Vera).",
           "Credits\rGira " GIRA_VERSION ", a guitar game with seven bands and their songs.\r"
@@ -62,8 +63,9 @@ PageText pageText(std::string_view id) {
           "Music composed by the game itself and played with FluidSynth (LGPL 2.1) and the "
           "TimGM6mb soundfont by Tim Brechbill (GPL 2).\r"
           "Made with SDL2, SDL2_ttf and SDL2_image (zlib), libcurl (curl licence) and SQLite "
-          "(public domain); the server with Boost (Boost 1.0), libsodium (ISC), libpq "
-          "(PostgreSQL) and OpenSSL (Apache 2.0).\r"
+          "(public domain); in the browser also FreeType (FreeType licence), stb_vorbis "
+          "(public domain) and emscripten (MIT); the server with Boost (Boost 1.0), libsodium "
+          "(ISC), libpq (PostgreSQL), OpenSSL (Apache 2.0) and zlib (zlib).\r"
           "Type: Bebas Neue and Lato (SIL Open Font License 1.1) and DejaVu (Bitstream Vera "
           "licence)."}},
         {"infoClubs",

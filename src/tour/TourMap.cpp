@@ -4,21 +4,12 @@
 #include <string>
 
 #include "levels/LevelInfo.h"
-#include "platform/Flags.h"
 #include "shell/ScreenBinding.h"
 #include "shell/ScreenContext.h"
 #include "shell/Texts.h"
 #include "tour/TourScreen.h"
 
 namespace gira {
-
-GateState gateState(const LevelInfo& level, const Value::List& levels, double fans) {
-    if (flagSetAt(levels, level.number)) return GateState::Completed;
-    for (int before : level.tour.after) {
-        if (!flagSetAt(levels, before)) return GateState::Locked;
-    }
-    return fans >= level.tour.fans ? GateState::Playable : GateState::Locked;
-}
 
 std::string_view lockedMessage(const LevelInfo& level, std::string_view idioma) {
     return inLanguage(idioma, level.tour.lockedES, level.tour.lockedEN);

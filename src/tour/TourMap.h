@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "levels/TourRule.h"
 #include "platform/Value.h"
 
 namespace gira {
@@ -11,11 +12,8 @@ namespace gira {
 class ScreenContext;
 struct LevelInfo;
 
-enum class GateState { Locked = 1, Playable = 2, Completed = 3 };
-
-// A gate's state from the level flags and the fans, by the level's tour stop (the levels before
-// it and the fans it needs).
-GateState gateState(const LevelInfo& level, const Value::List& levels, double fans);
+// A gate's state (gateState, levels/TourRule.h) is the level's tour stop read from the level
+// flags and the fans: the levels before it and the fans it needs.
 // The locked message of a level's gate ("" for levels 1 and 2, which are never locked).
 std::string_view lockedMessage(const LevelInfo& level, std::string_view idioma);
 // The contract offer's text for a level.

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "net/FormCodec.h"
+#include "protocol/FormCodec.h"
 #include "support/ProfileReply.h"
 #include "support/ShellFixture.h"
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/PlaceholderBanner.h"
@@ -281,6 +283,26 @@ TEST_F(ScreenPainterTest, EveryBandHasItsOwnPicture) {
         pictures.insert(colours);
     }
     EXPECT_EQ(pictures.size(), 7u);
+}
+
+}  // namespace
+}  // namespace gira::art
+
+namespace gira::art {
+namespace {
+
+// The notice for a phone held sideways: in the current language, over the whole area given.
+TEST(TurnUpright, SaysItInTheLanguageOverTheWholeOutput) {
+    const Box sideways{-305, 0, 1090, 800};  // an 844x390 output seen from a kept stage
+    for (const auto& [language, words] :
+         {std::pair{"EN", "Turn your phone upright"},
+          std::pair{"ES", "Gira el teléfono y ponlo en vertical"}}) {
+        RecordingCanvas canvas;
+        paintTurnUpright(canvas, sideways, language);
+        EXPECT_NE(canvas.allText().find(words), std::string::npos) << canvas.allText();
+        EXPECT_TRUE(canvas.drewInside(Box{-310, -5, 10, 10})) << "the veil reaches the corners";
+        EXPECT_TRUE(canvas.drewInside(Box{780, 795, 10, 10}));
+    }
 }
 
 }  // namespace

@@ -90,3 +90,26 @@ TEST(EffectMixer, DeviceSamplesAreRoundedAndClippedAtFullScale) {
 
 }  // namespace
 }  // namespace gira
+
+namespace gira {
+namespace {
+
+// The player's effects loudness scales every voice on top of the effects' gain; the setting's
+// percent reaches it on a square curve.
+TEST(EffectMixer, ThePlayersVolumeScalesTheVoices) {
+    for (const int percent : {0, 50, 100}) {
+        EffectMixer mixer;
+        mixer.setSound(SoundEffect::Hit, constantSound(1000, 4));
+        mixer.setVolume(volumeGain(percent));
+        mixer.play(SoundEffect::Hit);
+        const auto out = mixed(mixer, 4);
+        const float want = EffectMixer::kGain * 1000.0f * volumeGain(percent);
+        for (const float v : out) EXPECT_FLOAT_EQ(v, want) << percent << " percent";
+    }
+    EXPECT_FLOAT_EQ(volumeGain(50), 0.25f);
+    EXPECT_FLOAT_EQ(volumeGain(-5), 0.0f);
+    EXPECT_FLOAT_EQ(volumeGain(140), 1.0f);
+}
+
+}  // namespace
+}  // namespace gira

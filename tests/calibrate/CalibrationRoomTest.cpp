@@ -1,5 +1,8 @@
-// The calibration's step 2 keeps time by the song's reported position, as a level does, and says
-// so when no sound can be played; what it saves then is the input offset alone.
+// The calibration's steps: step 2 keeps time by the song's reported position, as a level does, and
+// says so when no sound can be played (what it saves then is the input offset alone); each step
+// shows its progress; results read in plain words in both languages; saving keeps the rest of a
+// settings file with a mistake in it; the settings screen's calibration is in force for the next
+// play.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -11,6 +14,7 @@
 #include <string>
 
 #include "calibrate/CalibrationRoom.h"
+#include "rhythm/LevelStage.h"
 #include "support/ShellFixture.h"
 
 namespace gira::testing {
@@ -46,18 +50,24 @@ class LateDevice final : public Audio {
     TimeUs start_ = 0;
 };
 
-// A step's taps, `late` after each beat as the player hears it (`heardFrom` after the step's
-// start is the song's start), on to the step's end.
-std::string taps(TimeUs heardFrom, int lateMs) {
+// A step's taps, `late` after each of its sounding beats as the player hears them (`heardFrom`
+// after the step's start is the song's start), on to the step's end.
+std::string taps(const TapBeats& grid, TimeUs heardFrom, int lateMs, TimeUs stepLength) {
     std::string out;
     TimeUs at = 0;
-    for (int k = 0; k < CalibrationRoom::kBeats; ++k) {
-        const TimeUs due = heardFrom + CalibrationRoom::kLeadIn + CalibrationRoom::kBeatPeriod * k +
-                           millis(lateMs);
+    for (int k = 0; k < grid.beats; ++k) {
+        if (!sounds(grid, k)) continue;
+        const TimeUs due = heardFrom + grid.first + grid.period * k + millis(lateMs);
         out += "wait " + std::to_string((due - at) / kMicrosPerMilli) + "\ntap pad\n";
         at = due;
     }
-    return out + "wait " + std::to_string((millis(15000) - at) / kMicrosPerMilli) + "\n";
+    return out + "wait " + std::to_string((stepLength - at) / kMicrosPerMilli) + "\n";
+}
+std::string look(int lateMs) {
+    return taps(CalibrationRoom::lookGrid(), 0, lateMs, millis(14000));
+}
+std::string listen(int lateMs, TimeUs heardFrom = 0) {
+    return taps(CalibrationRoom::listenGrid(), heardFrom, lateMs, millis(22000) + heardFrom);
 }
 
 std::string settingsPath() {
@@ -83,10 +93,10 @@ TEST_P(SongClockOfStepTwo, TapsAreTimedByTheReportedPosition) {
     ShellFixture f;
     const TimeUs lag = millis(GetParam());
     LateDevice device(f.scheduler, true, lag);
-    CalibrationRoom room(f.shell, {&device, settingsPath()});
+    CalibrationRoom room(f.shell, {&device, settingsPath(), {}});
     room.open();
     EXPECT_EQ(device.prepared, "calibration.clicks");
-    ASSERT_EQ(f.run("tap bEN\ntap bStart\n" + taps(0, 30) + "tap bNext\n" + taps(lag, 70)), 0)
+    ASSERT_EQ(f.run("tap bEN\ntap bStart\n" + look(30) + "tap bNext\n" + listen(70, lag)), 0)
         << f.err.str();
     EXPECT_EQ(room.step(), CalibrationRoom::Step::ListenResult);
     EXPECT_NE(room.stateJson().find("\"inputOffsetMs\":30,\"heardMs\":70,\"audioOffsetMs\":40"),
@@ -103,15 +113,142 @@ TEST(Calibration, WithNoSoundStepTwoSaysSoAndSavesTheInputOffsetAlone) {
     LateDevice device(f.scheduler, false, 0);
     const std::string path = settingsPath();
     std::ofstream(path) << "audio.offsetMs = 25\n";
-    CalibrationRoom room(f.shell, {&device, path});
+    CalibrationRoom room(f.shell, {&device, path, {}});
     room.open();
-    ASSERT_EQ(f.run("tap bES\ntap bStart\n" + taps(0, 55) + "tap bNext\n"), 0) << f.err.str();
+    ASSERT_EQ(f.run("tap bES\ntap bStart\n" + look(55) + "tap bNext\n"), 0) << f.err.str();
     EXPECT_EQ(room.step(), CalibrationRoom::Step::ListenResult);
     EXPECT_NE(room.stateJson().find("Aquí no puede sonar nada"), std::string::npos)
         << room.stateJson();
     ASSERT_EQ(f.run("tap bSave\n"), 0) << f.err.str();
     EXPECT_EQ(room.step(), CalibrationRoom::Step::Saved);
     EXPECT_EQ(read(path), "audio.offsetMs = 25\ninput.offsetMs = 55\n");
+    std::filesystem::remove(path);
+}
+
+std::string shownText(const CalibrationRoom& room) {
+    const std::string json = room.stateJson();
+    return json.substr(json.find("\"text\":"));
+}
+
+// What a result says, in each language: plain words, the figure with its direction, and no
+// setting's key or signed raw figure.
+struct Wording {
+    const char* name;
+    const char* idioma;
+    int lookLate, listenLate;  // the taps' lateness in each step (ms)
+    const char* lookSays;
+    const char* listenSays;
+};
+
+const Wording kWordings[] = {
+    {"LateEN", "EN", 40, 80, "Your taps land 40 ms late; the game will allow for it.",
+     "You hear the sound 40 ms late; the game will allow for it."},
+    {"LateES", "ES", 40, 80, "Tus toques llegan 40 ms tarde; el juego lo tendrá en cuenta.",
+     "Oyes el sonido 40 ms tarde; el juego lo tendrá en cuenta."},
+    // Taps ahead of the light count as on time; a sound ahead of the picture keeps its sign.
+    {"EarlyEN", "EN", -30, -60, "Your taps land 30 ms before the light",
+     "You hear the sound 60 ms before the picture shows"},
+    {"EarlyES", "ES", -30, -60, "Tus toques llegan 30 ms antes de la luz",
+     "Oyes el sonido 60 ms antes de ver la imagen"},
+    {"OnTimeEN", "EN", 0, 0, "Your taps land right on time", "You hear the sound right on time"},
+    // Far later than three quarters of a beat: measured, not wrapped to an early figure.
+    {"VeryLateSoundEN", "EN", 20, 920, "Your taps land 20 ms late",
+     "You hear the sound 900 ms late; the game will allow for it."},
+};
+
+class ResultWording : public ::testing::TestWithParam<Wording> {};
+
+TEST_P(ResultWording, SaysWhatTheTapsShowedInPlainWords) {
+    const Wording& w = GetParam();
+    ShellFixture f;
+    LateDevice device(f.scheduler, true, 0);
+    CalibrationRoom room(f.shell, {&device, settingsPath(), {}});
+    room.open();
+    ASSERT_EQ(f.run(std::string("tap b") + w.idioma + "\ntap bStart\n" + look(w.lookLate)), 0)
+        << f.err.str();
+    ASSERT_EQ(room.step(), CalibrationRoom::Step::LookResult) << room.stateJson();
+    EXPECT_NE(shownText(room).find(w.lookSays), std::string::npos) << room.stateJson();
+    ASSERT_EQ(f.run("tap bNext\n" + listen(w.listenLate)), 0) << f.err.str();
+    ASSERT_EQ(room.step(), CalibrationRoom::Step::ListenResult) << room.stateJson();
+    const std::string said = shownText(room);
+    EXPECT_NE(said.find(w.listenSays), std::string::npos) << said;
+    for (const char* raw : {"offsetMs", "-", "\u2212", " after"}) {
+        EXPECT_EQ(said.find(raw), std::string::npos) << raw << " in " << said;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Results, ResultWording, ::testing::ValuesIn(kWordings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Each step counts its beats as they come: step 1 on the flashes, step 2 on the player's taps
+// (it shows nothing on the beat).
+TEST(Calibration, EachStepShowsItsProgress) {
+    ShellFixture f;
+    LateDevice device(f.scheduler, true, 0);
+    CalibrationRoom room(f.shell, {&device, settingsPath(), {}});
+    room.open();
+    // Five flashes: at 1000, 1750, ..., 4000 ms.
+    ASSERT_EQ(f.run("tap bEN\ntap bStart\nwait 4100"), 0) << f.err.str();
+    EXPECT_NE(room.stateJson().find("\"progress\":5"), std::string::npos) << room.stateJson();
+    EXPECT_EQ(f.shell.screen().find("progress")->caption, "Beat 5 of 16");
+    // Taps with the eleven flashes left, then step 2.
+    std::string rest;
+    TimeUs at = millis(4100);
+    for (int k = 5; k < CalibrationRoom::kBeats; ++k) {
+        const TimeUs due = CalibrationRoom::kLeadIn + CalibrationRoom::kBeatPeriod * k + millis(40);
+        rest += "wait " + std::to_string((due - at) / kMicrosPerMilli) + "\ntap pad\n";
+        at = due;
+    }
+    rest += "wait " + std::to_string((millis(14000) - at) / kMicrosPerMilli) + "\n";
+    ASSERT_EQ(f.run(rest + "tap bNext\nwait 3020\ntap pad"), 0) << f.err.str();
+    // By 3020 ms the clicks of beats 0, 1 and 2 have sounded (beat 3 is the bar's rest).
+    EXPECT_EQ(f.shell.screen().find("progress")->caption, "Beat 3 of 18");
+}
+
+// A settings file with a mistake of its own still takes the calibration: only the offsets'
+// lines change, every other byte stays, the mistake too.
+TEST(Calibration, SavingKeepsAFileWithAMistakeAsItIs) {
+    ShellFixture f;
+    LateDevice device(f.scheduler, true, 0);
+    const std::string path = settingsPath();
+    std::ofstream(path) << "# mine\nbogus.key = 1\ninput.offsetMs = 5  # a guess\nads.unit = x\n";
+    CalibrationRoom room(f.shell, {&device, path, {}});
+    room.open();
+    ASSERT_EQ(f.run("tap bEN\ntap bStart\n" + look(40) + "tap bNext\n" + listen(90) + "tap bSave"),
+              0)
+        << f.err.str();
+    EXPECT_NE(room.stateJson().find("\"saved\":true"), std::string::npos) << room.stateJson();
+    EXPECT_EQ(read(path),
+              "# mine\nbogus.key = 1\ninput.offsetMs = 40  # a guess\nads.unit = x\n"
+              "audio.offsetMs = 50\n");
+    std::filesystem::remove(path);
+}
+
+// The settings screen's calibration: in the shell's language, back to the settings screen, and
+// what it saves is in force for the next level without a restart.
+TEST(Calibration, FromTheSettingsScreenTheNextPlayUsesTheSavedOffsets) {
+    const std::string path = settingsPath();
+    std::filesystem::remove(path);
+    ShellFixture f;
+    f.shell.playerSettings().setFile(path);
+    f.startAsGuest("Ana", "EN");
+    ASSERT_EQ(f.run("tap bAjustes\ntap bCalibrar"), 0) << f.err.str();
+    CalibrationRoom* room = f.rooms.calibration();
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(room->step(), CalibrationRoom::Step::Intro) << "no language step in the game";
+    ASSERT_EQ(f.run("tap bStart\n" + look(60) + "tap bNext\n" + listen(100) + "tap bSave"), 0)
+        << f.err.str();
+    EXPECT_NE(room->stateJson().find("The game uses it from now on"), std::string::npos)
+        << room->stateJson();
+    EXPECT_EQ(read(path), "input.offsetMs = 60\naudio.offsetMs = 40\n");
+    ASSERT_EQ(f.run("tap bQuit"), 0) << f.err.str();
+    EXPECT_EQ(f.screen(), "ajustes");
+    EXPECT_EQ(f.rooms.calibration(), nullptr);
+    EXPECT_EQ(f.shell.settings().millis("input.offsetMs"), 60);
+    EXPECT_EQ(f.shell.settings().millis("audio.offsetMs"), 40);
+    ASSERT_EQ(f.run("goto lvl1_1\nticks 2"), 0) << f.err.str();
+    ASSERT_NE(f.rooms.currentStage(), nullptr);
+    EXPECT_EQ(f.rooms.currentStage()->inputDelay(), millis(60));
     std::filesystem::remove(path);
 }
 

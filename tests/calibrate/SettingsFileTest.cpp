@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "calibrate/SettingsFile.h"
 #include "shell/Settings.h"
+#include "shell/SettingsFile.h"
 
 namespace gira {
 namespace {

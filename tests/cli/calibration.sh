@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # `gira --calibrate` driven end to end by headless scripts: taps at chosen moments give the
-# offsets they were made with, strays are left out, the settings file keeps its other lines, and
-# too few taps write nothing.
+# offsets they were made with, strays are left out, the settings file keeps its other lines (a
+# mistake in it too: the calibration still runs), and too few taps write nothing.
 # Usage: calibration.sh GIRA_BINARY
 set -euo pipefail
 gira="$1"
@@ -24,7 +24,22 @@ beats() {
       at=$((at + 300))
     fi
   done
-  echo "wait $((14500 - at))"  # step 2 ends 14 s after its start
+  echo "wait $((14000 - at))"  # step 1 ends 13 s after its start
+}
+
+# clicks LATE_MS COUNT: the taps of step 2, LATE_MS after each of its first COUNT clicks (bars of
+# four beats at 750 ms, the fourth silent), on to the step's end 20.5 s after its start.
+clicks() {
+  local late=$1 count=$2 at=0 k n=0
+  for ((k = 0; k < 24 && n < count; k++)); do
+    ((k % 4 == 3)) && continue
+    local due=$((1000 + 750 * k + late))
+    echo "wait $((due - at))"
+    echo "tap pad"
+    at=$due
+    n=$((n + 1))
+  done
+  echo "wait $((21000 - at))"
 }
 
 # field NAME FILE: a number (or null) of the last dump's calibration figures.
@@ -37,7 +52,7 @@ printf '# my phone\nads.unit = mine\ninput.offsetMs = 5  # a guess\nserver.base 
   >"$work/d1/settings.conf"
 {
   echo "tap bEN"; echo "tap bStart"; beats 40 16 3; echo "dump"
-  echo "tap bNext"; beats 80 16; echo "dump"; echo "tap bSave"; echo "dump"
+  echo "tap bNext"; clicks 80 18; echo "dump"; echo "tap bSave"; echo "dump"
 } >"$work/one.script"
 HOME="$work" "$gira" --headless --calibrate --data-dir "$work/d1" --script "$work/one.script" \
   >"$work/out1" 2>"$work/err1" || fail "a calibration run failed: $(cat "$work/err1")"
@@ -70,11 +85,24 @@ if grep -q '"bNext"\|"bSave"' "$work/out3"; then fail "too few taps offered to g
 [ "$(cat "$work/d2/settings.conf")" = "ads.unit = mine" ] || fail "too few taps wrote the file"
 
 # Too few taps in step 2: nothing written either, though step 1 had its figure.
-{ echo "tap bEN"; echo "tap bStart"; beats 40 16; echo "tap bNext"; beats 80 4; echo "dump"; } \
+{ echo "tap bEN"; echo "tap bStart"; beats 40 16; echo "tap bNext"; clicks 80 4; echo "dump"; } \
   >"$work/few2.script"
 "$gira" --headless --calibrate --data-dir "$work/d2" --script "$work/few2.script" \
   >"$work/out4" 2>"$work/err4" || fail "a short step 2 failed: $(cat "$work/err4")"
 grep -q 'Too few taps' "$work/out4" || fail "no message for too few taps in step 2: $(cat "$work/out4")"
 if grep -q '"bSave"' "$work/out4"; then fail "too few taps in step 2 offered to save"; fi
 [ "$(cat "$work/d2/settings.conf")" = "ads.unit = mine" ] || fail "step 2's too few taps wrote the file"
+# A settings file with a mistake (an unknown key): the game refuses it, the calibration runs,
+# names the line it passed by, and saves its two lines keeping every other one as it stands.
+mkdir -p "$work/d3"
+printf 'ads.unit = mine\nsound.loud = 11\ninput.offsetMs = 7\n' >"$work/d3/settings.conf"
+if "$gira" --headless --script "$work/dump.script" --data-dir "$work/d3" >/dev/null 2>&1; then
+  fail "the game started with an unknown key"
+fi
+"$gira" --headless --calibrate --data-dir "$work/d3" --script "$work/one.script" \
+  >"$work/out5" 2>"$work/err5" || fail "the calibration refused a file with a mistake: $(cat "$work/err5")"
+grep -q 'unknown setting "sound.loud"' "$work/err5" || fail "the passed-by line was not named: $(cat "$work/err5")"
+grep -q '"saved":true' "$work/out5" || fail "not saved over a file with a mistake: $(cat "$work/out5")"
+want=$'ads.unit = mine\nsound.loud = 11\ninput.offsetMs = 40\naudio.offsetMs = 40'
+[ "$(cat "$work/d3/settings.conf")" = "$want" ] || fail "file with a mistake: $(cat "$work/d3/settings.conf")"
 echo "calibration: passed"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "net/FormCodec.h"
+#include "protocol/FormCodec.h"
 #include "support/ShellFixture.h"
 
 namespace gira {

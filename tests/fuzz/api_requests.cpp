@@ -25,7 +25,7 @@
 #include "api/GameApi.h"
 #include "auth/Passwords.h"
 #include "auth/Tokens.h"
-#include "net/FormCodec.h"
+#include "protocol/FormCodec.h"
 #include "store/SqliteStore.h"
 #include "store/Store.h"
 

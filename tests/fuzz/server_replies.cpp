@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "net/FormCodec.h"
 #include "net/ServerReplies.h"
 #include "platform/headless/MemoryRecord.h"
 #include "profile/GuestStore.h"
 #include "profile/PlayerProfile.h"
+#include "protocol/FormCodec.h"
 
 namespace {
 class CountingLog final : public gira::DebugLog {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The layers check itself: quiet on a tree that keeps its rooms, loud on each kind of fault (an
 # include of a room not used, a declared room never used, rooms or headers in a cycle, a file in
-# no room). Usage: layers-check.sh LAYERS_PY
+# no room, a library's header outside the rooms at that library's edge, a broken rule of the
+# table). Usage: layers-check.sh LAYERS_PY
 set -euo pipefail
 layers="$1"
 tmp=$(mktemp -d)
@@ -50,3 +51,54 @@ expect header-cycle 1 "headers include each other in a cycle: src/levels/A.h -> 
 tree  # a folder the build does not know
 mkdir -p "$tmp/t/src/stray" && echo '#include "engine/Time.h"' > "$tmp/t/src/stray/X.cpp"
 expect unknown-room 1 "src/stray/X.cpp: in no room"
+
+tree  # a library's header in the rhythm core, in either spelling
+printf '#include <SDL2/SDL.h>\n' > "$tmp/t/src/rhythm/Draw.cpp"
+expect library-in-core 1 "src/rhythm/Draw.cpp: includes <SDL2/SDL.h> of SDL2, which only app, platform/audio, platform/sdl, platform/web may include"
+tree
+printf '#include "sqlite3.h"\n' > "$tmp/t/src/levels/Store.cpp"
+expect quoted-library 1 "src/levels/Store.cpp: includes <sqlite3.h> of SQLite"
+tree
+printf '#include <sodium.h>\n' > "$tmp/t/server/api/Hash.cpp"
+expect server-library 1 "server/api/Hash.cpp: includes <sodium.h> of libsodium, which only server/auth may include"
+tree  # the system's own headers are anyone's
+printf '#include <vector>\n#include <sys/socket.h>\n#include <unistd.h>\n' > "$tmp/t/src/engine/Os.cpp"
+expect system-headers 0 "every include edge allowed"
+
+rules() {  # the fresh tree with a protocol room that both the client (net) and the server stand on
+  tree
+  mkdir -p "$tmp/t/src/protocol" "$tmp/t/src/net" "$tmp/t/server/http"
+  echo '#pragma once' > "$tmp/t/src/protocol/Form.h"
+  printf '#include "protocol/Form.h"\n' > "$tmp/t/src/net/Client.cpp"
+  printf '#include "levels/Level.h"\n#include "protocol/Form.h"\n' > "$tmp/t/server/api/Api.cpp"
+  printf '#include "api/Api.h"\n' > "$tmp/t/server/http/Http.cpp"
+  printf 'engine:\nlevels: engine\nrhythm: levels\nprotocol:\nnet: protocol\nserver/api: levels protocol\nserver/http: server/api\n' > "$tmp/rooms.txt"
+  printf 'require net: protocol\nrequire server/api: protocol\nforbid server: net\n' >> "$tmp/rooms.txt"
+}
+
+rules
+expect rules-held 0 "3 rules held"
+
+rules  # the server's own table line letting it use the client
+sed -i 's#^server/api: levels protocol$#server/api: levels protocol net#' "$tmp/rooms.txt"
+printf '#include "levels/Level.h"\n#include "protocol/Form.h"\n#include "net/Client.h"\n' > "$tmp/t/server/api/Api.cpp"
+echo '#pragma once' > "$tmp/t/src/net/Client.h"
+expect forbidden-include 1 "room server/api: includes room net, which the rule 'forbid server: net' keeps out"
+
+rules  # a room below the server reaching the client through a room it uses
+printf 'shell: net\n' >> "$tmp/rooms.txt"
+mkdir -p "$tmp/t/src/shell" && printf '#include "net/Client.h"\n' > "$tmp/t/src/shell/Shell.cpp"
+echo '#pragma once' > "$tmp/t/src/net/Client.h"
+sed -i 's#^server/http: server/api$#server/http: server/api shell#' "$tmp/rooms.txt"
+printf '#include "api/Api.h"\n#include "shell/Shell.h"\n' > "$tmp/t/server/http/Http.cpp"
+echo '#pragma once' > "$tmp/t/src/shell/Shell.h"
+expect forbidden-reach 1 "room server/http: reaches room net through the rooms it uses"
+
+rules  # the client keeping its own copy of the codec instead of the protocol's
+printf '#pragma once\n' > "$tmp/t/src/net/Client.cpp"
+sed -i 's#^net: protocol$#net:#' "$tmp/rooms.txt"
+expect required-room 1 "room net: must include room protocol itself, and does not"
+
+rules  # a rule naming a room the build does not have
+printf 'forbid server: client\n' >> "$tmp/rooms.txt"
+expect rule-unknown-room 1 "forbid server names client, which is no room"

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "NetFixture.h"
+#include "levels/LevelInfo.h"
 #include "platform/Flags.h"
 
 namespace gira::test {
@@ -196,12 +197,18 @@ INSTANTIATE_TEST_SUITE_P(Words, Registration,
 
 // --- profile load -----------------------------------------------------------------------------
 
-const char* kFullProfile =
-    "score=12500&fans=340&cash=1700"
-    "&guitarra1=1&guitarra2=0&guitarra3=1&guitarra4=0&guitarra5=0"
-    "&lvl1_1=1&lvl1_2=1&lvl2_1=0&lvl2_2=0&lvl3_1=0&lvl3_2=0&lvl2_3=0"
-    "&logro1=1&logro2=0&logro3=1&logro4=0&logro5=0&logro6=0&logro7=0&logro8=0&logro9=1"
-    "&ignored=yes";
+// A whole profile: the first two levels done, the others not, whatever the table holds.
+std::string fullProfile() {
+    std::string reply =
+        "score=12500&fans=340&cash=1700"
+        "&guitarra1=1&guitarra2=0&guitarra3=1&guitarra4=0&guitarra5=0";
+    for (const LevelInfo& level : levelTable()) {
+        reply += "&" + std::string(level.key) + (level.number <= 2 ? "=1" : "=0");
+    }
+    return reply +
+           "&logro1=1&logro2=0&logro3=1&logro4=0&logro5=0&logro6=0&logro7=0&logro8=0&logro9=1"
+           "&ignored=yes";
+}
 
 TEST_F(Replies, ProfileReplyFillsTheProfileInOrderThenShowsTheMenu) {
     int loaded = 0;
@@ -210,14 +217,16 @@ TEST_F(Replies, ProfileReplyFillsTheProfileInOrderThenShowsTheMenu) {
         EXPECT_EQ(profile.fans, 340);  // applied before the hook runs
     };
     answer(
-        "getUserData.php", kFullProfile, [&](auto h) { client.loadUserData("u", h); },
+        "getUserData.php", fullProfile(), [&](auto h) { client.loadUserData("u", h); },
         [&](const form::Values& v) { replies.dataOnLoader(v); });
     EXPECT_EQ(loaded, 1);
     EXPECT_EQ(profile.score_total, 12500);
     EXPECT_EQ(profile.fans, 340);
     EXPECT_EQ(profile.cash, 1700);
     EXPECT_EQ(profile.items, (Value::List{"1", "0", "1", "0", "0"}));
-    EXPECT_EQ(profile.levels, (Value::List{"1", "1", "0", "0", "0", "0", "0"}));
+    Value::List levels(kLevelCount, Value("0"));
+    levels[0] = levels[1] = Value("1");
+    EXPECT_EQ(profile.levels, levels);
     EXPECT_EQ(profile.logros, (Value::List{"1", "0", "1", "0", "0", "0", "0", "0", "1"}));
     EXPECT_TRUE(flagSet(profile.items[2]));
     EXPECT_TRUE(flagClear(profile.levels[2]));

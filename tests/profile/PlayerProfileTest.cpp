@@ -3,6 +3,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "levels/LevelInfo.h"
+#include "levels/Rewards.h"
 #include "platform/Flags.h"
 #include "platform/headless/MemoryRecord.h"
 #include "profile/PlayerProfile.h"
@@ -44,8 +46,8 @@ TEST_F(ProfileFixture, FirstLaunchSeedsTypedDefaultsAndKeepsPresentValues) {
     profile.seedRecord();
     EXPECT_EQ(*record.get("score"), Value(0.0));
     EXPECT_EQ(*record.get("items"), Value(Value::List{"1", "0", "0", "0", "0"}));
-    EXPECT_EQ(record.get("levels")->list().size(), 7u);
-    EXPECT_EQ(record.get("logros")->list().size(), 9u);
+    EXPECT_EQ(record.get("levels")->list().size(), static_cast<std::size_t>(kLevelCount));
+    EXPECT_EQ(record.get("logros")->list().size(), static_cast<std::size_t>(kAchievementCount));
     EXPECT_FALSE(record.get("username"));
     EXPECT_FALSE(record.get("guest"));
 

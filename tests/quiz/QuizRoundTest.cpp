@@ -5,7 +5,7 @@
 #include <array>
 #include <tuple>
 
-#include "net/FormCodec.h"
+#include "protocol/FormCodec.h"
 #include "quiz/QuizBank.h"
 #include "support/ShellFixture.h"
 

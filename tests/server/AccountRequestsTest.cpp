@@ -249,9 +249,9 @@ TEST_P(AccountGuard, LegacyClientsMayOmitTheSession) {
     legacy.allowLegacyClients = true;
     auto& s = start(legacy);
     ASSERT_EQ(s.registerUser("old", "pw", "old@example.com"), "Ok");
-    EXPECT_EQ(s.post("saveLevelsV2.php", {{"username", "old"}, {"lvl", "lvl2_1"}}).var("writing"),
+    EXPECT_EQ(s.post("saveLevelsV2.php", {{"username", "old"}, {"lvl", "lvl1_2"}}).var("writing"),
               "Ok");
-    EXPECT_EQ(s.post("getUserData.php", {{"username", "OLD"}}).var("lvl2_1"), "1");
+    EXPECT_EQ(s.post("getUserData.php", {{"username", "OLD"}}).var("lvl1_2"), "1");
     // A session that is sent is still checked; an unknown player is an error.
     EXPECT_EQ(s.post("getUserData.php", {{"username", "old"}, {"session", "x"}}).status, 401);
     EXPECT_EQ(s.post("saveQuiz.php", {{"username", "ghost"}, {"fans", "1"}}).var("writing"),
@@ -355,8 +355,8 @@ TEST_P(Profile, GuestPlaysNeverTouchAnAccount) {
 TEST_P(Profile, LevelAndAchievementFlags) {
     auto& s = start();
     Player p = newPlayer(s, "flags");
-    EXPECT_EQ(p.send("saveLevelsV2.php", {{"lvl", "lvl2_3"}}).var("writing"), "Ok");
-    EXPECT_EQ(p.send("saveLevelsV2.php", {{"lvl", "lvl2_3"}}).var("writing"), "Ok");
+    EXPECT_EQ(p.send("saveLevelsV2.php", {{"lvl", "lvl1_2"}}).var("writing"), "Ok");
+    EXPECT_EQ(p.send("saveLevelsV2.php", {{"lvl", "lvl1_2"}}).var("writing"), "Ok");
     EXPECT_EQ(p.send("saveLevelsV2.php", {{"lvl", "lvl1_1"}}).var("writing"), "Ok");
     EXPECT_EQ(p.send("saveLogros.php", {{"logro", "1"}}).var("writing"), "Ok");
     EXPECT_EQ(p.send("saveLogros.php", {{"logro", "9"}}).var("writing"), "Ok");
@@ -367,9 +367,9 @@ TEST_P(Profile, LevelAndAchievementFlags) {
         EXPECT_EQ(p.send("saveLogros.php", {{"logro", bad}}).var("writing"), "Error") << bad;
     }
     auto v = p.profile();
-    EXPECT_EQ(v["lvl2_3"], "1");
+    EXPECT_EQ(v["lvl1_2"], "1");
     EXPECT_EQ(v["lvl1_1"], "1");
-    EXPECT_EQ(v["lvl1_2"], "0");
+    EXPECT_EQ(v["lvl2_1"], "0");
     EXPECT_EQ(v["logro1"], "1");
     EXPECT_EQ(v["logro9"], "1");
     EXPECT_EQ(v["logro2"], "0");

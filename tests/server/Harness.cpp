@@ -198,11 +198,12 @@ TestStore::~TestStore() {
     }
 }
 
-TestServer::TestServer(Store& store, ApiConfig apiConfig, HttpConfig http, bool verifyScores) {
+TestServer::TestServer(Store& store, ApiConfig apiConfig, HttpConfig http, bool verifyScores,
+                       bool logRequests) {
     if (!verifyScores) apiConfig.allowUnverifiedScores = true;
     http.host = "127.0.0.1";
     http.port = 0;
-    http.logRequests = false;
+    http.logRequests = logRequests;
     basePath = normalizeBasePath(http.basePath);
     api_ = std::make_unique<GameApi>(store, hasher_, apiConfig);
     server_ = std::make_unique<HttpServer>(*api_, http);

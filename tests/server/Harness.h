@@ -13,7 +13,7 @@
 #include "api/GameApi.h"
 #include "auth/Passwords.h"
 #include "http/HttpServer.h"
-#include "net/FormCodec.h"
+#include "protocol/FormCodec.h"
 #include "store/Store.h"
 
 namespace gira {
@@ -92,8 +92,10 @@ class TestStore {
 class TestServer {
   public:
     // Unless `verifyScores`, score reports without a replay are taken (most tests send made-up
-    // figures); the tests of the proof itself ask for the server's default.
-    TestServer(Store& store, ApiConfig api = {}, HttpConfig http = {}, bool verifyScores = false);
+    // figures); the tests of the proof itself ask for the server's default. The request log
+    // (stderr) is written only with `logRequests`.
+    TestServer(Store& store, ApiConfig api = {}, HttpConfig http = {}, bool verifyScores = false,
+               bool logRequests = false);
     ~TestServer();
     uint16_t port() const { return server_->port(); }
     HttpServer& http() { return *server_; }
@@ -133,9 +135,10 @@ class ServerFixture : public Base {
         server.reset();
         db.reset();
     }
-    TestServer& start(ApiConfig api = {}, HttpConfig http = {}, bool verifyScores = false) {
+    TestServer& start(ApiConfig api = {}, HttpConfig http = {}, bool verifyScores = false,
+                      bool logRequests = false) {
         server.reset();
-        server = std::make_unique<TestServer>(db->store(), api, http, verifyScores);
+        server = std::make_unique<TestServer>(db->store(), api, http, verifyScores, logRequests);
         return *server;
     }
     std::unique_ptr<TestStore> db;

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <ostream>
 #include <string>
 
@@ -173,6 +174,48 @@ TEST_F(HttpFront, AHeaderThatNeverEndsIsCutAtTheLimit) {
     EXPECT_EQ(statusLine(buf), "HTTP/1.1 431 Request Header Fields Too Large");
     EXPECT_LT(sent, 16u * 1024);
 }
+
+struct DripCase {
+    const char* name;
+    const char* first;  // sent at once: the last request whole, if any
+    bool drips;         // then a header a byte at a time
+    bool cut;           // the server ends the connection within the drip's time
+};
+
+class HeaderDrip : public SqliteServerTest, public ::testing::WithParamInterface<DripCase> {};
+
+// The request time (here 1 s) holds from a header's first byte to its empty line, however
+// slowly the bytes come; a connection with nothing begun waits the idle time (here 30 s).
+TEST_P(HeaderDrip, AHeaderMustArriveWholeWithinTheRequestTime) {
+    HttpConfig http;
+    http.readTimeout = std::chrono::seconds(1);
+    http.idleTimeout = std::chrono::seconds(30);
+    auto& s = start({}, http);
+    RawClient c("127.0.0.1", s.port());
+    c.send(GetParam().first);
+    if (!std::string(GetParam().first).empty()) {
+        EXPECT_EQ(statusLine(c.receive(std::chrono::milliseconds(5000), false)), "HTTP/1.1 200 OK");
+    }
+    const std::string header =
+        "GET /healthz HTTP/1.1\r\nHost: x\r\nX-Slow: " + std::string(40, 'd') + "\r\n\r\n";
+    bool cut = false;
+    // 30 pauses of 100 ms: three times the request time.
+    for (size_t i = 0; i < 30 && !cut; ++i) {
+        if (GetParam().drips) c.send(header.substr(i, 1));
+        cut = c.closedByServer(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(cut, GetParam().cut);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeaderDrip,
+    ::testing::Values(DripCase{"OnANewConnection", "", true, true},
+                      DripCase{"AfterAKeptAliveRequest", "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n",
+                               true, true},
+                      DripCase{"NothingSentWaitsTheIdleTime", "", false, false},
+                      DripCase{"NothingSentAfterARequestWaitsTheIdleTime",
+                               "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n", false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HttpFront, KeepAliveServesSeveralRequestsOnOneConnection) {
     auto& s = start();

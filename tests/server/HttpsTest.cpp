@@ -33,6 +33,7 @@ const TestPki& pki() {
         p.server("local", "ca", "IP:127.0.0.1,DNS:localhost");
         p.server("renewed", "ca", "IP:127.0.0.1,DNS:localhost");
         p.server("elsewhere", "ca", "DNS:elsewhere.example");
+        p.server("rsa", "ca", "IP:127.0.0.1,DNS:localhost", true);
         return p;
     }();
     return made;
@@ -160,6 +161,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, HttpsVersions,
                                            VersionCase{"Tls12", TLS1_2_VERSION, true},
                                            VersionCase{"Tls13", TLS1_3_VERSION, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct SuiteCase {
+    const char* name;
+    const char* offered;  // the TLS 1.2 suites the client offers
+    bool accepted;
+};
+
+class HttpsSuites : public ::testing::TestWithParam<SuiteCase> {};
+
+// With an RSA certificate a client that offers only static-RSA key exchange (no forward
+// secrecy) or CBC finds nothing in common; the forward-secret AEAD suites are agreed.
+TEST_P(HttpsSuites, Tls12OffersForwardSecretAeadSuitesOnly) {
+    auto db = TestStore::open("sqlite");
+    TestServer server(db->store(), {}, https("rsa"));
+    TlsClient client(server.port(), pki().crt("ca"), "127.0.0.1", TLS1_2_VERSION,
+                     GetParam().offered);
+    EXPECT_EQ(client.connected(), GetParam().accepted) << client.error();
+    if (GetParam().accepted) {
+        EXPECT_EQ(client.cipher(), GetParam().offered);
+        EXPECT_EQ(client.get("/healthz").status, 200);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HttpsSuites,
+    ::testing::Values(SuiteCase{"StaticRsaAes128Gcm", "AES128-GCM-SHA256", false},
+                      SuiteCase{"StaticRsaAes256Gcm", "AES256-GCM-SHA384", false},
+                      SuiteCase{"StaticRsaAes128Cbc", "AES128-SHA256", false},
+                      SuiteCase{"StaticRsaAes256Cbc", "AES256-SHA", false},
+                      SuiteCase{"EcdheRsaCbc", "ECDHE-RSA-AES128-SHA256", false},
+                      SuiteCase{"DheRsaGcm", "DHE-RSA-AES128-GCM-SHA256", false},
+                      SuiteCase{"EcdheRsaAes128Gcm", "ECDHE-RSA-AES128-GCM-SHA256", true},
+                      SuiteCase{"EcdheRsaAes256Gcm", "ECDHE-RSA-AES256-GCM-SHA384", true},
+                      SuiteCase{"EcdheRsaChacha", "ECDHE-RSA-CHACHA20-POLY1305", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HttpsServer, RenegotiationIsRefused) {
     TestServer server(db->store(), {}, https("local"));

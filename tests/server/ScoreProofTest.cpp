@@ -9,73 +9,14 @@
 #include <vector>
 
 #include "Harness.h"
-#include "levels/BuiltInCharts.h"
-#include "rhythm/Lanes.h"
+#include "ProvedPlays.h"
 #include "rhythm/Replay.h"
 #include "rhythm/ReplayCheck.h"
-#include "rhythm/StageDriver.h"
 
 namespace gira::server::test {
 namespace {
 
 using ScoreProof = StoreTest;
-
-const std::array<NoteChart, kLevelCount>& charts() {
-    static const auto all = builtInCharts();
-    return all.charts;
-}
-
-// A play as the game reports it: its replay's text and its results' figures.
-struct MadePlay {
-    std::string replay;
-    PlayFigures figures;
-};
-
-// Plays a level on a profile with guitar 1 and the achievements `open` still to earn (a new
-// account's), autoplayed or with made-up taps from `seed`, and returns what its results report.
-MadePlay play(int levelNumber, bool autoplay, unsigned seed = 1,
-              std::vector<int> open = {1, 2, 3, 4, 5, 6, 7, 8, 9}) {
-    const LevelInfo& l = levelTable()[static_cast<size_t>(levelNumber - 1)];
-    const NoteChart& chart = charts()[static_cast<size_t>(levelNumber - 1)];
-    Replay profile{std::string(l.key), chartDigest(chart), 1, std::move(open), {}};
-    ReplayProfileHost host(profile);
-    LevelStage stage(l, chart, host);
-    Scheduler scheduler;
-    StageDriver runner(scheduler, stage, 0);
-    runner.tickAlone();
-    if (autoplay) {
-        stage.setAutoplay(true);
-    } else {
-        for (const Launch& launch : chart) {
-            seed = seed * 1664525u + 1013904223u;
-            if ((seed >> 20) % 7 == 0) continue;  // a forgotten note
-            const TimeUs off = static_cast<TimeUs>((seed >> 8) % 150001) - 75000;
-            runner.tap(tickTime(targetTickOfLaunch(launch.frame)) + off, launch.lane);
-        }
-    }
-    runner.runTo(tickTime(resultsTick(l)));
-    EXPECT_TRUE(stage.results());
-    const Replay r = replayOf(stage, chart, host.getItems());
-    const auto& res = *stage.results();
-    Replay withGrants = r;
-    withGrants.granted = res.granted;
-    return {encodeReplay(withGrants), {res.score, res.fans, res.cash}};
-}
-
-form::Fields report(const std::string& lvl, const PlayFigures& f, const std::string& replay,
-                    const char* modo = "0") {
-    form::Fields fields{{"score", std::to_string(f.score)},
-                        {"fans", std::to_string(f.fans)},
-                        {"cash", std::to_string(f.cash)},
-                        {"modo", modo},
-                        {"lvl", lvl}};
-    if (!replay.empty()) fields.emplace_back("replay", replay);
-    return fields;
-}
-
-std::string key(int levelNumber) {
-    return std::string(levelTable()[static_cast<size_t>(levelNumber - 1)].key);
-}
 
 ApiConfig verifying() {
     return ApiConfig{};  // the server's default: every report proved, the pace rule on
@@ -87,13 +28,15 @@ TEST_P(ScoreProof, EveryLevelsAutoplayedAndHandMadePlaysLandWithTheirFigures) {
         for (bool autoplay : {true, false}) {
             const MadePlay made = play(n, autoplay, 40u + static_cast<unsigned>(n));
             const Player p = newPlayer(s, "p" + std::to_string(n) + (autoplay ? "a" : "h"));
+            openUpTo(p, n);
+            const int64_t fansBefore = std::stoll(p.profile().at("fans"));
             ASSERT_EQ(
                 p.send("saveScoreV2.php", report(key(n), made.figures, made.replay)).var("writing"),
                 "Ok")
                 << key(n) << (autoplay ? " autoplayed" : " by hand");
             const auto profile = p.profile();
             EXPECT_EQ(profile.at("score"), std::to_string(made.figures.score));
-            EXPECT_EQ(profile.at("fans"), std::to_string(made.figures.fans));
+            EXPECT_EQ(profile.at("fans"), std::to_string(fansBefore + made.figures.fans));
             EXPECT_EQ(profile.at("cash"), std::to_string(made.figures.cash));
         }
         const auto ranking = s.post("loadGameDB.php", {{"lvl", key(n)}});
@@ -116,6 +59,7 @@ TEST_P(ScoreProof, AnyFigureEditedIsRefusedAndNothingIsStored) {
     for (const Edit& e : {Edit{"score+1", 1, 0}, Edit{"score-1", -1, 0}, Edit{"fans+1", 0, 1},
                           Edit{"fans-1", 0, -1}}) {
         const Player p = newPlayer(s, "edit" + std::to_string(i++));
+        openUpTo(p, 3);
         PlayFigures edited = made.figures;
         edited.score += e.score;
         edited.fans += e.fans;
@@ -127,6 +71,7 @@ TEST_P(ScoreProof, AnyFigureEditedIsRefusedAndNothingIsStored) {
     EXPECT_EQ(s.post("loadGameDB.php", {{"lvl", key(3)}}).var("username0"), "<none>");
     // Another level's replay under this level's key, and text that is no replay.
     const Player p = newPlayer(s, "other");
+    openUpTo(p, 3);
     const MadePlay level4 = play(4, true);
     EXPECT_EQ(
         p.send("saveScoreV2.php", report(key(3), level4.figures, level4.replay)).var("writing"),
@@ -232,6 +177,7 @@ TEST_P(ScoreProof, TheBestPlaysReplaysCanBeFetchedByRankingRow) {
     for (unsigned seed : {11u, 12u, 13u}) plays.push_back(play(5, false, seed));
     for (size_t i = 0; i < plays.size(); ++i) {
         const Player p = newPlayer(s, "r" + std::to_string(i));
+        openUpTo(p, 5);
         ASSERT_EQ(p.send("saveScoreV2.php", report(key(5), plays[i].figures, plays[i].replay))
                       .var("writing"),
                   "Ok");

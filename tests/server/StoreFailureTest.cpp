@@ -6,7 +6,7 @@
 
 #include "api/GameApi.h"
 #include "auth/Passwords.h"
-#include "net/FormCodec.h"
+#include "protocol/FormCodec.h"
 #include "store/Store.h"
 
 namespace gira::server {

@@ -34,14 +34,16 @@ void TestPki::ca(const std::string& name) {
 }
 
 void TestPki::server(const std::string& name, const std::string& caName,
-                     const std::string& altNames) {
+                     const std::string& altNames, bool rsa) {
     const std::string csr = dir_ + "/" + name + ".csr";
     const std::string ext = dir_ + "/" + name + ".ext";
     std::ofstream(ext) << "subjectAltName=" << altNames
                        << "\nbasicConstraints=CA:FALSE\nkeyUsage=digitalSignature\n"
                           "extendedKeyUsage=serverAuth\n";
-    openssl("req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj /CN=" + name +
-            " -keyout " + key(name) + " -out " + csr);
+    const std::string newKey =
+        rsa ? "-newkey rsa:2048" : "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1";
+    openssl("req " + newKey + " -nodes -subj /CN=" + name + " -keyout " + key(name) + " -out " +
+            csr);
     openssl("x509 -req -in " + csr + " -CA " + crt(caName) + " -CAkey " + key(caName) +
             " -CAcreateserial -days 30 -extfile " + ext + " -out " + crt(name));
 }
@@ -74,9 +76,13 @@ std::string certFingerprint(const std::string& pemFile) {
     return out;
 }
 
-TlsClient::TlsClient(uint16_t port, const std::string& caFile, const std::string& host,
-                     int version) {
+TlsClient::TlsClient(uint16_t port, const std::string& caFile, const std::string& host, int version,
+                     const std::string& ciphers) {
     ctx_ = SSL_CTX_new(TLS_client_method());
+    if (!ciphers.empty() && SSL_CTX_set_cipher_list(ctx_, ciphers.c_str()) != 1) {
+        error_ = "the client knows none of " + ciphers;
+        return;
+    }
     if (version != 0) {
         // The system's configuration may forbid old versions to clients too: this client
         // offers what it is told to, so that the server's own refusal is what is tested.
@@ -115,6 +121,10 @@ TlsClient::~TlsClient() {
     if (ssl_ != nullptr) SSL_free(ssl_);
     if (ctx_ != nullptr) SSL_CTX_free(ctx_);
     if (fd_ >= 0) close(fd_);
+}
+
+std::string TlsClient::cipher() const {
+    return ssl_ == nullptr ? "" : SSL_CIPHER_get_name(SSL_get_current_cipher(ssl_));
 }
 
 std::string TlsClient::peerFingerprint() const {

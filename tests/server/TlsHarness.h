@@ -18,8 +18,9 @@ class TestPki {
     // A self-signed certificate authority.
     void ca(const std::string& name);
     // A server certificate signed by the CA `caName`; `altNames` as openssl writes them
-    // ("IP:127.0.0.1,DNS:localhost").
-    void server(const std::string& name, const std::string& caName, const std::string& altNames);
+    // ("IP:127.0.0.1,DNS:localhost"); an EC P-256 key, or with `rsa` an RSA 2048 one.
+    void server(const std::string& name, const std::string& caName, const std::string& altNames,
+                bool rsa = false);
     std::string crt(const std::string& name) const { return dir_ + "/" + name + ".crt"; }
     std::string key(const std::string& name) const { return dir_ + "/" + name + ".key"; }
     const std::string& dir() const { return dir_; }
@@ -37,16 +38,18 @@ std::string certFingerprint(const std::string& pemFile);
 class TlsClient {
   public:
     // `version` (TLS1_VERSION ... TLS1_3_VERSION) pins the protocol version; 0 lets it be
-    // negotiated.
+    // negotiated. `ciphers` (OpenSSL's names) limits the TLS 1.2 suites offered.
     TlsClient(uint16_t port, const std::string& caFile, const std::string& host = "127.0.0.1",
-              int version = 0);
+              int version = 0, const std::string& ciphers = "");
     ~TlsClient();
     TlsClient(const TlsClient&) = delete;
     TlsClient& operator=(const TlsClient&) = delete;
 
     bool connected() const { return error_.empty(); }
     const std::string& error() const { return error_; }
-    std::string peerFingerprint() const;  // of the certificate the server presented
+    std::string peerFingerprint() const;
+    std::string cipher()
+        const;  // the suite agreed, in OpenSSL's name  // of the certificate the server presented
     // One GET on this (kept-alive) connection; status 0 when no whole reply came.
     Response get(const std::string& target);
     // Asks for a new handshake on this connection (TLS 1.2); true if the server went along.

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Harness.h"
-#include "api/FieldRules.h"
+#include "protocol/FieldRules.h"
 
 namespace gira::server::test {
 namespace {

@@ -39,7 +39,7 @@ TEST_P(ScreenTableRefuses, ARowThatDoesNotFit) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScreenTableRefuses,
                          ::testing::Values(RefusedCase{"frame 0", 0, "x"},
-                                           RefusedCase{"after the last", 43, "x"},
+                                           RefusedCase{"after the last", kScreenCount + 1, "x"},
                                            RefusedCase{"a frame taken", 6, "other"},
                                            RefusedCase{"a start-up frame taken", 2, ""},
                                            RefusedCase{"an id taken", 7, "menu1"},

@@ -125,7 +125,10 @@ TEST(Startup, LanguageHoldsOnEveryLaterScreen) {
         if (row.frame <= 5) continue;
         f.shell.gotoScreen(row.id);
         EXPECT_EQ(f.shell.getIdioma(), "EN");
-        EXPECT_EQ(f.shell.screen().find("bES"), nullptr) << row.id;
+        // The settings screen alone offers the other language (the player's own choice).
+        if (row.id != "ajustes") {
+            EXPECT_EQ(f.shell.screen().find("bES"), nullptr) << row.id;
+        }
         for (const char* panel : {"info", "fondo", "mPizarra"}) {
             if (auto* p = f.shell.screen().findAs<Clip>(panel)) {
                 EXPECT_EQ(p->currentLabel(), "EN") << row.id << " " << panel;

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "net/FormCodec.h"
+#include "protocol/FormCodec.h"
 
 namespace gira::test {
 

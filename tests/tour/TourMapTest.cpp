@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "levels/LevelInfo.h"
 #include "support/ShellFixture.h"
 #include "tour/TourMap.h"
@@ -13,7 +15,7 @@ struct GateCase {
     const char* what;
     Value::List levels;
     double fans;
-    std::array<GateState, 7> expected;
+    std::vector<GateState> expected;  // of the first levels, in level order
 };
 
 constexpr auto L = GateState::Locked;
@@ -21,7 +23,7 @@ constexpr auto P = GateState::Playable;
 constexpr auto C = GateState::Completed;
 
 Value::List flags(std::initializer_list<int> set) {
-    Value::List l(7, Value("0"));
+    Value::List l(kLevelCount, Value("0"));
     for (int n : set) l[std::size_t(n - 1)] = Value(1.0);
     return l;
 }
@@ -30,8 +32,10 @@ class Gates : public ::testing::TestWithParam<GateCase> {};
 
 TEST_P(Gates, FollowFlagsAndFans) {
     const auto& c = GetParam();
-    for (const auto& level : levelTable()) {
-        EXPECT_EQ(gateState(level, c.levels, c.fans), c.expected[std::size_t(level.number - 1)])
+    ASSERT_LE(c.expected.size(), levelTable().size()) << c.what;
+    for (std::size_t i = 0; i < c.expected.size(); ++i) {
+        const LevelInfo& level = levelTable()[i];
+        EXPECT_EQ(gateState(level, c.levels, c.fans), c.expected[i])
             << c.what << ", level " << level.number;
     }
 }

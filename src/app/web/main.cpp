@@ -185,6 +185,14 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    // The player's own settings (the settings screen's), kept in the record's folder: a
+    // mistake in them is passed by, line by line, so the page still starts.
+    const std::string userSettings = dataDir + "/settings.conf";
+    if (auto text = readFile(userSettings)) {
+        for (const std::string& bad : page->settings.applyLenient(userSettings, *text)) {
+            std::cerr << "[gira] settings line passed by: " << bad << std::endl;
+        }
+    }
     if (auto bad = page->settings.apply("page", "server.base = " + folder + "\n")) {
         std::cerr << "[gira] " << *bad << std::endl;
     }
@@ -206,6 +214,11 @@ int main(int argc, char** argv) {
         std::cout << "shot " << name << std::endl;
     };
     options.showKeyboard = showWebKeyboard;
+    options.userSettingsFile = userSettings;
+    options.settingsWritten = [page] { page->record->persist(); };
+    options.touchScreen = [] {
+        return EM_ASM_INT({ return navigator.maxTouchPoints > 0 ? 1 : 0; }) != 0;
+    };
     // Touches carry the moment they happened, and a level holds its misses open for a page that
     // handles them late (a busy phone hands a touch over up to a few hundred ms after it).
     options.eventStamp = ownStamp;

@@ -32,6 +32,8 @@ class EffectMixer {
     void mixInto(float* out, std::size_t frames);
     // Voices sounding now.
     std::size_t sounding() const;
+    // The player's loudness of the effects, 0..1, on top of kGain.
+    void setVolume(float volume) { volume_ = volume; }
 
   private:
     struct Voice {
@@ -40,6 +42,7 @@ class EffectMixer {
     };
     std::array<Sound, kSoundEffectCount> sounds_{};
     std::array<Voice, kVoices> voices_{};
+    float volume_ = 1.0f;
 };
 
 // The mix as the device's 16-bit samples: rounded, and clipped at full scale.

@@ -191,6 +191,14 @@ void SdlAudio::stopAll() {
     SDL_UnlockAudioDevice(device_);
 }
 
+void SdlAudio::setVolumes(float music, float effects) {
+    if (!available()) return;
+    SDL_LockAudioDevice(device_);
+    musicVolume_ = std::clamp(music, 0.0f, 1.0f);
+    effects_.setVolume(std::clamp(effects, 0.0f, 1.0f));
+    SDL_UnlockAudioDevice(device_);
+}
+
 void SdlAudio::callback(void* self, Uint8* stream, int length) {
     static_cast<SdlAudio*>(self)->mix(
         reinterpret_cast<std::int16_t*>(stream),
@@ -217,6 +225,9 @@ void SdlAudio::mix(std::int16_t* out, int frames) {
         songFrame_ += advance;
         std::lock_guard<std::mutex> lock(clockMutex_);
         clock_.onCallback(now, before, advance);
+    }
+    if (musicVolume_ < 1.0f) {
+        for (float& sample : scratch_) sample *= musicVolume_;
     }
     effects_.mixInto(scratch_.data(), static_cast<std::size_t>(frames));
     toDeviceSamples(scratch_.data(), out, samples);

@@ -47,6 +47,7 @@ class SdlAudio final : public Audio {
     void prepareEffect(SoundEffect effect, const MusicScore& score) override;
     void playEffect(SoundEffect effect) override;
     void stopAll() override;
+    void setVolumes(float music, float effects) override;
 
     // Song frames handed to the device so far (the raw count behind songPosition()).
     std::int64_t framesHandedOver() const;
@@ -83,6 +84,7 @@ class SdlAudio final : public Audio {
     std::int64_t songFrame_ = 0;
     bool loop_ = false;
     EffectMixer effects_;
+    float musicVolume_ = 1.0f;  // the player's, under the device's lock
     std::vector<float> scratch_;
 
     // The callback's clock readings, under their own lock (read from the game thread).

@@ -32,14 +32,21 @@ SdlCanvas::~SdlCanvas() {
     }
 }
 
-void SdlCanvas::beginFrame(int outputWidth, int outputHeight) {
+void SdlCanvas::beginFrame(int outputWidth, int outputHeight, StageFit fit) {
     ++frame_;
     scale_.outputWidth = static_cast<float>(outputWidth);
     scale_.outputHeight = static_cast<float>(outputHeight);
+    scale_.fit = fit;
     stats_ = {};
     clips_.clear();
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+void SdlCanvas::setFit(StageFit fit) {
+    flush();
+    scale_.fit = fit;
+    applyClip();
 }
 
 void SdlCanvas::endFrame() {
@@ -66,10 +73,11 @@ void SdlCanvas::flush() {
 void SdlCanvas::triangles(const Vertex* vertices, std::size_t count) {
     count -= count % 3;
     const float sx = scale_.sx(), sy = scale_.sy();
+    const float ox = scale_.originX(), oy = scale_.originY();
     for (std::size_t i = 0; i < count; ++i) {
         const Vertex& v = vertices[i];
         SDL_Vertex out;
-        out.position = {v.x * sx, v.y * sy};
+        out.position = {ox + v.x * sx, oy + v.y * sy};
         out.color = {v.color.r, v.color.g, v.color.b, v.color.a};
         out.tex_coord = {0, 0};
         batch_.push_back(out);
@@ -155,7 +163,7 @@ void SdlCanvas::text(std::string_view utf8, Font font, float sizePx, Color color
                 if (align == TextAlign::Center) x = box.x + (box.w - wStage) / 2;
                 if (align == TextAlign::Right) x = box.right() - wStage;
                 // Snap to whole output pixels: glyph edges stay crisp.
-                SDL_FRect dst{std::round(x * sx), std::round(y * sy),
+                SDL_FRect dst{std::round(scale_.toOutputX(x)), std::round(scale_.toOutputY(y)),
                               static_cast<float>(t->w) * sx / sy, static_cast<float>(t->h)};
                 SDL_SetTextureColorMod(t->texture, color.r, color.g, color.b);
                 SDL_SetTextureAlphaMod(t->texture, color.a);
@@ -173,10 +181,10 @@ void SdlCanvas::applyClip() {
         return;
     }
     const Box& b = clips_.back();
-    const int x0 = static_cast<int>(std::floor(b.x * scale_.sx()));
-    const int y0 = static_cast<int>(std::floor(b.y * scale_.sy()));
-    const int x1 = static_cast<int>(std::ceil(b.right() * scale_.sx()));
-    const int y1 = static_cast<int>(std::ceil(b.bottom() * scale_.sy()));
+    const int x0 = static_cast<int>(std::floor(scale_.toOutputX(b.x)));
+    const int y0 = static_cast<int>(std::floor(scale_.toOutputY(b.y)));
+    const int x1 = static_cast<int>(std::ceil(scale_.toOutputX(b.right())));
+    const int y1 = static_cast<int>(std::ceil(scale_.toOutputY(b.bottom())));
     // An empty clip would mean "no clip" to SDL: keep one off-screen pixel instead.
     SDL_Rect r{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
     if (r.w == 0 || r.h == 0) r = SDL_Rect{-10, -10, 1, 1};

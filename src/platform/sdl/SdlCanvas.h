@@ -24,7 +24,9 @@ class SdlCanvas final : public Canvas {
     SdlCanvas& operator=(const SdlCanvas&) = delete;
 
     // Starts a frame drawn onto an output of this many pixels (the stage fills all of it).
-    void beginFrame(int outputWidth, int outputHeight);
+    void beginFrame(int outputWidth, int outputHeight, StageFit fit = StageFit::Stretch);
+    // Draws what follows with another fit (a kept stage's backdrop covers the margins first).
+    void setFit(StageFit fit);
     // Sends what is still batched and forgets text textures unused for a while.
     void endFrame();
     void flush();

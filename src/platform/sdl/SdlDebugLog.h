@@ -1,4 +1,5 @@
-// The debug log through SDL_Log (stderr on desktop, the system log on phones).
+// The debug log through SDL_Log (stderr on desktop, the system log on phones). Plain lines only
+// with `debug` (the `log.level` setting); notices always.
 #pragma once
 
 #include <SDL.h>
@@ -9,7 +10,14 @@ namespace gira {
 
 class SdlDebugLog final : public DebugLog {
   public:
-    void line(const std::string& text) override { SDL_Log("%s", text.c_str()); }
+    explicit SdlDebugLog(bool debug = true) : debug_(debug) {}
+    void line(const std::string& text) override {
+        if (debug_) SDL_Log("%s", text.c_str());
+    }
+    void notice(const std::string& text) override { SDL_Log("%s", text.c_str()); }
+
+  private:
+    bool debug_;
 };
 
 }  // namespace gira

@@ -73,13 +73,32 @@ StageScale SdlDisplay::windowScale() const {
     if (window_ == nullptr) return outputScale();
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    return StageScale{static_cast<float>(w), static_cast<float>(h)};
+    return StageScale{static_cast<float>(w), static_cast<float>(h), fit_};
 }
 
 StageScale SdlDisplay::outputScale() const {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
-    return StageScale{static_cast<float>(w), static_cast<float>(h)};
+    return StageScale{static_cast<float>(w), static_cast<float>(h), fit_};
+}
+
+bool SdlDisplay::resizeSurface(int width, int height, std::string& error) {
+    if (surface_ == nullptr) return true;
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = surface != nullptr ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+    if (renderer == nullptr) {
+        error = std::string("offscreen surface: ") + SDL_GetError();
+        if (surface != nullptr) SDL_FreeSurface(surface);
+        return false;
+    }
+    canvas_.reset();  // its textures belong to the old renderer
+    SDL_DestroyRenderer(renderer_);
+    SDL_FreeSurface(surface_);
+    surface_ = surface;
+    renderer_ = renderer;
+    canvas_ = std::make_unique<SdlCanvas>(renderer_, *fonts_);
+    return true;
 }
 
 std::string SdlDisplay::rendererName() const {
@@ -94,7 +113,7 @@ SdlCanvas& SdlDisplay::beginFrame() {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_RenderClear(renderer_);
-    canvas_->beginFrame(w, h);
+    canvas_->beginFrame(w, h, fit_);
     return *canvas_;
 }
 

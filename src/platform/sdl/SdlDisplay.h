@@ -1,6 +1,6 @@
 // The game's display on SDL2: a resizable window (or, headless, an offscreen surface) showing the
-// 480x800 stage with exact fit, a canvas to draw each frame on, vsync presentation and PNG
-// screenshots of the stage as drawn.
+// 480x800 stage (stretched to it, or kept in shape), a canvas to draw each frame on, vsync
+// presentation and PNG screenshots of the stage as drawn.
 #pragma once
 
 #include <SDL.h>
@@ -41,6 +41,12 @@ class SdlDisplay {
     // before endFrame() (a windowed back buffer is undefined after presenting).
     bool saveScreenshot(const std::string& path, std::string* error = nullptr);
 
+    // How the stage fills the window from the next frame on (stretched, the default, or kept).
+    void setFit(StageFit fit) { fit_ = fit; }
+    StageFit fit() const { return fit_; }
+    // The headless surface's size from now on (pixels); no-op with a window.
+    bool resizeSurface(int width, int height, std::string& error);
+
     // The window in window coordinates (what mouse positions are measured in).
     StageScale windowScale() const;
     // The output in pixels (what the canvas draws at).
@@ -57,6 +63,7 @@ class SdlDisplay {
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SdlFonts> fonts_;
     std::unique_ptr<SdlCanvas> canvas_;
+    StageFit fit_ = StageFit::Stretch;
 };
 
 }  // namespace gira

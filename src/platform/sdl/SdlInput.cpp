@@ -21,7 +21,7 @@ StageScale SdlInput::windowScale() const {
     int w = fixedW_, h = fixedH_;
     if (window_ != nullptr && (w <= 0 || h <= 0)) SDL_GetWindowSize(window_, &w, &h);
     if (w <= 0 || h <= 0) return StageScale{};
-    return StageScale{static_cast<float>(w), static_cast<float>(h)};
+    return StageScale{static_cast<float>(w), static_cast<float>(h), fit_};
 }
 
 void SdlInput::startTextInput() {
@@ -94,8 +94,8 @@ std::optional<PlatformEvent> SdlInput::translate(const SDL_Event& e) {
                 pointerFor(f.touchId, f.fingerId, phase == PointerEvent::Phase::Down);
             if (id == 0) return std::nullopt;  // a finger we never saw go down
             if (phase == PointerEvent::Phase::Up) fingers_.erase({f.touchId, f.fingerId});
-            return PointerEvent{phase, id, StageScale::touchToStageX(f.x),
-                                StageScale::touchToStageY(f.y), t};
+            const StageScale s = windowScale();
+            return PointerEvent{phase, id, s.touchToStageX(f.x), s.touchToStageY(f.y), t};
         }
 
         case SDL_KEYDOWN: {

@@ -42,6 +42,8 @@ class SdlInput {
 
     void setWindowSize(int width, int height);
     void setStamp(Stamp stamp) { stamp_ = std::move(stamp); }
+    // How the stage lies in the window (as the display draws it).
+    void setFit(StageFit fit) { fit_ = fit; }
 
   private:
     StageScale windowScale() const;
@@ -51,6 +53,7 @@ class SdlInput {
     Clock clock_;
     Stamp stamp_;
     int fixedW_ = 0, fixedH_ = 0;
+    StageFit fit_ = StageFit::Stretch;
     bool textInput_ = false;
     bool mouseDown_ = false;
     std::map<std::pair<SDL_TouchID, SDL_FingerID>, std::int64_t> fingers_;

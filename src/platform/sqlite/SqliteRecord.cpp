@@ -39,7 +39,7 @@ SqliteRecord::SqliteRecord(std::string path, DebugLog& log) : path_(std::move(pa
     }
     // No file can be kept here (the folder cannot be made or written): this run plays on a
     // record in memory, as on a first launch, and keeps nothing.
-    log_.line("record: cannot open " + path_ + "; progress is not saved");
+    log_.notice("record: cannot open " + path_ + "; progress is not saved");
     inMemory_ = openAt(":memory:", Access::ReadWrite);
 }
 
@@ -103,8 +103,8 @@ bool SqliteRecord::continueInMemory(const std::string& why) {
     close();
     db_ = memory;
     inMemory_ = true;
-    log_.line("record: " + path_ + " " + why +
-              "; this run goes on with a copy in memory and its progress is not saved");
+    log_.notice("record: " + path_ + " " + why +
+                "; this run goes on with a copy in memory and its progress is not saved");
     return true;
 }
 
@@ -124,16 +124,16 @@ void SqliteRecord::moveAside(const std::string& why) {
     }
     fs::rename(path_, target, ec);
     if (ec) {
-        log_.line("record: " + path_ + " is unreadable (" + why +
-                  ") and could not be moved aside: " + ec.message());
+        log_.notice("record: " + path_ + " is unreadable (" + why +
+                    ") and could not be moved aside: " + ec.message());
         return;
     }
     for (const char* suffix : {"-wal", "-shm"}) {
         if (fs::exists(path_ + suffix, ec)) fs::rename(path_ + suffix, target + suffix, ec);
     }
     movedAside_ = target;
-    log_.line("record: " + path_ + " was unreadable (" + why + "); moved aside to " + target +
-              "; starting a fresh record");
+    log_.notice("record: " + path_ + " was unreadable (" + why + "); moved aside to " + target +
+                "; starting a fresh record");
 }
 
 std::optional<Value> SqliteRecord::get(const std::string& key) const {
@@ -150,7 +150,7 @@ std::optional<Value> SqliteRecord::get(const std::string& key) const {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
         const int n = sqlite3_column_bytes(stmt, 0);
         if (text != nullptr) result = fromJson(std::string_view(text, static_cast<std::size_t>(n)));
-        if (!result) log_.line("record: the value under \"" + key + "\" is unreadable; ignored");
+        if (!result) log_.notice("record: the value under \"" + key + "\" is unreadable; ignored");
     }
     sqlite3_finalize(stmt);
     return result;
@@ -174,9 +174,9 @@ bool SqliteRecord::storeAll(const BatchedPuts::Puts& puts) {
     // it): the transaction left it as it was, and the run goes on in memory from there, this
     // action included, so that what the player earns still shows.
     if (inMemory_ || !continueInMemory("cannot be written (" + problem + ")")) {
-        log_.line("record: write of \"" + puts.begin()->first + "\"" +
-                  (puts.size() > 1 ? " and " + std::to_string(puts.size() - 1) + " more" : "") +
-                  " failed: " + problem);
+        log_.notice("record: write of \"" + puts.begin()->first + "\"" +
+                    (puts.size() > 1 ? " and " + std::to_string(puts.size() - 1) + " more" : "") +
+                    " failed: " + problem);
         return false;
     }
     return transaction(puts).empty();

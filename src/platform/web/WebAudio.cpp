@@ -131,7 +131,7 @@ void WebAudio::songArrived(const std::string& name, const std::string& bytes,
     std::string problem = error;
     std::vector<std::int16_t> pcm;
     if (problem.empty()) pcm = decodeOggStereo(bytes, problem);
-    if (!problem.empty()) log_.line("audio: song " + name + " plays silently: " + problem);
+    if (!problem.empty()) log_.notice("audio: song " + name + " plays silently: " + problem);
     SDL_LockAudioDevice(device_);
     it->second->pcm = std::move(pcm);
     it->second->ready = true;
@@ -176,7 +176,7 @@ void WebAudio::prepareEffect(SoundEffect effect, const MusicScore&) {
     std::string problem = "missing";
     std::vector<std::int16_t> pcm;
     if (auto bytes = files_.read(file)) pcm = decodeOggStereo(*bytes, problem);
-    if (pcm.empty()) log_.line("audio: effect " + file + " is silent: " + problem);
+    if (pcm.empty()) log_.notice("audio: effect " + file + " is silent: " + problem);
     auto sound = std::make_shared<const std::vector<std::int16_t>>(std::move(pcm));
     SDL_LockAudioDevice(device_);
     effects_.setSound(effect, std::move(sound));
@@ -195,6 +195,14 @@ void WebAudio::stopAll() {
     stopSong();
     SDL_LockAudioDevice(device_);
     effects_.stopAll();
+    SDL_UnlockAudioDevice(device_);
+}
+
+void WebAudio::setVolumes(float music, float effects) {
+    if (!available()) return;
+    SDL_LockAudioDevice(device_);
+    musicVolume_ = std::clamp(music, 0.0f, 1.0f);
+    effects_.setVolume(std::clamp(effects, 0.0f, 1.0f));
     SDL_UnlockAudioDevice(device_);
 }
 
@@ -234,6 +242,9 @@ void WebAudio::mix(std::int16_t* out, int frames) {
         }
         songFrame_ += advance;
         clock_.onCallback(now, before, advance);
+    }
+    if (musicVolume_ < 1.0f) {
+        for (float& sample : scratch_) sample *= musicVolume_;
     }
     effects_.mixInto(scratch_.data(), static_cast<std::size_t>(frames));
     toDeviceSamples(scratch_.data(), out, samples);

@@ -45,6 +45,7 @@ class WebAudio final : public Audio {
     void prepareEffect(SoundEffect effect, const MusicScore& score) override;
     void playEffect(SoundEffect effect) override;
     void stopAll() override;
+    void setVolumes(float music, float effects) override;
 
     // The fetch's answer for song `name` (called from the fetch callbacks).
     void songArrived(const std::string& name, const std::string& bytes, const std::string& error);
@@ -69,6 +70,7 @@ class WebAudio final : public Audio {
     std::int64_t songFrame_ = 0;
     bool loop_ = false;
     EffectMixer effects_;
+    float musicVolume_ = 1.0f;  // the player's, under the device's lock
     std::vector<float> scratch_;
     PlaybackClock clock_;
 };

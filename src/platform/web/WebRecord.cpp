@@ -53,10 +53,10 @@ void WebRecord::startSync() {
 void WebRecord::syncEnded(bool ok, const std::string& error) {
     syncing_ = false;
     if (!ok && !failing_) {
-        log_.line("record: the browser's storage did not take the record (" + error +
-                  "); play goes on, but this run's progress may not be kept");
+        log_.notice("record: the browser's storage did not take the record (" + error +
+                    "); play goes on, but this run's progress may not be kept");
     }
-    if (ok && failing_) log_.line("record: the browser's storage takes the record again");
+    if (ok && failing_) log_.notice("record: the browser's storage takes the record again");
     failing_ = !ok;
     if (again_) {
         again_ = false;

@@ -22,6 +22,10 @@ class WebRecord final : public KeyValueRecord {
     std::optional<Value> get(const std::string& key) const override { return inner_.get(key); }
     bool put(const std::string& key, const Value& value) override;
 
+    // Writes the folder back to the browser's storage soon (another file of it changed: the
+    // player's settings).
+    void persist() { startSync(); }
+
     // The browser's answer to a sync (called from the page's script).
     void syncEnded(bool ok, const std::string& error);
 

@@ -1,5 +1,6 @@
-// What the server accepts in request fields: user names, e-mail addresses, passwords, request
-// ids and numbers (the case folding that makes names unique is the store's: store/FoldCase.h).
+// What a request's fields may hold: user names, passwords, request ids, numbers and a score
+// report's `ago`. The server holds every request to these rules; the client builds its fields by
+// them (the case folding that makes names unique is the server store's).
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace gira::server {
+namespace gira {
 
 constexpr size_t kMaxNameChars = 32;
 constexpr size_t kMaxPasswordBytes = 1024;
@@ -25,4 +26,10 @@ bool isValidRequestId(std::string_view id);
 // A plain decimal integer (digits only, at most 18 of them) no greater than `max`.
 std::optional<int64_t> parseAmount(std::string_view text, int64_t max);
 
-}  // namespace gira::server
+// A score report's `ago`: the whole seconds between the end of the play and the sending of the
+// request, by the client's clock (a play kept on the device and sent later); a live report sends
+// none or 0. At most a week.
+constexpr int64_t kMaxAgoSeconds = 7 * 24 * 3600;
+std::optional<int64_t> parseAgo(std::string_view text);
+
+}  // namespace gira

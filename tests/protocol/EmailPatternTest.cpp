@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "net/EmailPattern.h"
+#include "protocol/EmailPattern.h"
 
 namespace gira {
 namespace {

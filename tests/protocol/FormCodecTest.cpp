@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "net/FormCodec.h"
+#include "protocol/FormCodec.h"
 
 namespace gira::form {
 namespace {

@@ -1,4 +1,4 @@
-#include "calibrate/SettingsFile.h"
+#include "shell/SettingsFile.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "api/FieldRules.h"
+#include "protocol/FieldRules.h"
 
-namespace gira::server {
+namespace gira {
 namespace {
 
 struct LabelCase {
@@ -48,4 +48,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace gira::server
+}  // namespace gira

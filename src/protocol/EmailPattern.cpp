@@ -1,4 +1,4 @@
-#include "net/EmailPattern.h"
+#include "protocol/EmailPattern.h"
 
 namespace gira {
 

@@ -1,8 +1,8 @@
-#include "api/FieldRules.h"
+#include "protocol/FieldRules.h"
 
-#include "net/FormCodec.h"
+#include "protocol/FormCodec.h"
 
-namespace gira::server {
+namespace gira {
 
 namespace {
 // Bytes of the UTF-8 character a lead byte begins (0 for a byte that begins none).
@@ -69,4 +69,8 @@ std::optional<int64_t> parseAmount(std::string_view text, int64_t max) {
     return v;
 }
 
-}  // namespace gira::server
+std::optional<int64_t> parseAgo(std::string_view text) {
+    return parseAmount(text, kMaxAgoSeconds);
+}
+
+}  // namespace gira

@@ -1,4 +1,4 @@
-#include "net/FormCodec.h"
+#include "protocol/FormCodec.h"
 
 #include <cstdint>
 
