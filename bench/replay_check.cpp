@@ -1,11 +1,12 @@
 // The cost of proving a reported play: decoding its replay and re-playing it to its figures, as
 // gira-server does for every score report. Each level's autoplayed play (every note tapped), and
-// the decoding alone. Target: at most 1 ms for the busiest level in a release build.
+// the decoding alone. Target: at most 20 µs for the busiest level in a release build.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "levels/BuiltInCharts.h"
+#include "rhythm/LevelStage.h"
 #include "rhythm/Replay.h"
 #include "rhythm/ReplayCheck.h"
 
@@ -28,11 +29,12 @@ std::string autoplayedReplay(const gira::LevelInfo& level) {
 void replayCheck(benchmark::State& state) {
     const gira::LevelInfo& level = gira::levelTable()[static_cast<std::size_t>(state.range(0))];
     const std::string text = autoplayedReplay(level);
+    // The server works out each level's plan once, when it starts.
+    const gira::LevelPlan plan(level, charts()[static_cast<std::size_t>(level.number - 1)]);
     int score = 0;
     for (auto _ : state) {
         const auto replay = gira::decodeReplay(text, charts());
-        const auto figures =
-            gira::replayFigures(*replay, charts()[static_cast<std::size_t>(level.number - 1)]);
+        const auto figures = gira::replayFigures(*replay, plan);
         score += figures->score;
         benchmark::DoNotOptimize(score);
     }

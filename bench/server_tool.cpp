@@ -24,6 +24,7 @@
 #include "http/CpuBudget.h"
 
 #include "levels/BuiltInCharts.h"
+#include "rhythm/LevelStage.h"
 #include "rhythm/Replay.h"
 #include "rhythm/ReplayCheck.h"
 

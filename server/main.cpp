@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
         http.port = options.port;
         http.ioThreads =
             options.threads > 0 ? options.threads : static_cast<int>(std::min(4u, cores));
-        http.hashThreads = static_cast<int>(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 8u));
+        http.hashThreads = hashThreadsFor(cores);
         http.basePath = options.basePath;
         http.maxConnectionsPerClient = static_cast<size_t>(options.maxConnectionsPerClient);
         http.tlsCert = options.tlsCert;

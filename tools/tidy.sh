@@ -13,7 +13,9 @@ jobs="${GIRA_TIDY_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 [ "$jobs" -le 8 ] || jobs=8
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-if ! run-clang-tidy -p "$build" -j "$jobs" -quiet "^$root/(src|server|tools)/" >"$log" 2>&1; then
+# The compile commands are GCC's: a warning option only GCC knows means nothing to clang.
+if ! run-clang-tidy -p "$build" -j "$jobs" -quiet -extra-arg=-Wno-unknown-warning-option \
+  "^$root/(src|server|tools)/" >"$log" 2>&1; then
   grep -E "(warning|error): " "$log" | sort -u || cat "$log"
   echo "tidy: findings above (fix them, or say in .clang-tidy why a check is off)"
   exit 1

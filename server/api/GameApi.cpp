@@ -77,6 +77,8 @@ ApiReply fromOutcome(Outcome o, std::string_view refused = "refused") {
             return error("level-locked");
         case Outcome::Held:
             return error("achievement-held");
+        case Outcome::TooSoon:
+            return error("pace");
         case Outcome::Refused:
             break;
     }
@@ -379,7 +381,13 @@ void GameApi::score(const form::Values& fields, const Reply& reply) {
         return reply(who ? badFields(*who, "bad-fields") : error("bad-fields"));
     }
     if (who && !takeRequestId(fields, *who)) return reply(badFields(*who, "bad-request-id"));
-    Play play{level->number - 1, *points, *fans, *cash, {}, {}, {}, false, 0};
+    // A play kept on the device and sent later says how long ago it ended.
+    std::optional<int64_t> ago = 0;
+    if (auto sent = fields.find(serverfield::kAgo); sent != fields.end()) {
+        ago = parseAgo(sent->second);
+    }
+    if (!ago) return reply(who ? badFields(*who, "bad-ago") : error("bad-ago"));
+    Play play{level->number - 1, *points, *fans, *cash, {}, {}, {}, false, 0, {}};
     // The play is proved by its replay: re-played here, it must give exactly these figures.
     if (auto sent = fields.find("replay"); sent != fields.end()) {
         const std::string_view text = withoutLineEnd(sent->second);
@@ -408,10 +416,13 @@ void GameApi::score(const form::Values& fields, const Reply& reply) {
         return reply(fromOutcome(
             store_.saveGuestPlay(guestLabel(field(fields, "username")), play, nowSeconds())));
     }
-    if (!config_.allowUnverifiedScores &&
-        !playPace_.admit(who->nameKey, who->requestId, playLength(*level),
-                         PlayPace::Clock::now())) {
-        return reply(error("pace"));
+    if (!config_.allowUnverifiedScores) {
+        // The play ended `ago` seconds before it arrived; the store spaces the account's plays
+        // by these ends.
+        const int64_t arrival = std::chrono::duration_cast<std::chrono::microseconds>(
+                                    std::chrono::system_clock::now().time_since_epoch())
+                                    .count();
+        play.pace = PaceClaim{arrival - *ago * 1'000'000, playLength(*level).count()};
     }
     store_.saveScoreAsync(*who, play, [reply](Outcome o, const std::exception_ptr& failed) {
         reply(failed ? failure(Route::Score, failed) : fromOutcome(o));

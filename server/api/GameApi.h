@@ -112,7 +112,6 @@ class GameApi {
     ApiConfig config_;
     std::unique_ptr<Throttle> throttle_;
     PlayCheck playCheck_;
-    PlayPace playPace_;
     std::atomic<uint64_t> throttled_{0};
 
     // Each ranking's last reply (the levels', then the total's), kept while the store has made

@@ -9,16 +9,14 @@
 
 namespace gira::server {
 
-namespace {
-// Forgetting a player's last play once it is this old keeps the table to the recent players.
-constexpr std::chrono::minutes kPaceMemory{30};
-constexpr std::size_t kPaceSweepAt = 4096;
-}  // namespace
-
 PlayCheck::PlayCheck() {
     auto all = builtInCharts();
     if (!all.ok()) throw std::runtime_error("built-in chart refused: " + all.error);
     charts_ = std::move(all.charts);
+    plans_.reserve(kLevelCount);
+    for (const LevelInfo& level : levelTable()) {
+        plans_.emplace_back(level, charts_[static_cast<size_t>(level.number - 1)]);
+    }
 }
 
 std::optional<CheckedPlay> PlayCheck::check(const LevelInfo& level, std::string_view text,
@@ -29,7 +27,7 @@ std::optional<CheckedPlay> PlayCheck::check(const LevelInfo& level, std::string_
         why = kNotAReplay;
         return std::nullopt;
     }
-    const auto figures = replayFigures(*replay, charts_[static_cast<size_t>(level.number - 1)]);
+    const auto figures = replayFigures(*replay, plans_[static_cast<size_t>(level.number - 1)]);
     if (!figures || figures->score != score || figures->fans != fans || figures->cash != cash) {
         why = kOtherFigures;
         return std::nullopt;
@@ -53,21 +51,6 @@ std::optional<CheckedPlay> PlayCheck::check(const LevelInfo& level, std::string_
 
 std::chrono::microseconds playLength(const LevelInfo& level) {
     return std::chrono::microseconds(tickTime(resultsTick(level)));
-}
-
-bool PlayPace::admit(const std::string& player, const std::optional<std::string>& requestId,
-                     std::chrono::microseconds length, Clock::time_point now) {
-    std::lock_guard lock(mutex_);
-    if (last_.size() >= kPaceSweepAt) {
-        std::erase_if(last_, [&](const auto& e) { return now - e.second.at > kPaceMemory; });
-    }
-    auto it = last_.find(player);
-    if (it != last_.end()) {
-        if (requestId && it->second.requestId == requestId) return true;
-        if (now - it->second.at < length) return false;
-    }
-    last_[player] = {now, requestId};
-    return true;
 }
 
 }  // namespace gira::server

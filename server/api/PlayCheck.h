@@ -1,19 +1,19 @@
 // What the server proves of a reported play: its replay, re-played by the game's own rhythm
-// core on the charts this server was built with, gives exactly the reported figures; and a
-// player reports plays no faster than they can be played.
+// core on the charts this server was built with, gives exactly the reported figures (the pace
+// rule, that a player reports plays no faster than they can be played, is the store's: Play).
 #pragma once
 
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "levels/LevelInfo.h"
 #include "levels/NoteChart.h"
+#include "rhythm/Judge.h"
 #include "store/NearTaps.h"
 
 namespace gira::server {
@@ -40,27 +40,10 @@ class PlayCheck {
 
   private:
     std::array<NoteChart, kLevelCount> charts_;
+    std::vector<LevelPlan> plans_;  // per level, in level order, over charts_
 };
 
 // How long a level's play lasts, from its stage's creation to its results.
 std::chrono::microseconds playLength(const LevelInfo& level);
-
-// The pace rule: a player's accepted plays at least the played level's length apart. A request
-// repeated under the request id of the player's last admitted play is admitted again (the
-// store answers it with its first outcome).
-class PlayPace {
-  public:
-    using Clock = std::chrono::steady_clock;
-    bool admit(const std::string& player, const std::optional<std::string>& requestId,
-               std::chrono::microseconds length, Clock::time_point now);
-
-  private:
-    struct Last {
-        Clock::time_point at;
-        std::optional<std::string> requestId;
-    };
-    std::mutex mutex_;
-    std::unordered_map<std::string, Last> last_;
-};
 
 }  // namespace gira::server

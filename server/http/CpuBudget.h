@@ -16,4 +16,11 @@ unsigned usableCpus();
 // nothing for "max" (no quota) and for a line that does not parse.
 std::optional<unsigned> cpusOfQuota(std::string_view cpuMax);
 
+// The password-hashing threads for this many usable CPUs: one per CPU but one, so that a flood
+// of logins leaves a CPU to the I/O and store threads; at least 1, at most 8 (64 MiB each).
+inline int hashThreadsFor(unsigned cpus) {
+    if (cpus <= 2) return 1;
+    return cpus - 1 > 8 ? 8 : static_cast<int>(cpus - 1);
+}
+
 }  // namespace gira::server

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <list>
 #include <mutex>
@@ -65,15 +66,19 @@ namespace {
 
 // Password hashing runs below the I/O, work and store threads: a hash thread gives way to them
 // whenever they want a core, and has the cores to itself when they do not. Linux niceness is
-// per thread; raising it needs no privilege. Once per thread.
-constexpr int kHashNice = 10;
+// per thread; raising it (10 above the process's, at most 19) needs no privilege. Once per
+// thread.
+constexpr int kHashNiceAbove = 10;
 void lowerThisThread() {
     thread_local bool lowered = false;
     if (lowered) return;
     lowered = true;
+    const auto tid = static_cast<id_t>(syscall(SYS_gettid));
+    errno = 0;
+    const int now = getpriority(PRIO_PROCESS, tid);
+    if (now == -1 && errno != 0) return;
     // A failure leaves the thread as it was: slower saves under a login flood, nothing worse.
-    [[maybe_unused]] int rc =
-        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kHashNice);
+    [[maybe_unused]] int rc = setpriority(PRIO_PROCESS, tid, std::min(now + kHashNiceAbove, 19));
 }
 
 // What the server's stop needs of a connection, whatever stream it runs on.

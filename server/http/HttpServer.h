@@ -21,8 +21,8 @@ struct HttpConfig {
     uint16_t port = 8080;  // 0: any free port
     int ioThreads = 2;
     int workThreads = 32;  // store calls block here while their transaction commits
-    // Password hashing, at a lower priority than the other threads (nice 10); also bounds the
-    // hashes running at once.
+    // Password hashing, at a lower priority than the other threads (nice 10 above the
+    // process's); also bounds the hashes running at once.
     int hashThreads = 2;
     size_t maxHashQueue = 256;  // logins and registrations waiting beyond this get 503
     std::string basePath = "/";

@@ -107,6 +107,10 @@ UPDATE players SET logros_paid = logros;
 CREATE TABLE play_near (near_key BIGINT NOT NULL, taps TEXT NOT NULL);
 CREATE INDEX play_near_key ON play_near (near_key);
 )sql",
+    // The claimed end of the account's last accepted play, in microseconds (-1: none yet).
+    R"sql(
+ALTER TABLE players ADD COLUMN pace_end BIGINT NOT NULL DEFAULT -1;
+)sql",
 };
 
 enum Stmt {
@@ -156,21 +160,33 @@ struct StmtText {
     std::string sql;
 };
 
-// A play saved in one statement, so in one round trip (and, on its own, one transaction): its
-// taps claimed, a reach sequence number drawn, the gains added and the level's best kept. Every
-// part reads `who`, the player (no row: nothing is written). Parameters: $1 level, $2 score,
-// $3 fans, $4 cash, $5 replay, $6 taps key (empty for none); `who` takes $7 on. Its one row: how
-// many players `who` found, and whether the play was new (its taps not kept before).
+// A play saved in one statement, so in one round trip (and, on its own, one transaction): the
+// player's row locked and its pace rule held, its taps claimed, a reach sequence number drawn, the
+// gains added, the claimed end kept and the level's best kept. Every part reads `who`, the player
+// (no row: nothing is written). Parameters: $1 level, $2 score, $3 fans, $4 cash, $5 replay, $6
+// taps key (empty for none), $7 the play's claimed end in microseconds (-1: no pace rule), $8 its
+// level's length; `who` takes $9 on. Its one row: how many players `who` found, whether the play
+// was taken, and whether it kept its pace.
+//
+// The lock makes saves of one player from any number of servers take turns on its row: a
+// locking read waits for the other's commit and then reads the row as that commit left it. It is
+// the lock an update takes (no key update), so it does not wait on the key-share locks that
+// writes of rows referring to the player hold.
 const char* const kSavePlayBody = R"sql(,
+locked AS (SELECT p.pace_end FROM players p WHERE p.id = (SELECT id FROM who) FOR NO KEY UPDATE),
+paced AS (
+  SELECT 1 FROM locked
+  WHERE $7::bigint < 0 OR locked.pace_end < 0 OR $7::bigint - $8::bigint >= locked.pace_end),
 claimed AS (
-  INSERT INTO play_taps (taps_key) SELECT $6::text FROM who WHERE $6::text <> ''
+  INSERT INTO play_taps (taps_key) SELECT $6::text FROM paced WHERE $6::text <> ''
   ON CONFLICT (taps_key) DO NOTHING RETURNING 1),
-fresh AS (SELECT 1 FROM who WHERE $6::text = '' UNION ALL SELECT 1 FROM claimed),
+fresh AS (SELECT 1 FROM paced WHERE $6::text = '' UNION ALL SELECT 1 FROM claimed),
 seq AS (SELECT nextval('reach_seq') AS v FROM who WHERE EXISTS (SELECT 1 FROM fresh)),
 gains AS (
   UPDATE players SET score = score + $2::bigint, fans = fans + $3::bigint,
     cash = cash + $4::bigint,
-    score_seq = CASE WHEN $2::bigint > 0 THEN (SELECT v FROM seq) ELSE score_seq END
+    score_seq = CASE WHEN $2::bigint > 0 THEN (SELECT v FROM seq) ELSE score_seq END,
+    pace_end = CASE WHEN $7::bigint >= 0 THEN $7::bigint ELSE pace_end END
   WHERE id = (SELECT id FROM who) AND EXISTS (SELECT 1 FROM seq)),
 best AS (
   INSERT INTO level_scores (player_id, level, best, best_seq, plays, best_replay)
@@ -182,7 +198,7 @@ best AS (
     best_replay = CASE WHEN EXCLUDED.best > level_scores.best THEN EXCLUDED.best_replay
       ELSE level_scores.best_replay END,
     best = GREATEST(level_scores.best, EXCLUDED.best))
-SELECT (SELECT count(*) FROM who), (SELECT count(*) FROM seq))sql";
+SELECT (SELECT count(*) FROM who), (SELECT count(*) FROM seq), (SELECT count(*) FROM paced))sql";
 
 const std::array<StmtText, kStmtCount> kStatements = {{
     {"begin", "BEGIN"},
@@ -218,12 +234,12 @@ const std::array<StmtText, kStmtCount> kStatements = {{
      "WHERE p.name_key = $1 AND s.token_hash = $2 AND s.expires_at > $3"},
     {"player_by_name", "SELECT id FROM players WHERE name_key = $1"},
     {"profile", "SELECT score, fans, cash, guitars, levels, logros FROM players WHERE id = $1"},
-    // For a write already inside a transaction that found the player: $7 its id.
-    {"save_play", std::string("WITH who AS (SELECT $7::bigint AS id)") + kSavePlayBody},
-    // The whole save of a request with a session: $7 name key, $8 token hash, $9 now.
+    // For a write already inside a transaction that found the player: $9 its id.
+    {"save_play", std::string("WITH who AS (SELECT $9::bigint AS id)") + kSavePlayBody},
+    // The whole save of a request with a session: $9 name key, $10 token hash, $11 now.
     {"save_play_with_session",
      std::string("WITH who AS (SELECT p.id FROM players p JOIN sessions s ON s.player_id = p.id "
-                 "WHERE p.name_key = $7 AND s.token_hash = $8 AND s.expires_at > $9::bigint)") +
+                 "WHERE p.name_key = $9 AND s.token_hash = $10 AND s.expires_at > $11::bigint)") +
          kSavePlayBody},
     {"insert_guest",
      "INSERT INTO guest_plays (name, level, score, fans, cash, played_at) "
@@ -239,7 +255,8 @@ const std::array<StmtText, kStmtCount> kStatements = {{
     {"claim_taps",
      "INSERT INTO play_taps (taps_key) VALUES ($1) ON CONFLICT (taps_key) DO NOTHING"},
     // Locked for the transaction: two plays of one account are bounded one after the other.
-    {"account_state", "SELECT levels, fans, logros_paid FROM players WHERE id = $1 FOR UPDATE"},
+    {"account_state",
+     "SELECT levels, fans, logros_paid, pace_end FROM players WHERE id = $1 FOR UPDATE"},
     // A bounded play's level completed and its achievements held and paid.
     {"mark_played",
      "UPDATE players SET levels = levels | $3::integer, logros = logros | $2::integer, "
@@ -487,7 +504,8 @@ class PgStore final : public Store {
             return once([&](Conn& c) {
                 auto r = c.run(kSavePlayWithSession,
                                {num(p.level), num(p.score), num(p.fans), num(p.cash), p.replay,
-                                p.tapsKey, caller.nameKey, *caller.tokenHash, num(caller.now)});
+                                p.tapsKey, paceEnd(p), paceLength(p), caller.nameKey,
+                                *caller.tokenHash, num(caller.now)});
                 return playOutcome(r);
             });
         }
@@ -495,14 +513,15 @@ class PgStore final : public Store {
             if (p.bounded) {
                 auto r = c.run(kAccountState, {num(id)});
                 if (r.rows() == 0) return Outcome::Refused;
+                if (!keepsPace(p, r.integer(0, 3))) return Outcome::TooSoon;
                 const Outcome state =
                     boundedPlay(p, r.integer(0, 0), r.integer(0, 1), r.integer(0, 2));
                 if (state != Outcome::Ok) return state;
             }
             if (nearCopy(c, p)) return Outcome::Copy;
-            const Outcome saved =
-                playOutcome(c.run(kSavePlay, {num(p.level), num(p.score), num(p.fans), num(p.cash),
-                                              p.replay, p.tapsKey, num(id)}));
+            const Outcome saved = playOutcome(
+                c.run(kSavePlay, {num(p.level), num(p.score), num(p.fans), num(p.cash), p.replay,
+                                  p.tapsKey, paceEnd(p), paceLength(p), num(id)}));
             if (saved != Outcome::Ok) return saved;
             keepNear(c, p);
             if (p.bounded) {
@@ -512,8 +531,12 @@ class PgStore final : public Store {
         });
     }
 
+    static std::string paceEnd(const Play& p) { return num(p.pace ? p.pace->endUs : -1); }
+    static std::string paceLength(const Play& p) { return num(p.pace ? p.pace->lengthUs : 0); }
+
     static Outcome playOutcome(const Result& r) {
         if (r.integer(0, 0) == 0) return Outcome::Unauthorized;
+        if (r.integer(0, 2) == 0) return Outcome::TooSoon;
         return r.integer(0, 1) == 1 ? Outcome::Ok : Outcome::Copy;
     }
 

@@ -177,6 +177,10 @@ UPDATE players SET logros_paid = logros;
 CREATE TABLE play_near (near_key INTEGER NOT NULL, taps TEXT NOT NULL);
 CREATE INDEX play_near_key ON play_near (near_key);
 )sql",
+    // The claimed end of the account's last accepted play, in microseconds (-1: none yet).
+    R"sql(
+ALTER TABLE players ADD COLUMN pace_end INTEGER NOT NULL DEFAULT -1;
+)sql",
 };
 
 const char* const kVersionTable =
@@ -217,9 +221,12 @@ const char* const kSessionPlayer =
 const char* const kPlayerByName = "SELECT id FROM players WHERE name_key = ?1";
 const char* const kProfile =
     "SELECT score, fans, cash, guitars, levels, logros FROM players WHERE id = ?1";
+// ?6: the play's claimed end, or -1 to keep the account's.
 const char* const kAddGains =
     "UPDATE players SET score = score + ?2, fans = fans + ?3, cash = cash + ?4, "
-    "score_seq = CASE WHEN ?2 > 0 THEN ?5 ELSE score_seq END WHERE id = ?1";
+    "score_seq = CASE WHEN ?2 > 0 THEN ?5 ELSE score_seq END, "
+    "pace_end = CASE WHEN ?6 >= 0 THEN ?6 ELSE pace_end END WHERE id = ?1";
+const char* const kPaceEnd = "SELECT pace_end FROM players WHERE id = ?1";
 const char* const kUpsertBest =
     "INSERT INTO level_scores (player_id, level, best, best_seq, plays, best_replay) "
     "VALUES (?1, ?2, ?3, ?4, 1, ?5) ON CONFLICT (player_id, level) DO UPDATE SET "
@@ -389,6 +396,7 @@ class SqliteStore final : public Store {
     WriteFn saveJob(const Caller& caller, const Play& p) {
         return [this, caller, p](Conn& c) {
             return writeAs(c, caller, [&](int64_t id) {
+                if (!keepsPace(c, id, p)) return Outcome::TooSoon;
                 if (p.bounded) {
                     Query q(c, kAccountState);
                     q.bind(1, id);
@@ -412,6 +420,7 @@ class SqliteStore final : public Store {
                     .bind(3, p.fans)
                     .bind(4, p.cash)
                     .bind(5, seq)
+                    .bind(6, p.pace ? p.pace->endUs : int64_t{-1})
                     .run();
                 Query(c, kUpsertBest)
                     .bind(1, id)
@@ -423,6 +432,15 @@ class SqliteStore final : public Store {
                 return Outcome::Ok;
             });
         };
+    }
+
+    // Whether the play keeps its pace rule (one indexed read on the writer's connection, in the
+    // batch's transaction: the writer is the only one that changes the figure).
+    static bool keepsPace(Conn& c, int64_t player, const Play& p) {
+        if (!p.pace) return true;
+        Query q(c, kPaceEnd);
+        q.bind(1, player);
+        return q.step() && gira::server::keepsPace(p, q.integer(0));
     }
 
     // Keeps the play's taps key; false when it was kept before (the play is a copy).

@@ -43,7 +43,8 @@ struct RankRow {
 // (or has expired); nothing was changed. A play is refused, changing nothing, as a `Copy` (its
 // taps are, or nearly are, those of a play stored before), as `Locked` (its level is not open for
 // the account: the levels completed and the fans do not open its gate) or as `Held` (it claims an
-// achievement whose fans the account was paid before); `Refused` is any other refusal. The
+// achievement whose fans the account was paid before) or as `TooSoon` (it breaks its pace rule:
+// `Play`); `Refused` is any other refusal. The
 // values are kept with request ids: never renumber.
 enum class Outcome {
     Ok = 0,
@@ -52,7 +53,8 @@ enum class Outcome {
     Unauthorized = 3,
     Copy = 4,
     Locked = 5,
-    Held = 6
+    Held = 6,
+    TooSoon = 7
 };
 
 struct NewAccount {
@@ -87,7 +89,7 @@ constexpr int64_t kRequestIdKeepSeconds = 24 * 3600;
 
 // The outcome kept with a request id, read back; a value no outcome has is a damaged store.
 inline Outcome storedOutcome(int64_t value) {
-    if (value < 0 || value > static_cast<int64_t>(Outcome::Held)) {
+    if (value < 0 || value > static_cast<int64_t>(Outcome::TooSoon)) {
         throw std::runtime_error("request id kept without an outcome");
     }
     return static_cast<Outcome>(value);
@@ -102,6 +104,19 @@ inline Outcome storedOutcome(int64_t value) {
 // its level is not open for the account, as Held when `granted` (its achievements, bit n - 1 for
 // achievement n) names one whose fans the account was paid before. Accepted, it marks `granted`
 // held and paid.
+//
+// `pace`: the pace rule for an account's play. The play's claimed end (`endUs`, microseconds
+// since the epoch) must be at least its level's length (`lengthUs`) after the account's last
+// accepted claimed end, else the play is refused as TooSoon and nothing changes; an accepted
+// play's claimed end becomes the account's, in the play's own transaction. The account's row
+// holds that one figure, so the rule costs no memory beyond the accounts and holds across
+// restarts and for every server on one database. Without `pace` the rule is off (plays taken
+// unverified).
+struct PaceClaim {
+    int64_t endUs = 0;
+    int64_t lengthUs = 0;
+};
+
 struct Play {
     int level = 0;
     int64_t score = 0;
@@ -112,6 +127,7 @@ struct Play {
     std::optional<NearTaps> near;
     bool bounded = false;
     uint32_t granted = 0;
+    std::optional<PaceClaim> pace;
 };
 
 // A player written straight into the store, for benchmarks.
@@ -138,7 +154,7 @@ class Store {
     // Adds the gains to the totals and updates the level's best (and the best's replay) and play
     // count. Copy, changing nothing, when a play with the same taps key, or whose taps nearly
     // are these, was stored before (by anyone, as an account or a guest); Locked or Held as
-    // `Play` says.
+    // `Play` says; TooSoon when it breaks its pace rule.
     virtual Outcome saveScore(const Caller& caller, const Play& play) = 0;
     // saveScore without waiting: `done` gets the outcome (or, with no outcome, the failure that
     // stopped the write) once the write is durable, on a thread of the store's, and must not

@@ -45,6 +45,12 @@ inline Profile profileFromColumns(const std::array<int64_t, 6>& columns) {
     return p;
 }
 
+// Whether a play keeps its pace rule (Play) against the account's last accepted claimed end
+// (< 0: none yet).
+inline bool keepsPace(const Play& p, int64_t lastEnd) {
+    return !p.pace || lastEnd < 0 || p.pace->endUs - p.pace->lengthUs >= lastEnd;
+}
+
 // Runs `body` (an account write of `player`, in its own transaction) at most once per request
 // id. `ids` works the request_ids table on that transaction's connection:
 //   void prune(int64_t player, int64_t before)   forgets the player's ids kept before `before`

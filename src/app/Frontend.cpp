@@ -7,6 +7,7 @@
 #include <deque>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "app/InputDispatch.h"
@@ -335,9 +336,7 @@ class WindowRun final : public Frontend::Window {
     // A script that blocks until it ends, pumping this loop whenever the game's time must pass.
     int runScriptBlocking(const Frontend::WindowScript& script) {
         ScriptHooks hooks = scriptHooks();
-        hooks.advance = [this](TimeUs until) {
-            while (!shell_.closed() && scheduler_.now() < until) pass();
-        };
+        hooks.advance = [this](TimeUs until) { runUntil(until); };
         VirtualClock unused;
         ScriptRunner runner(shell_, unused, scheduler_, hooks, std::cout, std::cerr);
         return runner.run(script.text, script.fileName);
@@ -453,6 +452,32 @@ class WindowRun final : public Frontend::Window {
     }
 
   private:
+    // Whole passes while one still fits before `until`, then the rest slept out and the game run
+    // to exactly `until`: a script's next command (a tap) lands at its written moment, not at
+    // whichever pass happened to cross it.
+    void runUntil(TimeUs until) {
+        while (!shell_.closed() && scheduler_.now() < until) {
+            const TimeUs left = until - gameTime(clock_.now());
+            if (left > lastPass_ + millis(1)) {
+                const TimeUs begun = clock_.now();
+                pass();
+                lastPass_ = std::min(clock_.now() - begun, millis(50));
+                continue;
+            }
+            // A short stretch: the game's time moves with the host's (in a level, with the song).
+            TimeUs rest = left;
+            while (rest > 0 && rest <= lastPass_ + millis(1)) {
+                if (rest > millis(2)) {
+                    SDL_Delay(static_cast<Uint32>((rest - millis(1)) / kMicrosPerMilli));
+                } else {
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                }
+                rest = until - gameTime(clock_.now());
+            }
+            if (rest <= 0) scheduler_.runUntil(until);
+        }
+    }
+
     // The player's loudness, as the settings have it now.
     void applyVolumes() {
         const Settings& s = shell_.settings();
@@ -462,6 +487,7 @@ class WindowRun final : public Frontend::Window {
 
     ScriptHooks scriptHooks() {
         ScriptHooks hooks;
+        hooks.now = [this] { return gameTime(clock_.now()); };
         hooks.pollNet = [this] { platform_.http.poll(); };
         hooks.netInFlight = [this] { return platform_.http.inFlight(); };
         hooks.autoplay = [this](bool on) { rooms_.setAutoplay(on); };
@@ -560,6 +586,7 @@ class WindowRun final : public Frontend::Window {
     bool menuThemePlaying_ = false;
     bool firstFrameLogged_ = false;
     TimeUs passStart_ = 0;
+    TimeUs lastPass_ = millis(16);  // how long the latest pass of a script's wait took
     VirtualClock unusedClock_;
     std::unique_ptr<ScriptRunner> runner_;
     bool finished_ = false;

@@ -53,8 +53,8 @@ struct FrontendOptions {
     // The least hold (µs) of a level: how late after its own moment a tap may reach the game and
     // still be judged at that moment (rhythm/LevelStage.h), for a host whose input can lag its
     // frames. With one, the hold follows the loop: 1.25 times the latest a touch was handed
-    // over in the last seconds, plus 50 ms, up to kMaxTapHold; a level being played keeps the
-    // longest it was given.
+    // over in the last seconds, plus 50 ms, up to kMaxTapHold; a level takes the hold in force
+    // when it starts.
     std::int64_t tapHold = 0;
 };
 

@@ -56,12 +56,10 @@ Rooms::Rooms(GameShell& shell) : shell_(shell), host_(shell) {
                          .what = "level " + std::to_string(level.number),
                          .makeRoot = [this, &level] { return makeStage(level); }});
     }
-    host_.onSettled = [this](const LevelResult& result) {
-        LevelStage* stage = currentStage();
-        if (stage == nullptr) return;
-        lastReplay_ = replayOf(*stage, chart(stage->level()), shell_.profile().getItems());
-        lastReplay_->granted = result.granted;  // the stage keeps its results once they end
-        shell_.setScoreReplay(encodeReplay(*lastReplay_));
+    host_.onSettled = [this](const LevelResult&) {
+        if (const LevelStage* stage = currentStage(); stage != nullptr && stage->replay()) {
+            lastReplay_ = stage->replay();
+        }
     };
 }
 
@@ -140,8 +138,6 @@ void Rooms::preloadCharts() {
 
 void Rooms::setTapHold(TimeUs hold) {
     tapHold_ = hold;
-    LevelStage* stage = currentStage();
-    if (stage != nullptr && stage->hold() != 0 && hold > stage->hold()) stage->setHold(hold);
 }
 
 void Rooms::setAutoplay(bool on) {
@@ -170,7 +166,9 @@ std::string Rooms::stageJson() const {
                   s.combo, s.comboNeg);
     std::string json = buf;
     json.pop_back();  // the timing joins the object
-    return json + ",\"timing\":" + timingJson(stage->hitErrors(), stage->level().lanes) +
+    std::array<int, kLaneCount> notes{};
+    for (int i = 0; i < kLaneCount; ++i) notes[i] = stage->tally()[i].notes;
+    return json + ",\"timing\":" + timingJson(stage->hitErrors(), stage->level().lanes, &notes) +
            ",\"inputDelayMs\":" + std::to_string(stage->inputDelay() / kMicrosPerMilli) + "}";
 }
 

@@ -42,8 +42,7 @@ class Rooms {
     bool autoplay() const { return autoplay_; }
     // Sounds and music follow the stages through these events (may be null).
     void setStageEvents(StageEvents* events) { events_ = events; }
-    // The hold given to every level stage played from now on (watched replays need none); a
-    // level being played takes it too when it is longer than the one it has.
+    // The hold given to every level stage played from now on (watched replays need none).
     void setTapHold(TimeUs hold);
 
     // A lane's key (1..5): a tap on that lane's button, when it is on screen.

@@ -28,9 +28,8 @@ class ShellLevelHost final : public LevelHost {
     void asOneAction(const std::function<void()>& steps) override {
         shell_.profile().asOneAction(steps);
     }
-    void uploadScore(const std::string& user, int score, int fans, int cash, int modo,
-                     std::string_view lvl) override {
-        shell_.uploadScore(user, score, fans, cash, modo, lvl);
+    void uploadScore(const PlayReport& r) override {
+        shell_.uploadScore(r.username, r.score, r.fans, r.cash, r.modo, r.lvl, r.replay);
     }
     void resultsSettled(const LevelResult& result) override {
         if (onSettled) onSettled(result);

@@ -194,9 +194,9 @@ void resultsLane(Canvas& c, Lane lane, const Box& b, std::string_view caption, f
     roundRect(c, b, b.h / 2, withAlpha(pal::ink, 0.55f * in), withAlpha(pal::nightTop, 0.55f * in));
     note(c, lane, Box{b.x + 4, b.y, b.h, b.h});
     // One bar over the lane's judged passes and taps: hits in the lane's colour, misses and wrong
-    // taps hatched in red, the rest of the launches dark.
+    // taps hatched in red, the rest of the notes dark.
     const float total =
-        static_cast<float>(std::max({f->launches, f->hits + f->misses + f->wrongTaps, 1}));
+        static_cast<float>(std::max({f->notes, f->hits + f->misses + f->wrongTaps, 1}));
     const LaneRowParts parts = laneRowParts(b);
     const Box bar = parts.bar;
     roundRect(c, bar, bar.h / 2, withAlpha(pal::ink, 0.8f), withAlpha(pal::nightMid, 0.8f));
@@ -216,13 +216,13 @@ void resultsLane(Canvas& c, Lane lane, const Box& b, std::string_view caption, f
         }
         c.popClip();
     }
-    // The figures: notes hit of the notes launched, then the taps on no note (a tick when none).
+    // The figures: hits of the notes in play, then the taps on no note (a tick when none).
     const float fs = std::min(20.0f, b.h * 0.55f);
-    const std::string hits = std::to_string(f->hits) + "/" + std::to_string(f->launches);
+    const std::string hits = std::to_string(f->hits) + "/" + std::to_string(f->notes);
     const Box hitsBox = parts.hits;
     const Box wrongBox = parts.wrong;
     c.text(hits, Font::BodyBold, fitSize(c, hits, Font::BodyBold, fs, hitsBox.w, 0.3f),
-           f->hits == f->launches ? pal::good : pal::cream, hitsBox, TextAlign::Right, 0.5f);
+           f->hits == f->notes ? pal::good : pal::cream, hitsBox, TextAlign::Right, 0.5f);
     const std::string wrong =
         f->wrongTaps == 0 ? std::string("\u2713") : std::to_string(f->wrongTaps);
     c.text(wrong, Font::BodyBold, fitSize(c, wrong, Font::BodyBold, fs, wrongBox.w, 0.3f),

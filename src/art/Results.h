@@ -15,9 +15,10 @@
 
 namespace gira::art {
 
-// A lane row's caption: "hits misses wrongTaps launches".
+// A lane row's caption: "hits misses wrongTaps notes" (notes: the lane's notes that came into
+// play, each hit or missed).
 struct LaneStatsFigures {
-    int hits = 0, misses = 0, wrongTaps = 0, launches = 0;
+    int hits = 0, misses = 0, wrongTaps = 0, notes = 0;
 };
 std::optional<LaneStatsFigures> parseLaneStats(std::string_view caption);
 

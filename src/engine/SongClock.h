@@ -30,9 +30,9 @@ class SongClock {
     // late or stalled).
     static constexpr TimeUs kJumpThreshold = millis(80);
     // Largest correction per unit of host time.
-    static constexpr double kMaxSlew = 0.08;
+    static constexpr double kMaxSlew = 0.25;
     // Time constant of the correction.
-    static constexpr TimeUs kSmoothing = millis(250);
+    static constexpr TimeUs kSmoothing = millis(40);
 
   private:
     TimeUs offset_ = 0;  // stage time = host time + offset, before the floor

@@ -102,6 +102,8 @@ MusicScore composeMenuTheme() {
     score.mix[kKeys] = {44, 84, 30};
     score.mix[kHorn] = {56, 64, 40};
     score.mix[kDrumChannel] = {60, 64, 20};
+    // At the songs' loudness, -23 LUFS integrated (see kSongTrimDb in SongComposer.cpp).
+    score.gainDb = 8.31;
     return score;
 }
 

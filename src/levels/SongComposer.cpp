@@ -9,6 +9,13 @@ namespace gira {
 
 namespace {
 
+// Each level's song (on its committed chart) brought to -23 LUFS integrated, the loudness every
+// song and the menus' theme share. Measured with the Debian soundfont by
+// tests/audio/MixLoudnessTest.cpp, which prints each figure; a change to a style or a chart
+// asks for a new measurement.
+constexpr std::array<double, kLevelCount> kSongTrimDb = {-1.17, -3.40, -2.27, -2.05,
+                                                         -5.98, -1.67, -8.02};
+
 // General MIDI drum keys.
 constexpr int kKick = 36, kRim = 37, kSnare = 38, kClap = 39, kFloorTom = 41, kHat = 42,
               kPedalHat = 44, kLowTom = 45, kOpenHat = 46, kMidTom = 47, kHighTom = 50, kCrash = 49,
@@ -578,6 +585,7 @@ class Composer {
         mix[kHornChannels[1]] = {76, 56, 35};
         mix[kHornChannels[2]] = {76, 96, 35};
         mix[kDrumChannel] = {100, 64, 20};
+        song.score.gainDb = kSongTrimDb[static_cast<std::size_t>(level_.number - 1)];
         song.style = &style_;
         song.bpm = grid_.bpm();
         song.chords = std::move(chords_);

@@ -35,6 +35,8 @@ struct MusicScore {
     std::vector<NoteEvent> events;  // sorted by time
     TimeUs length = 0;              // the piece's end: rendering stops here
     std::array<ChannelMix, kMidiChannels> mix{};
+    // Applied to the rendered samples: the piece's trim to its loudness target.
+    double gainDb = 0;
     friend bool operator==(const MusicScore&, const MusicScore&) = default;
 };
 

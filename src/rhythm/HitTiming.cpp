@@ -32,7 +32,8 @@ std::string timingCaption(std::span<const TimeUs> errors) {
     return out;
 }
 
-std::string timingJson(const HitErrors& errors, int laneCount) {
+std::string timingJson(const HitErrors& errors, int laneCount,
+                       const std::array<int, kLaneCount>* notes) {
     std::string out = "[";
     for (int i = 0; i < laneCount && i < kLaneCount; ++i) {
         const auto& e = errors[static_cast<std::size_t>(i)];
@@ -41,7 +42,10 @@ std::string timingJson(const HitErrors& errors, int laneCount) {
         std::snprintf(figures, sizeof figures, "\"count\":%d,\"meanMs\":%.10g,\"spreadMs\":%.10g",
                       f.count, f.meanMs, f.spreadMs);
         out += std::string(i > 0 ? "," : "") + "{\"lane\":\"" + std::string(laneWord(laneAt(i))) +
-               "\"," + figures + ",\"errorsUs\":[";
+               "\"," + figures;
+        if (notes != nullptr)
+            out += ",\"notes\":" + std::to_string((*notes)[static_cast<std::size_t>(i)]);
+        out += ",\"errorsUs\":[";
         for (std::size_t k = 0; k < e.size(); ++k) out += (k > 0 ? "," : "") + std::to_string(e[k]);
         out += "]}";
     }

@@ -29,7 +29,9 @@ TimingFigures timingFigures(std::span<const TimeUs> errors);
 std::string timingCaption(std::span<const TimeUs> errors);
 
 // The timing of a level's first `laneCount` lanes as JSON, for the headless dump:
-// [{"lane":"Verde","count":N,"meanMs":M,"spreadMs":S,"errorsUs":[...]},...].
-std::string timingJson(const HitErrors& errors, int laneCount);
+// [{"lane":"Verde","count":N,"meanMs":M,"spreadMs":S,"errorsUs":[...]},...]; with `notes`, each
+// entry also has "notes": the lane's notes that came into play (each hit or missed).
+std::string timingJson(const HitErrors& errors, int laneCount,
+                       const std::array<int, kLaneCount>* notes = nullptr);
 
 }  // namespace gira

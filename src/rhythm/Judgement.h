@@ -60,6 +60,7 @@ struct LaneCounters {
     int hits = 0;
     int wrongTaps = 0;
     int misses = 0;
+    int notes = 0;  // the launches that came into play: hit, or missed
 };
 using LaneTally = std::array<LaneCounters, kLaneCount>;
 

@@ -42,7 +42,7 @@ class QuietLevelHost : public LevelHost {
     void putCash(int) override {}
     void levelCompleted(std::string_view) override {}
     void uploadLevel(std::string_view) override {}
-    void uploadScore(const std::string&, int, int, int, int, std::string_view) override {}
+    void uploadScore(const PlayReport&) override {}
     void showTour() override { ++toursShown; }
 
     std::string idioma;

@@ -109,17 +109,24 @@ LevelResult settle(const LevelInfo& level, const PlayOutcome& play, ResultsHost&
 
 }  // namespace
 
-LevelResult runResults(const LevelInfo& level, const PlayOutcome& play, ResultsHost& host) {
+LevelResult runResults(const LevelInfo& level, const PlayOutcome& play, ResultsHost& host,
+                       const std::function<std::string(const LevelResult&)>& replayOf) {
     LevelResult r;
     // The hand-over to the profile is one player action: the record keeps all of it or none.
     host.asOneAction([&] { r = settle(level, play, host); });
+    PlayReport report;
+    report.replay = replayOf ? replayOf(r) : std::string();
     host.resultsSettled(r);
     host.uploadLevel(level.key);
     // 10. The score report, for every player.
-    // The user before the mode, as the shell is asked (arguments have no order of their own).
-    const std::string user = host.getUser();
-    const int modo = host.getModo();
-    host.uploadScore(user, r.score, r.fans, r.cash, modo, level.key);
+    // The user before the mode, as the shell is asked.
+    report.username = host.getUser();
+    report.modo = host.getModo();
+    report.score = r.score;
+    report.fans = r.fans;
+    report.cash = r.cash;
+    report.lvl = std::string(level.key);
+    host.uploadScore(report);
     return r;
 }
 

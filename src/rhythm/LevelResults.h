@@ -15,6 +15,20 @@ namespace gira {
 struct LevelInfo;
 struct LevelResult;
 
+// The score report of one play, as one value: its figures and, when the game proves its plays,
+// the replay that re-plays to them (empty otherwise). It travels whole from the results to the
+// request.
+struct PlayReport {
+    std::string username;
+    int score = 0;  // after the guitar multiplier
+    int fans = 0;
+    int cash = 0;
+    int modo = 1;
+    std::string lvl;
+    std::string replay;
+    friend bool operator==(const PlayReport&, const PlayReport&) = default;
+};
+
 // The judgement's final values that the results read.
 struct PlayOutcome {
     int puntuacion = 0;
@@ -42,9 +56,8 @@ class ResultsHost {
     virtual void asOneAction(const std::function<void()>& steps) { steps(); }
     // The results are settled (what the play earns is known) and the reports follow.
     virtual void resultsSettled(const LevelResult& /*result*/) {}
-    // The score report: this play's gains.
-    virtual void uploadScore(const std::string& username, int score, int fans, int cash, int modo,
-                             std::string_view lvl) = 0;
+    // The score report: this play's gains and its replay.
+    virtual void uploadScore(const PlayReport& report) = 0;
 };
 
 struct LevelResult {
@@ -63,7 +76,9 @@ int starBarFans(double porcentaje);
 int multipliedScore(int score, const Value::List& items, std::string* line = nullptr);
 
 // Runs the results of a play (steps 2 to 10; the caller stops the stage first and binds the
-// return button after).
-LevelResult runResults(const LevelInfo& level, const PlayOutcome& play, ResultsHost& host);
+// return button after). `replayOf`, when given, makes the play's replay text once the results
+// are settled (it reads what they granted); the score report carries it.
+LevelResult runResults(const LevelInfo& level, const PlayOutcome& play, ResultsHost& host,
+                       const std::function<std::string(const LevelResult&)>& replayOf = {});
 
 }  // namespace gira

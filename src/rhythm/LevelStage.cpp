@@ -8,6 +8,7 @@
 #include "levels/ChartRules.h"
 #include "rhythm/Lanes.h"
 #include "rhythm/PlayfieldGeometry.h"
+#include "rhythm/Replay.h"
 
 namespace gira {
 
@@ -30,6 +31,8 @@ LevelStage::LevelStage(const LevelInfo& level, const NoteChart& chart, LevelHost
                        StageEvents* events)
     : Clip(std::string(level.key), {0, 0, kStageWidth, kStageHeight}, level.resultsFrame),
       level_(level),
+      plan_(level, chart),
+      chartDigest_(chartDigest(chart)),
       host_(host),
       events_(events) {
     look = "level." + std::string(level.key);
@@ -220,7 +223,9 @@ void LevelStage::runFrame(int frame) {
 }
 
 void LevelStage::startJudgement() {
-    values_ = JudgementValues::startValues();
+    judge_ = std::make_unique<Judge>(plan_, inputDelay_, hold_);
+    judge_->tick(ticks_);
+    syncValues();
     barraEstrellas_->redraw(values_.porcentaje);
     tSong_->visible = false;  // the intro ends; the play field takes the stage
     songIntro_->visible = false;
@@ -230,261 +235,127 @@ void LevelStage::startJudgement() {
         lanes_[i].button->onTap.bind(std::string(laneNames(lane).handler),
                                      [this, lane] { tapLane(lane); });
     }
-    startTick_ = ticks_;
-    settledTick_ = ticks_ - 1;
     onDisplayTick.bind("fControl", [this] { fControl(); });
 }
 
 void LevelStage::launch(Lane lane, int frame) {
     note(lane).launch();
-    launchTicks_[laneIndex(lane)].push_back(ticks_);
-    ++tally_[laneIndex(lane)].launches;
+    ++launches_[laneIndex(lane)];
     if (events_ != nullptr) events_->onLaunch(lane, frame);
 }
 
 void LevelStage::setHold(TimeUs hold) {
     hold_ = std::max<TimeUs>(hold, 0);
-    // K ticks from any tick span at least the hold (tick lengths differ by a microsecond).
-    holdTicks_ =
-        hold_ == 0 ? 0 : (hold_ * kTicksPerSecond + kMicrosPerSecond - 1) / kMicrosPerSecond + 1;
 }
 
 void LevelStage::tapLane(Lane lane) {
     // Nothing is bound before frame 99; after the results the play is over.
-    if (!hasLane(lane) || !values_.started || results_ || (watching_ && !tapMoment_)) return;
-    NoteClip& n = note(lane);
+    if (!hasLane(lane) || !judge_ || results_ || (watching_ && !tapMoment_)) return;
     const int i = laneIndex(lane);
     // Judged where the note is drawn at the tap's moment: between ticks it glides towards the
-    // next frame's position (at a tick this is its box). An arrival outside the current tick
-    // (a host's clock a little off) counts as the nearest moment inside it, and is recorded so;
-    // with a hold, an arrival up to the hold before the tick counts as it is.
-    const TimeUs tickStart = tickTime(ticks_);
-    const TimeUs span = tickTime(ticks_ + 1) - tickStart;
-    // (Never before the ticks already settled: a hold made longer in a play reaches back no
-    // further than what has been settled.)
-    const TimeUs earliest =
-        holdTicks_ == 0 ? tickStart : std::max(tickStart - hold_, tickTime(settledTick_));
+    // next frame's position (at a tick this is its box).
     const TimeUs arrival =
-        std::clamp(tapMoment_ ? *tapMoment_ + inputDelay_ : host_.stageMoment().value_or(tickStart),
-                   std::min(earliest, tickStart), tickStart + span - 1);
-    const std::int64_t tick = std::min(ticksStartedBy(arrival) - 1, ticks_);
-    if (tick < startTick_) return;  // made before the judgement started
-    const TimeUs at = arrival - inputDelay_;
-    JudgedTap judged{tick, {at, lane}, onTargetAt(i, at), 0};
-    if (judged.run) {
-        // The error counts from the moment the run hit was centred on its target.
-        const TimeUs centred = *judged.run >= 0 ? tickTime(*judged.run + kTicksLaunchToTarget)
-                                                : tickTime(n.centredTick(ticks_));
-        judged.error = at - centred;
-        judgedHitRun_[i] = *judged.run;
-    }
-    if (holdTicks_ == 0) {
-        settleTap(judged);
-    } else {
-        // Kept in the order of their moments (the order a replay delivers them in); settled K
-        // ticks on.
-        const auto later =
-            std::upper_bound(unsettled_.begin(), unsettled_.end(), at,
-                             [](TimeUs t, const JudgedTap& u) { return t < u.tap.at; });
-        unsettled_.insert(later, judged);
-    }
-    // What the player sees and hears comes at once.
-    if (judged.run) {
+        tapMoment_ ? *tapMoment_ + inputDelay_ : host_.stageMoment().value_or(tickTime(ticks_));
+    const auto verdict = judge_->tap(lane, arrival);
+    if (!verdict) return;
+    // What the player sees and hears comes at once; the figures as the judge settles them.
+    if (verdict->run) {
+        autoplayHitRun_[i] = *verdict->run;
         good_->restart();
-        n.hitFlag = 1;
+        note(lane).hitFlag = 1;
         flashLane(lane, "hit", target(lane).box);
         if (events_ != nullptr) events_->onHit(lane);
-        return;
+    } else {
+        bad_->restart();
+        flashLane(lane, "wrong", button(lane).box);
+        if (events_ != nullptr) events_->onWrongTap(lane);
     }
-    bad_->restart();
-    flashLane(lane, "wrong", button(lane).box);
-    if (events_ != nullptr) events_->onWrongTap(lane);
-}
-
-void LevelStage::settleTap(const JudgedTap& t) {
-    JudgementValues& v = values_;
-    const int i = laneIndex(t.tap.lane);
-    judgedTaps_.push_back(t.tap);
-    if (t.run) {
-        decidedRuns_[i].insert(*t.run);
-        settledHitFlag_[i] = 1;
-        v.porcentaje += 0.01;
-        v.puntuacion += v.acierto;
-        v.combo += 1;
-        v.comboNeg = 0;
-        ++tally_[i].hits;
-        hitErrors_[i].push_back(t.error);
-        return;
-    }
-    penalise(laneNames(t.tap.lane).wrongTapCountsAsFallo);
-    ++tally_[i].wrongTaps;
-}
-
-void LevelStage::settleTo(std::int64_t tick) {
-    while (settledTick_ < tick) {
-        ++settledTick_;
-        // Tick j's figures: the taps that arrived before it, then its own checks.
-        std::size_t k = 0;
-        while (k < unsettled_.size() && unsettled_[k].tick < settledTick_)
-            settleTap(unsettled_[k++]);
-        unsettled_.erase(unsettled_.begin(), unsettled_.begin() + static_cast<std::ptrdiff_t>(k));
-        // A note that went idle on that tick (its last frame reached, no launch since) lowered
-        // its hit flag then; a relaunch keeps the flag as it is.
-        for (int i = 0; i < level_.lanes; ++i) {
-            const auto& runs = launchTicks_[i];
-            const auto after = std::upper_bound(runs.begin(), runs.end(), settledTick_);
-            if (after != runs.begin() &&
-                settledTick_ - *(after - 1) + 2 == lanes_[i].note->lastFrame()) {
-                settledHitFlag_[i] = 0;
-            }
-        }
-        judgeTick(settledTick_);
-    }
-}
-
-void LevelStage::penalise(bool countsAsFallo) {
-    JudgementValues& v = values_;
-    v.porcentaje -= 0.01;
-    barraEstrellas_->redraw(v.porcentaje);
-    if (countsAsFallo) v.cuentaFallos += 1;
-    if (v.puntuacion > 0) v.puntuacion -= v.fallo;
-    v.combo = 0;
-    v.comboNeg += 1;
+    followJudge();
 }
 
 void LevelStage::fControl() {
-    if (holdTicks_ == 0) {
-        judgeTick(ticks_);
-        return;
-    }
-    if (inputDelay_ != 0) {
-        for (int i = 0; i < level_.lanes; ++i) watchFailBar(i);
-    }
-    settleTo(ticks_ - holdTicks_);
+    judge_->tick(ticks_);
+    if (!results_) score_->text = std::to_string(judge_->figures().shownScore);
+    followJudge();
+    barraEstrellas_->redraw(values_.porcentaje);
 }
 
-void LevelStage::judgeTick(std::int64_t tick) {
-    JudgementValues& v = values_;
-    score_->text = std::to_string(v.puntuacion);
-    barraEstrellas_->redraw(v.porcentaje);
-    if (v.combo >= v.maxCombo) {
-        v.combo = 0;
-        movCombo_->restart();
-        v.puntuacion += v.sumaCombo;
-        guitar_->restart();
-        if (events_ != nullptr) events_->onComboBonus();
-    }
-    if (v.comboNeg >= v.maxComboNeg) {
-        v.comboNeg = 0;
-        movComboNeg_->restart();
-        if (v.puntuacion <= 20) {
-            v.puntuacion = 0;
-        } else {
-            v.puntuacion -= v.restaComboNeg;
-        }
-        if (events_ != nullptr) events_->onComboPenalty();
-    }
-    for (int i = 0; i < level_.lanes; ++i) {
-        if (holdTicks_ != 0 && inputDelay_ != 0) {
-            decideMisses(i, tickTime(tick));
-            continue;
-        }
-        if (holdTicks_ != 0) {
-            // As the stage with no hold decides: the note as it was on that tick, at the fail
-            // bar with its hit flag down (a hit raises the note's flag, whatever run it hit).
-            const auto& runs = launchTicks_[i];
-            const auto after = std::upper_bound(runs.begin(), runs.end(), tick);
-            if (after == runs.begin() || settledHitFlag_[i] != 0) continue;
-            const std::int64_t frame = 2 + (tick - *(after - 1));
-            if (frame >= lanes_[i].note->lastFrame() ||
-                !overlaps(playfield::noteBox(laneAt(i), level_.lanes, static_cast<double>(frame)),
-                          barraFallo_->box)) {
-                continue;
+void LevelStage::followJudge() {
+    const auto& events = judge_->events();
+    bool redraw = false;
+    for (; followed_ < events.size(); ++followed_) {
+        const JudgeEvent& e = events[followed_];
+        switch (e.kind) {
+            case JudgeEvent::Kind::Hit:
+                break;  // shown as it came
+            case JudgeEvent::Kind::WrongTap:
+                redraw = true;
+                break;
+            case JudgeEvent::Kind::Miss: {
+                redraw = true;
+                const int i = laneIndex(e.lane);
+                bad_->restart();
+                const Box& lb = lanes_[i].target->box;
+                flashLane(e.lane, "miss",
+                          {lb.x, barraFallo_->box.y - 30, lb.w, barraFallo_->box.h + 60});
+                if (events_ != nullptr) events_->onMiss(e.lane);
+                break;
             }
-            settledHitFlag_[i] = 1;
-            miss(i);
-            continue;
+            case JudgeEvent::Kind::ComboBonus:
+                movCombo_->restart();
+                guitar_->restart();
+                if (events_ != nullptr) events_->onComboBonus();
+                break;
+            case JudgeEvent::Kind::ComboPenalty:
+                movComboNeg_->restart();
+                if (events_ != nullptr) events_->onComboPenalty();
+                break;
         }
-        if (inputDelay_ != 0) {
-            watchFailBar(i);
-            decideMisses(i, tickTime(tick));
-            continue;
-        }
-        const NoteClip& n = *lanes_[i].note;
-        if (!overlaps(n.box, barraFallo_->box) || n.hitFlag != 0) continue;
-        miss(i);
+    }
+    syncValues();
+    if (redraw) barraEstrellas_->redraw(values_.porcentaje);
+    // With the taps on time the notes carry the flags as judged; otherwise a flag is set by a hit
+    // as it comes and cleared when its note goes idle.
+    if (inputDelay_ == 0 && hold_ == 0) {
+        for (int i = 0; i < level_.lanes; ++i) lanes_[i].note->hitFlag = judge_->hitFlag(i);
     }
 }
 
-void LevelStage::miss(int i) {
-    // With a hold the miss is settled late, when the lane's note may already be on a new run.
-    if (holdTicks_ == 0) lanes_[i].note->hitFlag = 1;
-    penalise(true);
-    bad_->restart();
-    ++tally_[i].misses;
-    const Box& lb = lanes_[i].target->box;
-    flashLane(laneAt(i), "miss", {lb.x, barraFallo_->box.y - 30, lb.w, barraFallo_->box.h + 60});
-    if (events_ != nullptr) events_->onMiss(laneAt(i));
-}
-
-void LevelStage::watchFailBar(int i) {
-    const NoteClip& n = *lanes_[i].note;
-    auto& due = dueMisses_[i];
-    if (overlaps(n.box, barraFallo_->box) && !launchTicks_[i].empty()) {
-        const std::int64_t run = launchTicks_[i].back();
-        if (!runHit(i, run) && (due.empty() || due.back().run != run)) {
-            due.push_back({run, tickTime(ticks_) + inputDelay_});
-        }
+void LevelStage::syncValues() {
+    if (!judge_) return;
+    const JudgeFigures& f = judge_->figures();
+    JudgementValues v = JudgementValues::startValues();
+    v.porcentaje = f.porcentaje();
+    v.puntuacion = results_ ? results_->score : f.puntuacion;
+    v.combo = f.combo;
+    v.comboNeg = f.comboNeg;
+    v.cuentaFallos = f.cuentaFallos;
+    values_ = v;
+    for (int i = 0; i < level_.lanes; ++i) {
+        const LaneFigures& lf = judge_->lanes()[static_cast<std::size_t>(i)];
+        tally_[i] = {launches_[i], lf.hits, lf.wrongTaps, lf.misses, lf.notes};
     }
 }
 
-void LevelStage::decideMisses(int i, TimeUs when) {
-    auto& due = dueMisses_[i];
-    while (!due.empty() && due.front().due <= when) {
-        const DueMiss d = due.front();
-        due.erase(due.begin());
-        if (!runHit(i, d.run)) {
-            decidedRuns_[i].insert(d.run);  // judged once
-            miss(i);
-        }
-    }
+const std::vector<TimedTap>& LevelStage::judgedTaps() const {
+    static const std::vector<TimedTap> none;
+    return judge_ ? judge_->judgedTaps() : none;
 }
 
-std::optional<std::int64_t> LevelStage::onTargetAt(int i, TimeUs moment) const {
-    const NoteClip& n = *lanes_[i].note;
-    const TimeUs tickStart = tickTime(ticks_);
-    const auto& launches = launchTicks_[i];
-    if (moment >= tickStart) {
-        const bool on = !n.idle() && playfield::noteOnTarget(n.currentFrame(),
-                                                             n.playing() ? moment - tickStart : 0,
-                                                             tickTime(ticks_ + 1) - tickStart);
-        if (!on) return std::nullopt;
-        return launches.empty() ? -1 : launches.back();
-    }
-    // The note's frame at the end of tick k: 2 on its launch tick, one more each tick after, idle
-    // (never on target) from its last frame on.
-    const std::int64_t k = std::max<std::int64_t>(ticksStartedBy(moment) - 1, 0);
-    const auto after = std::upper_bound(launches.begin(), launches.end(), k);
-    if (after == launches.begin()) return std::nullopt;
-    const std::int64_t run = *(after - 1);
-    const std::int64_t frame = 2 + (k - run);
-    if (frame >= n.lastFrame() ||
-        !playfield::noteOnTarget(static_cast<int>(frame), moment - tickTime(k),
-                                 tickTime(k + 1) - tickTime(k))) {
-        return std::nullopt;
-    }
-    return run;
+const HitErrors& LevelStage::hitErrors() const {
+    static const HitErrors none{};
+    return judge_ ? judge_->hitErrors() : none;
 }
 
 void LevelStage::autoplayTaps() {
     for (int i = 0; i < level_.lanes; ++i) {
         const LanePieces& pieces = lanes_[i];
-        const auto& launches = launchTicks_[i];
         if (inputDelay_ == 0) {
-            const NoteClip& n = *pieces.note;
-            if (n.hitFlag != 0 || !overlaps(n.box, pieces.target->box)) continue;
-            if (n.currentFrame() >= playfield::kCentredFrame ||
-                (!launches.empty() && relaunchedBeforeCentred(i, launches.back()))) {
+            // The note as drawn on this tick: over its target, not yet hit.
+            if (pieces.note->hitFlag != 0 || !plan_.runOnTarget(i, tickTime(ticks_))) continue;
+            const int run = plan_.runAt(i, ticks_);
+            if (plan_.noteFrame(i, ticks_) >= playfield::kCentredFrame ||
+                relaunchedBeforeCentred(i, plan_.runs(i)[static_cast<std::size_t>(run)].launch)) {
                 pieces.button->onTap.emit();
             }
             continue;
@@ -493,11 +364,12 @@ void LevelStage::autoplayTaps() {
         // moment that note was centred (the tap arrives within this tick), or as soon as it saw
         // it on its target when it is relaunched before it is centred.
         const TimeUs seen = tickTime(ticks_) - inputDelay_;
-        const auto run = onTargetAt(i, seen);
-        if (!run || judgedHitRun_[i] == *run) continue;
+        const auto run = plan_.runOnTarget(i, seen);
+        if (!run || autoplayHitRun_[i] == *run) continue;
+        const std::int64_t launched = plan_.runs(i)[static_cast<std::size_t>(*run)].launch;
         TimeUs at = seen;
-        if (*run >= 0 && !relaunchedBeforeCentred(i, *run)) {
-            const TimeUs centred = tickTime(*run + kTicksLaunchToTarget);
+        if (!relaunchedBeforeCentred(i, launched)) {
+            const TimeUs centred = tickTime(launched + kTicksLaunchToTarget);
             if (centred >= seen + (tickTime(ticks_ + 1) - tickTime(ticks_))) continue;  // not yet
             at = std::max(centred, seen);
         }
@@ -522,10 +394,20 @@ StageSnapshot LevelStage::snapshot() const {
 }
 
 void LevelStage::onResults() {
-    if (holdTicks_ != 0) settleTo(ticks_);  // everything up to this tick counts, as with no hold
+    // The judge settled everything up to this tick on it (step (d)).
     const PlayOutcome play{static_cast<int>(values_.puntuacion), values_.porcentaje,
                            values_.cuentaFallos};
-    results_ = runResults(level_, play, host_);
+    results_ = runResults(level_, play, host_, [this](const LevelResult& settled) {
+        Replay r;
+        r.level = std::string(level_.key);
+        r.chartDigest = chartDigest_;
+        r.guitar = multiplierGuitar(host_.getItems());
+        r.granted = settled.granted;
+        r.taps = judgedTaps();
+        r.inputDelayMs = static_cast<int>(inputDelay_ / kMicrosPerMilli);
+        replay_ = r;
+        return encodeReplay(r);
+    });
     // From here on the score field shows the score after the guitar multiplier, from this tick.
     values_.puntuacion = results_->score;
     score_->text = std::to_string(values_.puntuacion);
@@ -552,8 +434,8 @@ void LevelStage::fillResultsPictures() {
     for (int i = 0; i < level_.lanes; ++i) {
         const LaneCounters& t = tally_[i];
         lanes_[i].stats->caption = std::to_string(t.hits) + " " + std::to_string(t.misses) + " " +
-                                   std::to_string(t.wrongTaps) + " " + std::to_string(t.launches);
-        lanes_[i].timing->caption = timingCaption(hitErrors_[i]);
+                                   std::to_string(t.wrongTaps) + " " + std::to_string(t.notes);
+        lanes_[i].timing->caption = timingCaption(hitErrors()[i]);
     }
     for (Control* c : resultsPictures_) {
         c->value = 0;

@@ -15,30 +15,20 @@
 //   (*) with autoplay on, the autoplay taps (see setAutoplay).
 // A note launched at tick T is therefore at frame 2 + k at tick T + k.
 //
-// A tap is judged at its moment: microseconds since the stage's creation (tick n starts at
-// tickTime(n)), an integer decision (see noteOnTarget). Every judged tap is recorded with its
-// moment and lane, so a play can be replayed tap for tap (rhythm/Replay.h): a tap at moment t
-// replayed after every tick due by t + the input delay is judged exactly as it was.
+// The stage decides nothing: it draws a Judge (rhythm/Judge.h), which it ticks at step (d) and
+// hands every tap as it reaches the stage, stamped with that moment (microseconds since the
+// stage's creation; tick n starts at tickTime(n)). What a tap shows and sounds (its flash, the
+// feedback, the hit or wrong-tap event) comes at once from the judge's verdict; the score, the
+// star bar, the misses and the combos as the judge settles them. Every judged tap is recorded
+// with its moment and lane, so a play can be replayed tap for tap (rhythm/Replay.h).
 //
 // The input delay (the player's `input.offsetMs`) is how much later than the player saw it a tap
-// reaches the stage. A tap arriving at moment T is judged at T - delay, where the notes were drawn
-// when the player tapped: a note's frame on an earlier tick follows from its launch tick, since
-// notes move one frame a tick. Everything else (scores, combos) is as at the arrival. A note that
-// reaches the fail bar unhit is missed the delay later, unless a tap made before then arrives
-// and hits that run of it; hits and misses are then kept per run (launch) of a lane's note.
-//
-// The hold (see setHold) is for taps that reach the stage later than their own moment says, by
-// an amount that varies (a busy page delivers a touch when it can): a tap is judged at its moment
-// even when that lies up to the hold before the current tick, and everything a tap or a miss does
-// to the figures is settled the hold (in whole ticks, K) late, tick by tick in the order a stage
-// with no hold would have done it: the figures of tick j (its combo checks and misses, then the
-// taps that arrived during it) are settled on tick j + K + 1 (the checks on j + K). So a play
-// whose taps all arrive within the hold pays what the same taps arriving on time pay, and its
-// replay (which knows no hold) agrees. What a tap shows and sounds (its flash, the feedback, the
-// hit or wrong-tap event) comes at once; the score, the star bar and the misses come the hold
-// late. With no input delay the misses are decided as the stage with no hold decides them (a
-// note at the fail bar with its hit flag down), with a delay as the delayed stage does. A tap
-// arriving after the results frame is not judged, whatever its moment.
+// reaches the stage: a tap arriving at T is judged at T - delay, where the notes were drawn when
+// the player tapped. The hold (see setHold) is for taps that reach the stage later than their
+// own moment says, by an amount that varies (a busy page delivers a touch when it can): a tap is
+// judged at its moment even when that lies up to the hold before the current tick. Neither
+// changes what a play pays: the judge settles the figures in the order of the taps' moments, a
+// delay plus the hold after them. A tap arriving after the results frame is not judged.
 #pragma once
 
 #include <array>
@@ -46,7 +36,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <vector>
 
 #include "engine/Control.h"
@@ -54,18 +43,14 @@
 #include "levels/LevelInfo.h"
 #include "levels/NoteChart.h"
 #include "rhythm/HitTiming.h"
+#include "rhythm/Judge.h"
 #include "rhythm/Judgement.h"
 #include "rhythm/LevelHost.h"
 #include "rhythm/NoteClip.h"
+#include "rhythm/Replay.h"
 #include "rhythm/StageEvents.h"
 
 namespace gira {
-
-struct TimedTap {
-    TimeUs at;  // the tap's moment on the clock of whoever delivers it
-    Lane lane;
-    friend bool operator==(const TimedTap&, const TimedTap&) = default;
-};
 
 class LevelStage final : public Clip {
   public:
@@ -92,12 +77,11 @@ class LevelStage final : public Clip {
     TimeUs inputDelay() const { return inputDelay_; }
     // The hold (>= 0): how late after its moment a tap may reach the stage and still be judged at
     // that moment; misses are decided the hold later (on top of the input delay), taps are not
-    // shifted. Set before the judgement starts; it may change during a play (a host measuring
-    // how late its input comes), but not from or to 0. A replay needs none.
+    // shifted. Set before the judgement starts, like the delay; a replay needs none.
     void setHold(TimeUs hold);
     TimeUs hold() const { return hold_; }
     // The taps judged so far, in the order judged; taps after the results are not judged.
-    const std::vector<TimedTap>& judgedTaps() const { return judgedTaps_; }
+    const std::vector<TimedTap>& judgedTaps() const;
     // A watched replay: only taps with a moment set (the replay's) are judged; a finger on the
     // play field and autoplay change nothing.
     void setWatching(bool on) { watching_ = on; }
@@ -115,9 +99,14 @@ class LevelStage final : public Clip {
     StageSnapshot snapshot() const;
     const LaneTally& tally() const { return tally_; }
     // Each hit's timing error per lane (rhythm/HitTiming.h), in the order hit.
-    const HitErrors& hitErrors() const { return hitErrors_; }
+    const HitErrors& hitErrors() const;
+    // The judge (from frame 99 on), and the plan of the level's chart it judges by.
+    const Judge* judge() const { return judge_.get(); }
+    const LevelPlan& plan() const { return plan_; }
     // What the results frame paid; nothing before it.
     const std::optional<LevelResult>& results() const { return results_; }
+    // The play's replay, made as the results settled (the one its score report carries).
+    const std::optional<Replay>& replay() const { return replay_; }
 
     // The lane's controls; only for the level's lanes.
     NoteClip& note(Lane lane) const { return *lanes_[static_cast<int>(lane)].note; }
@@ -164,38 +153,16 @@ class LevelStage final : public Clip {
     void startJudgement();
     void launch(Lane lane, int frame);
     // The tap handlers, bound to the lane buttons at frame 99 under their names (`botonVerde`
-    // -> `fVerde`, ...), and the tick check `fControl`, bound to the display tick then.
+    // -> `fVerde`, ...), and the tick check `fControl`, bound to the display tick then: each
+    // hands its part to the judge.
     void tapLane(Lane lane);
     void fControl();
-    // A wrong tap's or a miss's common part: star bar, score, feedback and combos.
-    void penalise(bool countsAsFallo);
+    // Draws what the judge settled since last time (misses, combos) and reads its figures.
+    void followJudge();
+    void syncValues();
     void autoplayTaps();
     // Whether lane i's note launched on tick `run` is launched again before it is centred.
     bool relaunchedBeforeCentred(int i, std::int64_t run) const;
-    // Whether lane i's note is drawn over its target at `moment` (µs since creation), at most the
-    // input delay before the current tick: for the current tick as drawn now, for an earlier one
-    // as it was drawn then.
-    // The run (its launch tick) that is on target, or nothing.
-    std::optional<std::int64_t> onTargetAt(int i, TimeUs moment) const;
-    // fControl's miss of lane i's note at the fail bar.
-    void miss(int i);
-    // With an input delay or a hold: a note seen at the fail bar unhit is due to be missed the
-    // delay later; the misses due by `when` are decided.
-    void watchFailBar(int i);
-    void decideMisses(int i, TimeUs when);
-    // What fControl does for the figures of tick `tick`: combo checks, the score shown, misses.
-    void judgeTick(std::int64_t tick);
-    // A judged tap, with what it does to the figures (run: the run it hit; nothing: a wrong tap).
-    struct JudgedTap {
-        std::int64_t tick;  // the tick it arrived in, as a stage with no hold would have it
-        TimedTap tap;
-        std::optional<std::int64_t> run;
-        TimeUs error;
-    };
-    void settleTap(const JudgedTap& t);
-    // With a hold: settles every tick's figures up to and including `tick` (see above).
-    void settleTo(std::int64_t tick);
-    bool runHit(int i, std::int64_t run) const { return decidedRuns_[i].count(run) != 0; }
     void showPlayfield(bool shown);
     void buildResultsPictures();
     void flashLane(Lane lane, const char* kind, const Box& at);
@@ -207,31 +174,21 @@ class LevelStage final : public Clip {
     void fillResultsPictures();
 
     const LevelInfo& level_;
+    LevelPlan plan_;
+    std::uint64_t chartDigest_;
     LevelHost& host_;
+    std::optional<Replay> replay_;
     std::optional<LevelResult> results_;
     StageEvents* events_;
     std::optional<TimeUs> tapMoment_;
-    std::vector<TimedTap> judgedTaps_;
     std::multimap<int, Lane> launchesByFrame_;
-    std::array<std::vector<std::int64_t>, kLaneCount> launchTicks_;  // per lane, in order
+    std::array<int, kLaneCount> launches_{};  // launched so far, per lane
     TimeUs inputDelay_ = 0;
     TimeUs hold_ = 0;
-    std::int64_t holdTicks_ = 0;  // K: whole ticks spanning at least the hold
-    // With an input delay or a hold: per lane, the runs decided (hit, or missed), and the runs at
-    // the fail bar unhit with the moment their miss is due; the run last judged a hit (at once).
-    struct DueMiss {
-        std::int64_t run;
-        TimeUs due;
-    };
-    std::array<std::set<std::int64_t>, kLaneCount> decidedRuns_;
-    std::array<std::vector<DueMiss>, kLaneCount> dueMisses_;
-    std::array<std::int64_t, kLaneCount> judgedHitRun_{-1, -1, -1, -1, -1};
-    // With a hold: the taps judged but not yet settled, by moment; the ticks settled so far.
-    std::vector<JudgedTap> unsettled_;
-    // With a hold and no delay: each note's hit flag as the stage with no hold had it, settled.
-    std::array<int, kLaneCount> settledHitFlag_{};
-    std::int64_t settledTick_ = 0;
-    std::int64_t startTick_ = 0;
+    std::unique_ptr<Judge> judge_;  // from frame 99 on
+    std::size_t followed_ = 0;      // the judge's events drawn so far
+    // Autoplay with a delay: per lane, the run it last hit.
+    std::array<int, kLaneCount> autoplayHitRun_{-1, -1, -1, -1, -1};
     std::array<LanePieces, kLaneCount> lanes_{};
     std::vector<FeedbackClip*> feedback_;
     std::vector<Control*> playfield_;
@@ -254,7 +211,6 @@ class LevelStage final : public Clip {
 
     JudgementValues values_;
     LaneTally tally_{};
-    HitErrors hitErrors_{};
     std::int64_t ticks_ = 0;
     bool autoplay_ = false;
     bool watching_ = false;

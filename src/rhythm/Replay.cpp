@@ -4,6 +4,7 @@
 
 #include "levels/Rewards.h"
 #include "platform/Flags.h"
+#include "rhythm/LevelStage.h"
 
 namespace gira {
 

@@ -27,9 +27,11 @@
 #include "levels/LevelInfo.h"
 #include "levels/NoteChart.h"
 #include "platform/Value.h"
-#include "rhythm/LevelStage.h"
+#include "rhythm/Judge.h"
 
 namespace gira {
+
+class LevelStage;
 
 constexpr int kReplayVersion = 1;
 constexpr int kDelayedReplayVersion = 2;

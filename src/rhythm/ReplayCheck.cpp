@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "rhythm/StageDriver.h"
-
 namespace gira {
 
 Value::List ReplayProfileHost::getLogros() const {
@@ -23,21 +21,36 @@ Value::List ReplayProfileHost::getItems() const {
     return items;
 }
 
+PlayerFacts replayFacts(const Replay& replay) {
+    PlayerFacts facts;
+    facts.guitar = replay.guitar;
+    for (int n : replay.granted) {
+        if (n >= 1 && n <= kAchievementCount) facts.unheld |= 1u << (n - 1);
+    }
+    return facts;
+}
+
 std::optional<PlayFigures> replayFigures(const Replay& replay, const NoteChart& chart,
                                          HitErrors* errors) {
     const LevelInfo* level = levelByKey(replay.level);
-    if (level == nullptr || replay.guitar < 1 || replay.guitar > kGuitarCount) return std::nullopt;
+    if (level == nullptr) return std::nullopt;
+    return replayFigures(replay, LevelPlan(*level, chart), errors);
+}
+
+std::optional<PlayFigures> replayFigures(const Replay& replay, const LevelPlan& plan,
+                                         HitErrors* errors) {
+    if (replay.level != plan.level().key || replay.guitar < 1 || replay.guitar > kGuitarCount) {
+        return std::nullopt;
+    }
     if (std::any_of(replay.granted.begin(), replay.granted.end(),
                     [](int n) { return n < 1 || n > kAchievementCount; })) {
         return std::nullopt;
     }
-    ReplayProfileHost host(replay);
-    LevelStage stage(*level, chart, host);
-    stage.setInputDelay(millis(replay.inputDelayMs));
-    gira::replay(stage, replay.taps, resultsTick(*level));
-    if (!stage.results() || stage.results()->granted != replay.granted) return std::nullopt;
-    if (errors != nullptr) *errors = stage.hitErrors();
-    return PlayFigures{stage.results()->score, stage.results()->fans, stage.results()->cash};
+    JudgedPlay play =
+        judgePlay(plan, replay.taps, millis(replay.inputDelayMs), replayFacts(replay));
+    if (play.pay.granted != replay.granted) return std::nullopt;
+    if (errors != nullptr) *errors = std::move(play.errors);
+    return PlayFigures{play.pay.score, play.pay.fans, play.pay.cash};
 }
 
 }  // namespace gira

@@ -6,6 +6,7 @@
 
 #include "levels/NoteChart.h"
 #include "rhythm/HitTiming.h"
+#include "rhythm/Judge.h"
 #include "rhythm/LevelHost.h"
 #include "rhythm/Replay.h"
 
@@ -36,5 +37,10 @@ struct PlayFigures {
 // misses, say). With `errors`, also each hit's timing error of the replayed play.
 std::optional<PlayFigures> replayFigures(const Replay& replay, const NoteChart& chart,
                                          HitErrors* errors = nullptr);
+// The same with the level's plan worked out already (the server keeps one per level).
+std::optional<PlayFigures> replayFigures(const Replay& replay, const LevelPlan& plan,
+                                         HitErrors* errors = nullptr);
+// What the replay says the results read of the player: its guitar, its achievements unheld.
+PlayerFacts replayFacts(const Replay& replay);
 
 }  // namespace gira

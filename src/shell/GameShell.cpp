@@ -43,9 +43,7 @@ void GameShell::uploadLevel(std::string_view key) {
 }
 
 void GameShell::uploadScore(const std::string& user, int score, int fans, int cash, int modo,
-                            std::string_view lvl) {
-    // The replay belongs to this report only.
-    const std::string replay = std::exchange(scoreReplay_, {});
+                            std::string_view lvl, const std::string& replay) {
     server_.uploadScore(
         user, score, fans, cash, modo, std::string(lvl),
         [this](const form::Values& v) { replies_.dataOnSaveScore(v); }, replay);

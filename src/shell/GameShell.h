@@ -121,10 +121,9 @@ class GameShell final : public ScreenContext {
     ServerReplies& replies() override { return replies_; }
     // The requests of a level's results (the account-only ones send nothing for a guest).
     void uploadLevel(std::string_view key);
-    // The replay text the next score report carries (the play being reported).
-    void setScoreReplay(std::string text) { scoreReplay_ = std::move(text); }
+    // The score report of one play, its replay with it (empty: none).
     void uploadScore(const std::string& user, int score, int fans, int cash, int modo,
-                     std::string_view lvl);
+                     std::string_view lvl, const std::string& replay);
 
     DebugLog& log() override { return platform_.log; }
     AssetFiles& assets() override { return platform_.assets; }
@@ -167,7 +166,6 @@ class GameShell final : public ScreenContext {
     bool closed_ = false;
     bool enteredThisTick_ = false;
     TimeUs levelStart_ = 0;
-    std::string scoreReplay_;
 };
 
 }  // namespace gira

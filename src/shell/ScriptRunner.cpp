@@ -1,5 +1,6 @@
 #include "shell/ScriptRunner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -149,11 +150,16 @@ void ScriptRunner::begin(std::string script, std::string fileName) {
     lineNo_ = 0;
     waitUntil_.reset();
     netDeadline_.reset();
+    written_ = scheduler_.now();
 }
 
 std::optional<int> ScriptRunner::resume() {
     if (waiting()) return std::nullopt;
     return execute(true);
+}
+
+void ScriptRunner::restartWrittenTime() {
+    written_ = std::max(written_, hooks_.now ? hooks_.now() : scheduler_.now());
 }
 
 bool ScriptRunner::waiting() {
@@ -168,6 +174,7 @@ bool ScriptRunner::waiting() {
         const bool busy = hooks_.netInFlight && hooks_.netInFlight() > 0;
         if (busy && std::chrono::steady_clock::now() <= *netDeadline_) return true;
         netDeadline_.reset();
+        restartWrittenTime();
     }
     return false;
 }
@@ -228,11 +235,13 @@ std::optional<int> ScriptRunner::execute(bool stepwise) {
             TimeUs until = 0;
             if (cmd == "wait") {
                 if (!parseCount(rest, n)) return fail("wait takes milliseconds");
-                until = scheduler_.now() + millis(n);
+                written_ += millis(n);
+                until = written_;
             } else {
                 if (!parseCount(rest, n) || n < 1) return fail("ticks takes a count of at least 1");
                 const auto& ticker = shell_.ticker();
                 until = ticker.timeOf(ticker.count() + n - 1);
+                written_ = std::max(written_, until);
             }
             if (stepwise) {
                 waitUntil_ = until;
@@ -252,6 +261,7 @@ std::optional<int> ScriptRunner::execute(bool stepwise) {
                 if (std::chrono::steady_clock::now() > deadline) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
+            restartWrittenTime();
         } else if (cmd == "autoplay") {
             if (rest != "on" && rest != "off") return fail("autoplay takes on or off");
             if (hooks_.autoplay) hooks_.autoplay(rest == "on");

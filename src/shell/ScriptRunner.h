@@ -40,8 +40,12 @@ struct ScriptHooks {
     std::function<TextPlacements()> textLayout;
     // Runs the game until the scheduler's time reaches `until` (or the app closes). Empty: the
     // headless way, advancing the virtual clock event by event. A window run pumps its real
-    // loop instead, so the script drives the game in real time.
+    // loop instead, so the script drives the game in real time; it should stop as close to
+    // `until` as it can (a script's taps land where the loop stopped).
     std::function<void(TimeUs until)> advance;
+    // The game's time now, when it runs on by itself (a real window; a `net` wait takes real
+    // time); empty: the scheduler's.
+    std::function<TimeUs()> now;
     // Writes the last finished play's replay to a file; enters a replay file's level and plays
     // its taps. False with a reason when they cannot.
     std::function<bool(const std::string& path, std::string& error)> saveReplay;
@@ -79,6 +83,8 @@ class ScriptRunner {
   private:
     // Runs commands from the current line; a stepwise run returns nothing at a wait.
     std::optional<int> execute(bool stepwise);
+    // After a command that lasts as long as it takes (`net`): later waits count from its end.
+    void restartWrittenTime();
     // True while a stepwise wait has not yet ended.
     bool waiting();
 
@@ -94,6 +100,9 @@ class ScriptRunner {
     std::size_t next_ = 0;  // where the next line starts
     int lineNo_ = 0;
     std::optional<TimeUs> waitUntil_;  // a stepwise `wait` or `ticks`
+    // The moment the script has reached as written: its start plus its waits, so a `wait` ends
+    // at its written moment however long the commands before it took (or the loop overshot).
+    TimeUs written_ = 0;
     std::optional<std::chrono::steady_clock::time_point> netDeadline_;  // a stepwise `net`
 };
 

@@ -205,7 +205,9 @@ std::optional<std::string> Settings::applyLines(
             if (key == nullptr) {
                 if (auto bad = refuse(where + "unknown setting " + quoted(name))) return bad;
             } else if (auto why = problem(*key, value); !why.empty()) {
-                if (auto bad = refuse(where + "setting \"" + std::string(name) + "\" " + why)) {
+                std::string message = where;
+                message.append("setting \"").append(name).append("\" ").append(why);
+                if (auto bad = refuse(message)) {
                     return bad;
                 }
             } else {

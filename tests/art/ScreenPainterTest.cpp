@@ -222,7 +222,7 @@ TEST_F(ScreenPainterTest, ResultsLaneRowShowsHitsOfLaunchesAndTheWrongTaps) {
     row.caption = "20 3 2 24";
     row.value = 1;
     paint();
-    EXPECT_EQ(canvas.allText(), "20/24\n2") << "hits of launches, then the wrong taps";
+    EXPECT_EQ(canvas.allText(), "20/24\n2") << "hits of the notes in play, then the wrong taps";
     row.caption = "24 0 0 24";
     paint();
     EXPECT_EQ(canvas.allText(), "24/24\n\u2713") << "no wrong tap: a tick";

@@ -19,7 +19,7 @@ std::vector<float> mixed(EffectMixer& mixer, std::size_t frames) {
     return out;
 }
 
-TEST(EffectMixer, MixesEachVoiceAtTheEffectGainUntilItsSoundEnds) {
+TEST(EffectMixer, MixesEachVoiceAtItsRenderedLevelUntilItsSoundEnds) {
     EffectMixer mixer;
     mixer.setSound(SoundEffect::Hit, constantSound(1000, 6));
     mixer.setSound(SoundEffect::Miss, constantSound(-100, 3));
@@ -30,12 +30,12 @@ TEST(EffectMixer, MixesEachVoiceAtTheEffectGainUntilItsSoundEnds) {
     // Two blocks of four frames: the short sound ends inside the first, the long ones inside
     // the second, and what lies past them is left as it was.
     const std::vector<float> first = mixed(mixer, 4);
-    EXPECT_FLOAT_EQ(first[0], 0.6f * 1900);
-    EXPECT_FLOAT_EQ(first[5], 0.6f * 1900);  // frame 2, right
-    EXPECT_FLOAT_EQ(first[6], 0.6f * 2000);  // frame 3: the short one is over
+    EXPECT_FLOAT_EQ(first[0], 1900);
+    EXPECT_FLOAT_EQ(first[5], 1900);  // frame 2, right
+    EXPECT_FLOAT_EQ(first[6], 2000);  // frame 3: the short one is over
     EXPECT_EQ(mixer.sounding(), 2u);
     const std::vector<float> second = mixed(mixer, 4);
-    EXPECT_FLOAT_EQ(second[3], 0.6f * 2000);  // frame 1: the last of the long ones
+    EXPECT_FLOAT_EQ(second[3], 2000);  // frame 1: the last of the long ones
     EXPECT_FLOAT_EQ(second[4], 0.0f);
     EXPECT_EQ(mixer.sounding(), 0u);
     EXPECT_EQ(mixed(mixer, 4), std::vector<float>(8, 0.0f));
@@ -57,7 +57,7 @@ TEST(EffectMixer, WithEveryVoiceBusyTheOneFurthestThroughGivesWay) {
     mixer.play(SoundEffect::Hit);
     EXPECT_EQ(mixer.sounding(), EffectMixer::kVoices);
     const std::vector<float> out = mixed(mixer, 99);
-    EXPECT_FLOAT_EQ(out[2 * 98], 0.6f * (10000 + 7 * 100));
+    EXPECT_FLOAT_EQ(out[2 * 98], 10000 + 7 * 100);
     EXPECT_EQ(mixer.sounding(), 1u);
 }
 
@@ -71,7 +71,7 @@ TEST(EffectMixer, ANewSoundSilencesTheOldOneAndAnEffectWithoutSoundIsNotPlayed) 
     mixer.play(SoundEffect::Miss);
     mixer.setSound(SoundEffect::Hit, constantSound(-500, 10));
     EXPECT_EQ(mixer.sounding(), 1u);
-    EXPECT_FLOAT_EQ(mixed(mixer, 1)[0], 0.6f * 7);
+    EXPECT_FLOAT_EQ(mixed(mixer, 1)[0], 7);
     mixer.setSound(SoundEffect::Miss, std::make_shared<const std::vector<std::int16_t>>());
     mixer.play(SoundEffect::Miss);  // an empty sound (a failed decode) stays silent
     EXPECT_EQ(mixer.sounding(), 0u);
@@ -103,7 +103,7 @@ TEST(EffectMixer, ThePlayersVolumeScalesTheVoices) {
         mixer.setVolume(volumeGain(percent));
         mixer.play(SoundEffect::Hit);
         const auto out = mixed(mixer, 4);
-        const float want = EffectMixer::kGain * 1000.0f * volumeGain(percent);
+        const float want = 1000.0f * volumeGain(percent);
         for (const float v : out) EXPECT_FLOAT_EQ(v, want) << percent << " percent";
     }
     EXPECT_FLOAT_EQ(volumeGain(50), 0.25f);

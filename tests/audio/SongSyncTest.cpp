@@ -206,5 +206,31 @@ TEST(PlaybackClock, IsAbsentBeforeTheFirstCallbackAndNeverAheadOfWhatWasHandedOv
     EXPECT_EQ(*clock.position(10'000'000), timeOfFrame(1024));
 }
 
+// A writer without a queue hears each buffer from its callback on: after one callback 10 ms late
+// everything is 10 ms later, and its clock says so at once. A sound card's clock takes the late
+// callback for jitter and keeps to its steady line.
+TEST(PlaybackClock, AnUnqueuedDeviceFollowsItsNewestCallbackAQueuedOneItsLine) {
+    constexpr std::int64_t kBuffer = 1024;
+    const TimeUs period = timeOfFrame(kBuffer);
+    struct Case {
+        PlaybackClock::Device device;
+        TimeUs lateBy;  // how far the position at the late callback lies behind the steady line
+        TimeUs tolerance;
+    };
+    for (const Case& c : {Case{PlaybackClock::Device::Unqueued, millis(10), 50},
+                          Case{PlaybackClock::Device::Queued, 0, millis(1)}}) {
+        PlaybackClock clock(kSampleRate, 0, c.device);
+        TimeUs host = 0;
+        for (std::int64_t k = 0; k < 40; ++k, host += period)
+            clock.onCallback(host, k * kBuffer, kBuffer);
+        host += millis(10);  // this callback comes 10 ms late
+        clock.onCallback(host, 40 * kBuffer, kBuffer);
+        const TimeUs steady = timeOfFrame(40 * kBuffer) + millis(10);  // where the line would be
+        EXPECT_NEAR(static_cast<double>(*clock.position(host)),
+                    static_cast<double>(steady - c.lateBy), static_cast<double>(c.tolerance))
+            << (c.device == PlaybackClock::Device::Queued ? "queued" : "unqueued");
+    }
+}
+
 }  // namespace
 }  // namespace gira

@@ -112,34 +112,6 @@ TEST_F(Renderer, AKeyStruckAgainIsNotCutByTheEarlierRelease) {
     EXPECT_GT(measure(pcm, frameOfTime(millis(600)), frameOfTime(millis(850))).rms, 0.01);
 }
 
-TEST_F(Renderer, EffectsStayUnderTheMusic) {
-    const auto song = renderer->renderAll(levelOneExcerpt(false));
-    const Level music = measure(song, frameOfTime(firstTarget - millis(3000)),
-                                frameOfTime(firstTarget + millis(2500)));
-    for (int i = 0; i < kSoundEffectCount; ++i) {
-        const auto pcm = renderer->renderAll(composeEffect(static_cast<SoundEffect>(i)));
-        const Level effect = measure(pcm, 0, frameOfTime(millis(150)));
-        EXPECT_GT(effect.rms, 0.002) << "effect " << i << " is silent";
-        EXPECT_LT(effect.rms * EffectMixer::kGain, music.rms) << "effect " << i;
-        EXPECT_LT(effect.peak * EffectMixer::kGain, music.peak) << "effect " << i;
-    }
-}
-
-// The menus' theme is a background: audible, and no louder than the effects are mixed against a
-// level's song (their share of its level).
-TEST_F(Renderer, TheMenuThemeSitsUnderTheEffectsShareOfTheSongs) {
-    const MusicScore theme = composeMenuTheme();
-    const auto pcm = renderer->renderAll(theme);
-    const Level menu = measure(pcm, 0, frameOfTime(theme.length));
-    const auto song = renderer->renderAll(levelOneExcerpt(false));
-    const Level music = measure(song, frameOfTime(firstTarget - millis(3000)),
-                                frameOfTime(firstTarget + millis(2500)));
-    EXPECT_GT(menu.rms, 0.005) << "the theme is silent";
-    EXPECT_LT(menu.rms, music.rms * EffectMixer::kGain);
-    EXPECT_LT(menu.peak, music.peak * EffectMixer::kGain);
-    EXPECT_LT(menu.peak, 0.99);
-}
-
 TEST(RendererErrors, ABadSoundfontIsAClearProblem) {
     const std::string tmp = std::getenv("GIRA_TEST_TMP") ? std::getenv("GIRA_TEST_TMP") : "/tmp";
     std::filesystem::create_directories(tmp);

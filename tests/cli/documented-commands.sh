@@ -29,8 +29,8 @@ while IFS= read -r line; do
   command=${line#*: }
   command=${command%%#*}                         # a trailing comment
   command=$(sed -E 's/ \[[^]]*\]//g' <<<"$command")  # optional parts
+  command=${command//\/tmp\//$work/}  # first: the build folder may itself lie under /tmp
   command=${command//build-release\//$build/}
-  command=${command//\/tmp\//$work/}
   if ! (cd "$work" && eval "$command") >"$work/out.txt" 2>&1; then
     echo "documented-commands: $(basename "$file"): $command failed:"
     tail -n 5 "$work/out.txt"

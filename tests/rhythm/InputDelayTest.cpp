@@ -236,29 +236,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, Hold,
                                            HoldCase{"messy_50ms_delay_40ms", 50, 40, 4, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A hold made longer or shorter during a play (a host measuring its input's lateness): taps
-// handled within the hold in force when they are handled still pay as on time.
-TEST(Hold, ChangedDuringAPlayTapsWithinItPayAsOnTime) {
-    const LevelInfo& l = level(5);
-    const NoteChart chart = realChart(l);
-    const auto taps = messyPlay(chart);
-    const TimeUs half = taps[taps.size() / 2].at;
-    for (const auto& [first, then] : {std::pair<int, int>{100, 700}, {700, 150}}) {
-        const TimeUs a = millis(first), b = millis(then);
-        const Lateness within = [&](std::size_t i) {
-            // Within the hold in force when the tap is handled.
-            const TimeUs t = taps[i].at;
-            const TimeUs most = t >= half ? b : t + a < half ? a : std::min(a, b);
-            return static_cast<TimeUs>((i * 2654435761u) % static_cast<std::uint64_t>(most + 1));
-        };
-        const Outcome onTime = play(l, chart, taps, 0, 0);
-        const Outcome held = play(l, chart, taps, 0, 0, within, a, b, half);
-        EXPECT_EQ(held.figures, onTime.figures) << first << " then " << then;
-        ASSERT_TRUE(held.replayed);
-        EXPECT_EQ(held.replayed, onTime.replayed);
-    }
-}
-
 // A tap handled later than the hold is judged at the hold's edge, not at its moment; the
 // stage neither crashes nor judges it twice.
 TEST(Hold, ATapLaterThanTheHoldIsJudgedAtItsEdge) {

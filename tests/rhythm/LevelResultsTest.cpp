@@ -33,10 +33,10 @@ struct RecordingHost final : ResultsHost {
     void uploadLevel(std::string_view k) override {
         calls.push_back("uploadLevel " + std::string(k));
     }
-    void uploadScore(const std::string& u, int s, int f, int c, int m,
-                     std::string_view l) override {
-        calls.push_back("uploadScore " + u + " " + std::to_string(s) + " " + std::to_string(f) +
-                        " " + std::to_string(c) + " " + std::to_string(m) + " " + std::string(l));
+    void uploadScore(const PlayReport& r) override {
+        calls.push_back("uploadScore " + r.username + " " + std::to_string(r.score) + " " +
+                        std::to_string(r.fans) + " " + std::to_string(r.cash) + " " +
+                        std::to_string(r.modo) + " " + r.lvl);
     }
 };
 

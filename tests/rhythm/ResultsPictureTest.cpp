@@ -51,7 +51,7 @@ TEST_F(ResultsPicture, LaneRowsAndFiguresShowTheTallyAndTheResults) {
         EXPECT_EQ(h, t.hits) << laneWord(lane);
         EXPECT_EQ(m, t.misses) << laneWord(lane);
         EXPECT_EQ(w, t.wrongTaps) << laneWord(lane);
-        EXPECT_EQ(l, t.launches) << laneWord(lane);
+        EXPECT_EQ(l, t.notes) << laneWord(lane);  // the notes that came into play
         EXPECT_TRUE(d.stage->laneStats(lane).shown());
     }
     ASSERT_GT(hits, 0);

@@ -29,6 +29,22 @@ INSTANTIATE_TEST_SUITE_P(
                       QuotaCase{"100000 0", std::nullopt}, QuotaCase{"", std::nullopt},
                       QuotaCase{"4 cpus", std::nullopt}, QuotaCase{"-1 100000", std::nullopt}));
 
+struct HashThreadsCase {
+    unsigned cpus;
+    int threads;
+};
+
+class HashThreads : public ::testing::TestWithParam<HashThreadsCase> {};
+
+TEST_P(HashThreads, OnePerCpuButOneAtLeastOneAtMostEight) {
+    EXPECT_EQ(hashThreadsFor(GetParam().cpus), GetParam().threads) << GetParam().cpus;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cpus, HashThreads,
+                         ::testing::Values(HashThreadsCase{1, 1}, HashThreadsCase{2, 1},
+                                           HashThreadsCase{3, 2}, HashThreadsCase{4, 3},
+                                           HashThreadsCase{9, 8}, HashThreadsCase{64, 8}));
+
 // Pinned to one core, the process may use one core, whatever the machine has.
 TEST(CpuBudget, FollowsTheAffinityMask) {
     unsigned seen = 0;

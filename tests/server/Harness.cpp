@@ -188,6 +188,11 @@ std::unique_ptr<TestStore> TestStore::open(const std::string& kind, const std::s
     return t;
 }
 
+void TestStore::reopen() {
+    store_.reset();
+    store_ = openStore(location_);
+}
+
 TestStore::~TestStore() {
     store_.reset();
     if (!schema_.empty()) {

@@ -78,6 +78,8 @@ class TestStore {
                                            const std::string& pgParams = "");
     ~TestStore();
     Store& store() { return *store_; }
+    // Closes the store and opens it again on the same data, as a restarted server would.
+    void reopen();
     const std::string& location() const { return location_; }
     const std::string& kind() const { return kind_; }
 

@@ -4,12 +4,19 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "Harness.h"
 
@@ -216,6 +223,39 @@ INSTANTIATE_TEST_SUITE_P(
                       DripCase{"NothingSentAfterARequestWaitsTheIdleTime",
                                "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n", false, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The niceness of each thread of this process, from /proc/self/task/TID/stat (field 19).
+std::vector<long> threadNiceness() {
+    std::vector<long> out;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream in(task.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));  // after "(comm) "
+        std::string field;
+        for (int i = 3; i <= 19 && fields >> field; ++i) {
+            if (i == 19) out.push_back(std::stol(field));
+        }
+    }
+    return out;
+}
+
+TEST_F(HttpFront, PasswordsAreHashedBelowTheOtherThreads) {
+    auto& s = start();
+    const long base = getpriority(PRIO_PROCESS, 0);  // this process's (ctest may run it niced)
+    const long low = std::min(base + 10, 19L);
+    ASSERT_LT(base, 19);
+    const auto before = threadNiceness();
+    ASSERT_EQ(std::count(before.begin(), before.end(), low), 0);
+    ASSERT_EQ(s.registerUser("nice", "pw-nice", "nice@example.com"), "Ok");
+    ASSERT_NE(s.login("nice", "pw-nice"), "");
+    const auto after = threadNiceness();
+    // The hashing threads that ran (a registration and a login) were lowered; no other was.
+    const auto lowered = std::count(after.begin(), after.end(), low);
+    EXPECT_GE(lowered, 1);
+    EXPECT_LE(lowered, 2);  // the test server's two hashing threads
+    EXPECT_EQ(std::count(after.begin(), after.end(), base),
+              static_cast<long>(after.size()) - lowered);
+}
 
 TEST_F(HttpFront, KeepAliveServesSeveralRequestsOnOneConnection) {
     auto& s = start();

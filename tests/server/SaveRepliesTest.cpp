@@ -109,7 +109,7 @@ TEST(FailedSync, FailsItsCommitAndEveryLaterWrite) {
     });
     Caller legacy;
     legacy.nameKey = "ana";
-    const Play play{0, 10, 1, 100, {}, {}, {}, false, 0};
+    const Play play{0, 10, 1, 100, {}, {}, {}, false, 0, {}};
     auto queued = [&] {
         std::promise<Outcome> answer;
         store->saveScoreAsync(legacy, play, [&](Outcome o, const std::exception_ptr& failed) {

@@ -1,15 +1,19 @@
 // Scores the server proves: a score report carries its play's replay, which the server re-plays
 // with the game's rhythm core; it stores the figures only when they are the reported ones, keeps
 // each player's best play's replay for `getReplay.php`, refuses copies of accepted plays and
-// plays reported faster than they can be played. Against every store.
+// plays reported faster than they can be played (spaced by the plays' claimed ends, kept in the
+// store: across restarts and for every server on one database). Against every store.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Harness.h"
 #include "ProvedPlays.h"
+#include "api/PlayCheck.h"
 #include "rhythm/Replay.h"
 #include "rhythm/ReplayCheck.h"
 
@@ -204,7 +208,128 @@ TEST_P(ScoreProof, TheBestPlaysReplaysCanBeFetchedByRankingRow) {
     }
 }
 
+// Plays of level 1 by hand that earn no achievement (so an account may report any number of
+// them), each with its own taps.
+std::vector<MadePlay> plainPlays(int count) {
+    std::vector<MadePlay> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back(play(1, false, 100u + static_cast<unsigned>(i), {}));
+    return out;
+}
+
+// Whole seconds that cover level 1's length, with a second to spare.
+int64_t levelOneGap() {
+    return playLength(levelTable()[0]).count() / 1'000'000 + 2;
+}
+
+form::Fields kept(const MadePlay& m, int64_t ago) {
+    form::Fields f = report(key(1), m.figures, m.replay);
+    f.emplace_back("ago", std::to_string(ago));
+    return f;
+}
+
+TEST_P(ScoreProof, PlaysKeptOnTheDeviceAndSentTogetherAreSpacedByTheirClaimedEnds) {
+    auto& s = start(verifying(), {}, true);
+    const Player p = newPlayer(s, "offline");
+    const auto plays = plainPlays(4);
+    const int64_t gap = levelOneGap();
+    int64_t total = 0;
+    // Three plays that really were a level apart, arriving at once, oldest first; then a live one.
+    for (int i = 0; i < 4; ++i) {
+        const int64_t ago = (3 - i) * gap;
+        ASSERT_EQ(
+            p.send("saveScoreV2.php", kept(plays[static_cast<size_t>(i)], ago)).var("writing"),
+            "Ok")
+            << "ago=" << ago;
+        total += plays[static_cast<size_t>(i)].figures.score;
+    }
+    EXPECT_EQ(p.profile().at("score"), std::to_string(total));
+}
+
+// After a live play, claims whose ends the rule refuses (and fields it does not take): each is
+// refused and stores nothing.
+struct EarlyClaim {
+    const char* name;
+    std::string ago;  // in level-1 gaps when `gaps`, else the text sent
+    bool gaps;
+    double times;
+};
+
+TEST_P(ScoreProof, AClaimedEndTooCloseToOrBeforeTheLastAcceptedOneIsRefused) {
+    auto& s = start(verifying(), {}, true);
+    const Player p = newPlayer(s, "early");
+    const auto plays = plainPlays(2);
+    ASSERT_EQ(p.send("saveScoreV2.php", kept(plays[0], 0)).var("writing"), "Ok");
+    const int64_t gap = levelOneGap();
+    for (const EarlyClaim& c :
+         {EarlyClaim{"live, at once", "", true, 0}, EarlyClaim{"half a level ago", "", true, 0.5},
+          EarlyClaim{"ended before the last accepted play", "", true, 2},
+          EarlyClaim{"ago above a week", "604801", false, 0},
+          EarlyClaim{"ago negative", "-5", false, 0},
+          EarlyClaim{"ago not a number", "soon", false, 0}}) {
+        form::Fields f = report(key(1), plays[1].figures, plays[1].replay);
+        f.emplace_back(
+            "ago", c.gaps ? std::to_string(static_cast<int64_t>(c.times * static_cast<double>(gap)))
+                          : c.ago);
+        EXPECT_EQ(p.send("saveScoreV2.php", f).var("writing"), "Error") << c.name;
+    }
+    EXPECT_EQ(p.profile().at("score"), std::to_string(plays[0].figures.score));
+    // The refusals kept nothing: the play is taken once its claimed end keeps the pace.
+    ApiConfig unverified;
+    unverified.allowUnverifiedScores = true;
+    auto& free = start(unverified, {}, true);
+    const Player again{&free, p.name, p.session};
+    EXPECT_EQ(again.send("saveScoreV2.php", kept(plays[1], 0)).var("writing"), "Ok")
+        << "without the rule, neither a copy nor too early";
+}
+
+TEST_P(ScoreProof, ARestartedServerKeepsThePace) {
+    const auto plays = plainPlays(2);
+    Player p;
+    {
+        auto& s = start(verifying(), {}, true);
+        p = newPlayer(s, "restart");
+        ASSERT_EQ(p.send("saveScoreV2.php", kept(plays[0], 0)).var("writing"), "Ok");
+    }
+    server.reset();
+    db->reopen();
+    auto& s = start(verifying(), {}, true);
+    p.server = &s;
+    EXPECT_EQ(p.send("saveScoreV2.php", kept(plays[1], 0)).var("writing"), "Error");
+    EXPECT_EQ(p.send("saveScoreV2.php", kept(plays[1], levelOneGap() * 2)).var("writing"), "Error")
+        << "nor an end claimed before the one kept";
+    EXPECT_EQ(p.profile().at("score"), std::to_string(plays[0].figures.score));
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, ScoreProof, GIRA_ALL_STORES);
+
+// Two servers on one PostgreSQL database hold one pace per account.
+TEST(ScoreProofTwoServers, ThePaceIsSharedEvenWhenPlaysArriveThroughBothAtOnce) {
+    auto db = TestStore::open("postgresql");
+    if (!db) GTEST_SKIP() << "GIRA_TEST_PG is not set";
+    auto second = openStore(db->location());
+    TestServer a(db->store(), verifying(), {}, true);
+    TestServer b(*second, verifying(), {}, true);
+    const auto plays = plainPlays(8);
+    const Player pa = newPlayer(a, "shared");
+    const Player pb{&b, pa.name, pa.session};
+    ASSERT_EQ(pa.send("saveScoreV2.php", kept(plays[0], 0)).var("writing"), "Ok");
+    EXPECT_EQ(pb.send("saveScoreV2.php", kept(plays[1], 0)).var("writing"), "Error");
+    // Another account, two plays at the same moment through each server: one of them is taken.
+    const Player qa = newPlayer(a, "race");
+    const Player qb{&b, qa.name, qa.session};
+    for (size_t round = 0; round < 3; ++round) {
+        const int64_t ago = static_cast<int64_t>(2 - round) * levelOneGap() * 3;
+        auto one = std::async(std::launch::async, [&] {
+            return qa.send("saveScoreV2.php", kept(plays[2 + 2 * round], ago)).var("writing");
+        });
+        auto two = std::async(std::launch::async, [&] {
+            return qb.send("saveScoreV2.php", kept(plays[3 + 2 * round], ago)).var("writing");
+        });
+        const std::string x = one.get(), y = two.get();
+        EXPECT_TRUE((x == "Ok") != (y == "Ok")) << "round " << round << ": " << x << " " << y;
+    }
+}
 
 }  // namespace
 }  // namespace gira::server::test

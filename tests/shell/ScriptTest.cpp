@@ -99,7 +99,8 @@ TEST(Script, GotoALevelAtTheStartPlaysThatLevel) {
 
 // Taps through the whole game at known distances from their notes' target moments: level 1's
 // first red note is centred on its target at tick 246 (10250 ms into the level), its first green
-// note at tick 299 (12458.33 ms).
+// note at tick 299 (12458.33 ms). By then a second red note has passed unhit: two red notes in
+// play, one hit.
 TEST(Script, DumpShowsEachLanesTiming) {
     ShellFixture f;
     f.shell.start();
@@ -107,12 +108,50 @@ TEST(Script, DumpShowsEachLanesTiming) {
     ASSERT_EQ(f.run("goto lvl1_1\nwait 10280\ntap botonRojo\nwait 2158\ntap botonVerde\ndump"), 0)
         << f.err.str();
     const std::string json = f.out.str();
-    EXPECT_NE(json.find("\"timing\":[{\"lane\":\"Verde\",\"count\":1,\"meanMs\":-20.333,"
-                        "\"spreadMs\":0,\"errorsUs\":[-20333]},{\"lane\":\"Roja\",\"count\":1,"
-                        "\"meanMs\":30,\"spreadMs\":0,\"errorsUs\":[30000]},{\"lane\":\"Rosa\","
-                        "\"count\":0,\"meanMs\":0,\"spreadMs\":0,\"errorsUs\":[]}]"),
-              std::string::npos)
+    EXPECT_NE(
+        json.find("\"timing\":[{\"lane\":\"Verde\",\"count\":1,\"meanMs\":-20.333,"
+                  "\"spreadMs\":0,\"notes\":1,\"errorsUs\":[-20333]},{\"lane\":\"Roja\","
+                  "\"count\":1,\"meanMs\":30,\"spreadMs\":0,\"notes\":2,\"errorsUs\":[30000]},"
+                  "{\"lane\":\"Rosa\",\"count\":0,\"meanMs\":0,\"spreadMs\":0,\"notes\":0,"
+                  "\"errorsUs\":[]}]"),
+        std::string::npos)
         << json;
+}
+
+// A real-time loop stops a little past each moment it is asked for (its passes do not fall on
+// the moment): a script's waits still count from its start, so the overshoots do not add up and
+// each tap lands where written, late by at most one overshoot. Level 1's first red note is
+// centred at 10250 ms, its first green at 12458.33 ms; the waits come in many small steps.
+TEST(Script, WaitsCountFromTheScriptsStartHoweverFarTheLoopOvershoots) {
+    std::string script = "goto lvl1_1\n";
+    for (int i = 0; i < 257; ++i) script += "wait 40\n";  // 10280 ms
+    script += "tap botonRojo\n";
+    for (int i = 0; i < 166; ++i) script += "wait 13\n";  // 2158 ms
+    script += "tap botonVerde\ndump";
+    for (const TimeUs overshoot : {TimeUs{0}, millis(3), millis(11)}) {
+        ShellFixture f;
+        f.shell.start();
+        f.hooks.advance = [&f, overshoot](TimeUs until) {
+            const TimeUs to = until + overshoot;
+            while (!f.scheduler.empty() && f.scheduler.nextTime() <= to) {
+                const TimeUs next = f.scheduler.nextTime();
+                f.clock.set(next);
+                f.scheduler.runUntil(next);
+            }
+            f.clock.set(std::max(to, f.clock.now()));
+            f.scheduler.runUntil(f.clock.now());
+        };
+        f.out.str("");
+        ASSERT_EQ(f.run(script), 0) << f.err.str();
+        const std::string json = f.out.str();
+        const std::string verde = std::to_string(-20333 + overshoot);
+        const std::string roja = std::to_string(30000 + overshoot);
+        EXPECT_NE(json.find("\"lane\":\"Verde\",\"count\":1"), std::string::npos) << json;
+        EXPECT_NE(json.find("\"errorsUs\":[" + verde + "]"), std::string::npos)
+            << "overshoot " << overshoot << ": " << json;
+        EXPECT_NE(json.find("\"errorsUs\":[" + roja + "]"), std::string::npos)
+            << "overshoot " << overshoot << ": " << json;
+    }
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "levels/SoundEffectScores.h"
 #include "levels/StandInChart.h"
 #include "platform/SoundFiles.h"
+#include "platform/audio/Loudness.h"
 #include "platform/audio/Soundfont.h"
 #include "platform/audio/SynthRenderer.h"
 #include "platform/audio/WavFile.h"
@@ -95,11 +96,23 @@ void reportOnsets(const std::vector<std::int16_t>& pcm, const NoteChart& chart) 
                 missing, found > 0 ? total / found : 0.0, worst);
 }
 
+// The rendered audio's loudness (BS.1770 / R128) and peak.
+void reportLoudness(const std::vector<std::int16_t>& pcm) {
+    LoudnessMeter meter(kSampleRate);
+    meter.measure(pcm);
+    std::printf(
+        "loudness: %.2f LUFS integrated, %.2f LUFS short-term at most, %.2f LUFS "
+        "momentary at the start, sample peak %.2f dBFS\n",
+        meter.integrated().value_or(-200), meter.maxShortTerm().value_or(-200),
+        meter.window(0.4, 0.4).value_or(-200), meter.peakDbfs());
+}
+
 int usage() {
     std::cerr << "usage: gira-render-song LEVELKEY OUT.wav [--chart FILE] [--soundfont FILE] "
                  "[--click] [--guitar-only] [--onsets] [--seconds N]\n"
                  "       gira-render-song --effect NAME OUT.wav [--soundfont FILE]\n"
-                 "       gira-render-song --menu-theme OUT.wav [--soundfont FILE]\n";
+                 "       gira-render-song --menu-theme OUT.wav [--soundfont FILE]\n"
+                 "(every render prints its loudness)\n";
     return 2;
 }
 
@@ -117,10 +130,12 @@ int renderScore(const MusicScore& score, SynthRenderer::Reverb reverb, const std
         std::cerr << problem << "\n";
         return 1;
     }
-    if (!writeWav(out, renderer->renderAll(score), kOutputChannels, kSampleRate)) {
+    std::vector<std::int16_t> pcm = renderer->renderAll(score);
+    if (!writeWav(out, pcm, kOutputChannels, kSampleRate)) {
         std::cerr << "cannot write " << out << "\n";
         return 1;
     }
+    reportLoudness(pcm);
     return 0;
 }
 
@@ -252,5 +267,6 @@ int main(int argc, char** argv) {
                     targetTimeOfLaunch(chart.back().frame) / 1e6);
     }
     if (onsets) reportOnsets(pcm, chart);
+    reportLoudness(pcm);
     return 0;
 }

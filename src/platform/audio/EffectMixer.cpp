@@ -44,7 +44,7 @@ void EffectMixer::mixInto(float* out, std::size_t frames) {
         const std::size_t length = pcm.size() / kOutputChannels;
         const std::size_t n = std::min(length - voice.frame, frames);
         const std::int16_t* from = pcm.data() + voice.frame * kOutputChannels;
-        for (std::size_t i = 0; i < n * kOutputChannels; ++i) out[i] += kGain * volume_ * from[i];
+        for (std::size_t i = 0; i < n * kOutputChannels; ++i) out[i] += volume_ * from[i];
         voice.frame += n;
         if (voice.frame >= length) voice.effect = -1;
     }

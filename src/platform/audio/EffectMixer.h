@@ -18,8 +18,6 @@ class EffectMixer {
   public:
     using Sound = std::shared_ptr<const std::vector<std::int16_t>>;  // interleaved stereo
     static constexpr std::size_t kVoices = 8;
-    // Effects sound at this share of their rendered level, under the music.
-    static constexpr float kGain = 0.6f;
 
     // The sound of `effect` from now on (none or empty: it is silent); voices still sounding
     // the old one stop.
@@ -28,11 +26,12 @@ class EffectMixer {
     // Starts `effect` from its beginning on a voice; nothing when it has no sound.
     void play(SoundEffect effect);
     void stopAll();
-    // Adds the sounding voices' next `frames` into `out` (interleaved stereo) and moves them on.
+    // Adds the sounding voices' next `frames` into `out` (interleaved stereo), each at its rendered
+    // level (an effect's loudness is set by its score), and moves them on.
     void mixInto(float* out, std::size_t frames);
     // Voices sounding now.
     std::size_t sounding() const;
-    // The player's loudness of the effects, 0..1, on top of kGain.
+    // The player's loudness of the effects, 0..1 of their rendered level.
     void setVolume(float volume) { volume_ = volume; }
 
   private:

@@ -25,7 +25,7 @@ std::optional<TimeUs> PlaybackClock::position(TimeUs host) const {
     const double nominal = static_cast<double>(sampleRate_) / kMicrosPerSecond;  // frames per us
     const Sample& newest = window_.back();
     double frames = 0;
-    if (window_.size() < 8) {
+    if (window_.size() < 8 || device_ == Device::Unqueued) {
         frames = static_cast<double>(newest.heard) + (host - newest.host) * nominal;
     } else {
         // Least squares over the window, in coordinates relative to its newest sample; the

@@ -19,19 +19,25 @@ TimeUs hostNow() {
         .count();
 }
 
-// The disk and dummy drivers consume what they are handed at once; a sound card still holds
-// about one buffer when it asks for the next.
-std::int64_t latencyOf(const char* driver, int bufferFrames) {
+// The output's latency model, from what SDL reports: the driver's name and the buffer it gave
+// us. SDL's disk and dummy drivers write what they are handed at once and keep no queue; a sound
+// card still holds about one buffer when it asks for the next. (SDL 2 reports no latency of the
+// card itself: what remains is the player's audio offset.)
+struct OutputModel {
+    std::int64_t latencyFrames;
+    PlaybackClock::Device device;
+};
+OutputModel outputModel(const char* driver, int bufferFrames) {
     if (driver != nullptr &&
         (std::strcmp(driver, "disk") == 0 || std::strcmp(driver, "dummy") == 0)) {
-        return 0;
+        return {0, PlaybackClock::Device::Unqueued};
     }
-    return bufferFrames;
+    return {bufferFrames, PlaybackClock::Device::Queued};
 }
 
 }  // namespace
 
-SdlAudio::SdlAudio(SdlAudioOptions options) : options_(std::move(options)), clock_(kSampleRate, 0) {
+SdlAudio::SdlAudio(SdlAudioOptions options) : options_(std::move(options)) {
     const SoundfontChoice font = findSoundfont(options_.soundfont);
     if (!font.path) {
         problem_ = font.problem;
@@ -62,7 +68,8 @@ SdlAudio::SdlAudio(SdlAudioOptions options) : options_(std::move(options)), cloc
         problem_ = std::string("no audio device (") + SDL_GetError() + "); the game plays silently";
         return;
     }
-    clock_ = PlaybackClock(kSampleRate, latencyOf(SDL_GetCurrentAudioDriver(), have.samples));
+    const OutputModel model = outputModel(SDL_GetCurrentAudioDriver(), have.samples);
+    mixer_.setDevice(model.latencyFrames, model.device);
     SDL_PauseAudioDevice(device_, 0);
 }
 
@@ -118,26 +125,20 @@ void SdlAudio::switchSong(std::shared_ptr<SongStream> song, bool loop) {
     if (previous && previous != song) previous->park();
     current_ = std::move(song);
     if (current_) current_->rewind(loop);
-    loop_ = loop;
-    songFrame_ = 0;
-    {
-        std::lock_guard<std::mutex> lock(clockMutex_);
-        clock_.reset();
-    }
+    mixer_.play(current_, loop);
     SDL_UnlockAudioDevice(device_);
     // `previous` is released here, outside the device lock.
 }
 
 std::optional<TimeUs> SdlAudio::songPosition() const {
     if (!available()) return std::nullopt;
-    std::lock_guard<std::mutex> lock(clockMutex_);
-    return clock_.position(hostNow());
+    return mixer_.position(hostNow());
 }
 
 std::int64_t SdlAudio::framesHandedOver() const {
     if (!available()) return 0;
     SDL_LockAudioDevice(device_);
-    const std::int64_t frames = songFrame_;
+    const std::int64_t frames = mixer_.framesHandedOver();
     SDL_UnlockAudioDevice(device_);
     return frames;
 }
@@ -166,7 +167,7 @@ void SdlAudio::prepareEffect(SoundEffect effect, const MusicScore& score) {
     auto sound = std::make_shared<const std::vector<std::int16_t>>(
         renderer != nullptr ? renderer->renderAll(score) : std::vector<std::int16_t>());
     SDL_LockAudioDevice(device_);
-    effects_.setSound(effect, std::move(sound));
+    mixer_.effects().setSound(effect, std::move(sound));
     SDL_UnlockAudioDevice(device_);
     // Effects are prepared once, at the start: the synth is not kept for the rest of the run.
     effectPrepared_[static_cast<std::size_t>(effect)] = true;
@@ -179,7 +180,7 @@ void SdlAudio::prepareEffect(SoundEffect effect, const MusicScore& score) {
 void SdlAudio::playEffect(SoundEffect effect) {
     if (!available()) return;
     SDL_LockAudioDevice(device_);
-    effects_.play(effect);
+    mixer_.effects().play(effect);
     SDL_UnlockAudioDevice(device_);
 }
 
@@ -187,50 +188,21 @@ void SdlAudio::stopAll() {
     if (!available()) return;
     stopSong();
     SDL_LockAudioDevice(device_);
-    effects_.stopAll();
+    mixer_.effects().stopAll();
     SDL_UnlockAudioDevice(device_);
 }
 
 void SdlAudio::setVolumes(float music, float effects) {
     if (!available()) return;
     SDL_LockAudioDevice(device_);
-    musicVolume_ = std::clamp(music, 0.0f, 1.0f);
-    effects_.setVolume(std::clamp(effects, 0.0f, 1.0f));
+    mixer_.setVolumes(std::clamp(music, 0.0f, 1.0f), std::clamp(effects, 0.0f, 1.0f));
     SDL_UnlockAudioDevice(device_);
 }
 
 void SdlAudio::callback(void* self, Uint8* stream, int length) {
-    static_cast<SdlAudio*>(self)->mix(
-        reinterpret_cast<std::int16_t*>(stream),
+    static_cast<SdlAudio*>(self)->mixer_.mix(
+        hostNow(), reinterpret_cast<std::int16_t*>(stream),
         length / static_cast<int>(sizeof(std::int16_t) * kOutputChannels));
-}
-
-void SdlAudio::mix(std::int16_t* out, int frames) {
-    const TimeUs now = hostNow();
-    const auto samples = static_cast<std::size_t>(frames) * kOutputChannels;
-    scratch_.assign(samples, 0.0f);
-    if (current_) {
-        const std::int64_t before = songFrame_;
-        const std::int64_t total = current_->totalFrames();
-        std::int64_t advance = frames;
-        // Where the worker has not rendered yet the clock waits for it; past the end of a song
-        // that does not loop it runs on.
-        if (loop_ && total > 0) {
-            advance = current_->read(before, scratch_.data(), frames);
-        } else if (before < total) {
-            const std::int64_t want = std::min<std::int64_t>(frames, total - before);
-            const std::int64_t got = current_->read(before, scratch_.data(), want);
-            if (got < want) advance = got;
-        }
-        songFrame_ += advance;
-        std::lock_guard<std::mutex> lock(clockMutex_);
-        clock_.onCallback(now, before, advance);
-    }
-    if (musicVolume_ < 1.0f) {
-        for (float& sample : scratch_) sample *= musicVolume_;
-    }
-    effects_.mixInto(scratch_.data(), static_cast<std::size_t>(frames));
-    toDeviceSamples(scratch_.data(), out, samples);
 }
 
 }  // namespace gira

@@ -15,8 +15,7 @@
 #include <vector>
 
 #include "platform/Audio.h"
-#include "platform/audio/EffectMixer.h"
-#include "platform/audio/PlaybackClock.h"
+#include "platform/audio/SongMixer.h"
 #include "platform/audio/SongStream.h"
 #include "platform/audio/SynthRenderer.h"
 
@@ -60,9 +59,8 @@ class SdlAudio final : public Audio {
         std::shared_ptr<SongStream> song;
     };
     static void callback(void* self, Uint8* stream, int length);
-    void mix(std::int16_t* out, int frames);
-    // The song the callback plays from its start from now on (none: silence), and a fresh
-    // playback clock. The previous song is released outside the lock.
+    // The song the callback plays from its start from now on (none: silence). The previous song
+    // is released outside the lock.
     void switchSong(std::shared_ptr<SongStream> song, bool loop = false);
     std::shared_ptr<SongStream> cachedSong(const std::string& name);
     // The synth effects are rendered with, opened when the first is prepared and closed when
@@ -81,15 +79,7 @@ class SdlAudio final : public Audio {
 
     // Shared with the callback, under the device lock.
     std::shared_ptr<SongStream> current_;
-    std::int64_t songFrame_ = 0;
-    bool loop_ = false;
-    EffectMixer effects_;
-    float musicVolume_ = 1.0f;  // the player's, under the device's lock
-    std::vector<float> scratch_;
-
-    // The callback's clock readings, under their own lock (read from the game thread).
-    mutable std::mutex clockMutex_;
-    PlaybackClock clock_;
+    SongMixer mixer_;
 };
 
 }  // namespace gira

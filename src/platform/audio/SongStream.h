@@ -16,12 +16,13 @@
 #include <vector>
 
 #include "platform/MusicScore.h"
+#include "platform/audio/SongMixer.h"
 
 namespace gira {
 
 class SynthRenderer;
 
-class SongStream {
+class SongStream final : public SongSource {
   public:
     // Frames the ring holds ahead of the reader (about three seconds).
     static constexpr std::int64_t kChunkFrames = 4096;
@@ -30,19 +31,19 @@ class SongStream {
     // The worker starts at once and fills the ring from the song's start, then waits until the
     // song is played (see rewind()).
     SongStream(std::string soundfontPath, MusicScore score, std::int64_t ringChunks = kRingChunks);
-    ~SongStream();  // stops the worker
+    ~SongStream() override;  // stops the worker
     SongStream(const SongStream&) = delete;
     SongStream& operator=(const SongStream&) = delete;
 
     const MusicScore& score() const { return score_; }
-    std::int64_t totalFrames() const { return totalFrames_; }
+    std::int64_t totalFrames() const override { return totalFrames_; }
     std::int64_t capacityFrames() const { return capacity_; }
 
     // The reader's side (one reader; it must not run during rewind() or park()). Copies the
     // frames from `from` on that are rendered, at most `frames`, into `out` (two samples a
     // frame) and returns how many; the ring may then drop everything before `from` plus that.
     // A song that does not loop ends at totalFrames(); a failed render reads as silence.
-    std::int64_t read(std::int64_t from, float* out, std::int64_t frames);
+    std::int64_t read(std::int64_t from, float* out, std::int64_t frames) override;
 
     // The game's side, called while no read() runs (the caller holds the device lock). Plays
     // from the start again, looping at the end or not: instant while the ring still holds the

@@ -150,6 +150,7 @@ void SynthRenderer::start(const MusicScore& score) {
     nextAction_ = 0;
     rendered_ = 0;
     totalFrames_ = frameOfTime(std::max<TimeUs>(score.length, 0));
+    gain_ = static_cast<float>(std::pow(10.0, score.gainDb / 20.0));
 }
 
 void SynthRenderer::apply(const Action& action) {
@@ -172,8 +173,9 @@ void SynthRenderer::synthesize(std::int16_t* out, std::int64_t frames) {
     fluid_synth_write_float(fluid_->synth, static_cast<int>(frames), left_.data(), 0, 1,
                             right_.data(), 0, 1);
     for (std::int64_t i = 0; i < frames; ++i) {
-        const auto convert = [](float v) {
-            return static_cast<std::int16_t>(std::lrint(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
+        const auto convert = [this](float v) {
+            return static_cast<std::int16_t>(
+                std::lrint(std::clamp(v * gain_, -1.0f, 1.0f) * 32767.0f));
         };
         out[2 * i] = convert(left_[static_cast<std::size_t>(i)]);
         out[2 * i + 1] = convert(right_[static_cast<std::size_t>(i)]);

@@ -68,6 +68,7 @@ class SynthRenderer {
     std::size_t nextAction_ = 0;
     std::int64_t totalFrames_ = 0;
     std::int64_t rendered_ = 0;
+    float gain_ = 1;  // the piece's trim
     std::vector<float> left_, right_;
 };
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "platform/SoundFiles.h"
 #include "platform/audio/SynthRenderer.h"
@@ -76,7 +77,7 @@ std::vector<std::int16_t> decodeOggStereo(const std::string& bytes, std::string&
 }
 
 WebAudio::WebAudio(std::string songBase, const AssetFiles& files, DebugLog& log)
-    : songBase_(std::move(songBase)), files_(files), log_(log), clock_(kSampleRate, 0) {
+    : songBase_(std::move(songBase)), files_(files), log_(log) {
     liveAudio = this;
     SDL_AudioSpec want{};
     want.freq = kSampleRate;
@@ -98,7 +99,7 @@ WebAudio::WebAudio(std::string songBase, const AssetFiles& files, DebugLog& log)
         return;
     }
     // The page's audio context asks one buffer ahead of what is heard.
-    clock_ = PlaybackClock(kSampleRate, have.samples);
+    mixer_.setDevice(have.samples, PlaybackClock::Device::Queued);
     SDL_PauseAudioDevice(device_, 0);
 }
 
@@ -150,24 +151,22 @@ void WebAudio::start(const std::string& name, bool loop) {
     if (!available()) return;
     auto it = songs_.find(name);
     SDL_LockAudioDevice(device_);
-    current_ = it == songs_.end() ? nullptr : it->second;
-    loop_ = loop;
-    songFrame_ = 0;
-    clock_.reset();
+    std::shared_ptr<Song> song = it == songs_.end() ? nullptr : it->second;
+    if (song) song->loop = loop;
+    mixer_.play(std::move(song), loop);
     SDL_UnlockAudioDevice(device_);
 }
 
 void WebAudio::stopSong() {
     if (!available()) return;
     SDL_LockAudioDevice(device_);
-    current_.reset();
-    clock_.reset();
+    mixer_.play(nullptr, false);
     SDL_UnlockAudioDevice(device_);
 }
 
 std::optional<TimeUs> WebAudio::songPosition() const {
     if (!available()) return std::nullopt;
-    return clock_.position(hostNow());
+    return mixer_.position(hostNow());
 }
 
 void WebAudio::prepareEffect(SoundEffect effect, const MusicScore&) {
@@ -179,14 +178,14 @@ void WebAudio::prepareEffect(SoundEffect effect, const MusicScore&) {
     if (pcm.empty()) log_.notice("audio: effect " + file + " is silent: " + problem);
     auto sound = std::make_shared<const std::vector<std::int16_t>>(std::move(pcm));
     SDL_LockAudioDevice(device_);
-    effects_.setSound(effect, std::move(sound));
+    mixer_.effects().setSound(effect, std::move(sound));
     SDL_UnlockAudioDevice(device_);
 }
 
 void WebAudio::playEffect(SoundEffect effect) {
     if (!available()) return;
     SDL_LockAudioDevice(device_);
-    effects_.play(effect);
+    mixer_.effects().play(effect);
     SDL_UnlockAudioDevice(device_);
 }
 
@@ -194,60 +193,47 @@ void WebAudio::stopAll() {
     if (!available()) return;
     stopSong();
     SDL_LockAudioDevice(device_);
-    effects_.stopAll();
+    mixer_.effects().stopAll();
     SDL_UnlockAudioDevice(device_);
 }
 
 void WebAudio::setVolumes(float music, float effects) {
     if (!available()) return;
     SDL_LockAudioDevice(device_);
-    musicVolume_ = std::clamp(music, 0.0f, 1.0f);
-    effects_.setVolume(std::clamp(effects, 0.0f, 1.0f));
+    mixer_.setVolumes(std::clamp(music, 0.0f, 1.0f), std::clamp(effects, 0.0f, 1.0f));
     SDL_UnlockAudioDevice(device_);
 }
 
 void WebAudio::callback(void* self, Uint8* stream, int length) {
-    static_cast<WebAudio*>(self)->mix(
-        reinterpret_cast<std::int16_t*>(stream),
+    static_cast<WebAudio*>(self)->mixer_.mix(
+        hostNow(), reinterpret_cast<std::int16_t*>(stream),
         length / static_cast<int>(sizeof(std::int16_t) * kOutputChannels));
 }
 
-void WebAudio::mix(std::int16_t* out, int frames) {
-    const TimeUs now = hostNow();
-    const auto samples = static_cast<std::size_t>(frames) * kOutputChannels;
-    scratch_.assign(samples, 0.0f);
-    if (current_) {
-        const std::int64_t before = songFrame_;
-        // Until the song has arrived its clock stays at the start; past its end it runs on.
-        std::int64_t advance = 0;
-        if (current_->ready) {
-            advance = frames;
-            const auto total = static_cast<std::int64_t>(current_->pcm.size() / kOutputChannels);
-            const std::int16_t* pcm = current_->pcm.data();
-            if (loop_ && total > 0) {
-                // From the top again at its end, within this buffer too.
-                for (std::int64_t f = 0; f < frames; ++f) {
-                    const std::int64_t at = (before + f) % total;
-                    for (int c = 0; c < kOutputChannels; ++c) {
-                        scratch_[static_cast<std::size_t>(f * kOutputChannels + c)] =
-                            pcm[at * kOutputChannels + c];
-                    }
-                }
-            } else {
-                const std::int64_t copy = std::clamp<std::int64_t>(total - before, 0, frames);
-                for (std::int64_t i = 0; i < copy * kOutputChannels; ++i) {
-                    scratch_[static_cast<std::size_t>(i)] = pcm[before * kOutputChannels + i];
-                }
+std::int64_t WebAudio::Song::totalFrames() const {
+    if (!ready) return std::numeric_limits<std::int64_t>::max();
+    return static_cast<std::int64_t>(pcm.size() / kOutputChannels);
+}
+
+std::int64_t WebAudio::Song::read(std::int64_t from, float* out, std::int64_t frames) {
+    if (!ready) return 0;
+    const std::int64_t total = totalFrames();
+    if (loop && total > 0) {
+        // From the top again at its end, within this buffer too.
+        for (std::int64_t f = 0; f < frames; ++f) {
+            const std::int64_t at = (from + f) % total;
+            for (int c = 0; c < kOutputChannels; ++c) {
+                out[f * kOutputChannels + c] =
+                    pcm[static_cast<std::size_t>(at * kOutputChannels + c)];
             }
         }
-        songFrame_ += advance;
-        clock_.onCallback(now, before, advance);
+        return frames;
     }
-    if (musicVolume_ < 1.0f) {
-        for (float& sample : scratch_) sample *= musicVolume_;
+    const std::int64_t copy = std::clamp<std::int64_t>(total - from, 0, frames);
+    for (std::int64_t i = 0; i < copy * kOutputChannels; ++i) {
+        out[i] = pcm[static_cast<std::size_t>(from * kOutputChannels + i)];
     }
-    effects_.mixInto(scratch_.data(), static_cast<std::size_t>(frames));
-    toDeviceSamples(scratch_.data(), out, samples);
+    return copy;
 }
 
 }  // namespace gira

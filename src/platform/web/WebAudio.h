@@ -17,8 +17,7 @@
 #include "platform/AssetFiles.h"
 #include "platform/Audio.h"
 #include "platform/DebugLog.h"
-#include "platform/audio/EffectMixer.h"
-#include "platform/audio/PlaybackClock.h"
+#include "platform/audio/SongMixer.h"
 
 namespace gira {
 
@@ -51,12 +50,15 @@ class WebAudio final : public Audio {
     void songArrived(const std::string& name, const std::string& bytes, const std::string& error);
 
   private:
-    struct Song {
+    // A song decoded whole; until it has arrived its clock stays at the start.
+    struct Song final : SongSource {
         bool ready = false;  // fetched and decoded (or failed: plays as silence)
+        bool loop = false;
         std::vector<std::int16_t> pcm;
+        std::int64_t totalFrames() const override;
+        std::int64_t read(std::int64_t from, float* out, std::int64_t frames) override;
     };
     static void callback(void* self, Uint8* stream, int length);
-    void mix(std::int16_t* out, int frames);
     void start(const std::string& name, bool loop);
 
     std::string songBase_;
@@ -66,13 +68,7 @@ class WebAudio final : public Audio {
     bool audioStarted_ = false;  // SDL's audio subsystem, started by this
     SDL_AudioDeviceID device_ = 0;
     std::map<std::string, std::shared_ptr<Song>> songs_;
-    std::shared_ptr<Song> current_;
-    std::int64_t songFrame_ = 0;
-    bool loop_ = false;
-    EffectMixer effects_;
-    float musicVolume_ = 1.0f;  // the player's, under the device's lock
-    std::vector<float> scratch_;
-    PlaybackClock clock_;
+    SongMixer mixer_;  // under the device lock
 };
 
 }  // namespace gira

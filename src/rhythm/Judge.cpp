@@ -1,0 +1,354 @@
+#include "rhythm/Judge.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "engine/Box.h"
+#include "levels/ChartRules.h"
+#include "levels/Rewards.h"
+#include "rhythm/LevelResults.h"
+#include "rhythm/PlayfieldGeometry.h"
+
+namespace gira {
+
+namespace {
+constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max() / 4;
+
+// The tick a frame of the stage is entered on: one a tick up to the jump, which enters "fin"
+// (the frame after it) in the same tick.
+std::int64_t tickOfStageFrame(const LevelInfo& level, int frame) {
+    return frame <= level.jumpFrame ? tickOfFrame(frame) : tickOfFrame(frame) - 1;
+}
+
+std::int64_t tickSpan(std::int64_t k) {
+    return tickTime(k + 1) - tickTime(k);
+}
+
+bool onTargetSomewhereIn(int frame, std::int64_t span) {
+    // Over a tick the note's distance to the target changes less than the window is wide, so it
+    // is over the target somewhere in the tick exactly when it is at one of the tick's ends.
+    return playfield::noteOnTarget(frame, 0, span) ||
+           playfield::noteOnTarget(frame, span - 1, span);
+}
+}  // namespace
+
+std::string eventName(JudgeEvent::Kind kind) {
+    switch (kind) {
+        case JudgeEvent::Kind::Hit:
+            return "hit";
+        case JudgeEvent::Kind::WrongTap:
+            return "wrong";
+        case JudgeEvent::Kind::Miss:
+            return "miss";
+        case JudgeEvent::Kind::ComboBonus:
+            return "combo";
+        case JudgeEvent::Kind::ComboPenalty:
+            return "comboNeg";
+    }
+    return {};
+}
+
+LevelPlan::LevelPlan(const LevelInfo& level, const NoteChart& chart)
+    : level_(&level),
+      startTick_(tickOfFrame(kJudgementStartFrame)),
+      resultsTick_(tickOfStageFrame(level, level.resultsFrame)) {
+    std::array<std::vector<std::int64_t>, kLaneCount> launches;
+    for (const Launch& l : chart) {
+        const int lane = static_cast<int>(l.lane);
+        if (lane < 0 || lane >= level.lanes || l.frame < 1 || l.frame > level.resultsFrame)
+            continue;
+        launches[static_cast<std::size_t>(lane)].push_back(tickOfStageFrame(level, l.frame));
+    }
+    const Box failBar = playfield::failBarBox();
+    for (int lane = 0; lane < level.lanes; ++lane) {
+        auto& ticks = launches[static_cast<std::size_t>(lane)];
+        std::stable_sort(ticks.begin(), ticks.end());
+        const int lastFrame = noteLastFrame(static_cast<Lane>(lane));
+        auto& runs = runs_[static_cast<std::size_t>(lane)];
+        for (std::size_t r = 0; r < ticks.size(); ++r) {
+            NoteRun run;
+            run.launch = ticks[r];
+            const std::int64_t next = r + 1 < ticks.size() ? ticks[r + 1] : kNever;
+            const std::int64_t idle = run.launch + (lastFrame - 2);
+            run.end = std::min(next, idle);
+            run.returnsIdle = idle <= next;
+            for (std::int64_t k = run.launch; k < run.end; ++k) {
+                const int frame = static_cast<int>(2 + (k - run.launch));
+                if (!run.reachesTarget && onTargetSomewhereIn(frame, tickSpan(k))) {
+                    run.reachesTarget = true;
+                }
+                const Box box = playfield::noteBox(static_cast<Lane>(lane), level.lanes, frame);
+                if (run.failTick < 0 && k >= startTick_ && overlaps(box, failBar)) run.failTick = k;
+            }
+            runs.push_back(run);
+        }
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            const NoteRun& run = runs[r];
+            if (run.returnsIdle && run.end < kNever) {
+                marks_.push_back({run.end, lane, static_cast<int>(r), true});
+            }
+            if (run.failTick >= 0)
+                marks_.push_back({run.failTick, lane, static_cast<int>(r), false});
+        }
+    }
+    // By tick; in a tick the returns to idle come first (before the tick check), then the fail
+    // bar lane by lane.
+    std::stable_sort(marks_.begin(), marks_.end(), [](const Mark& a, const Mark& b) {
+        if (a.tick != b.tick) return a.tick < b.tick;
+        if (a.idle != b.idle) return a.idle;
+        return a.lane < b.lane;
+    });
+}
+
+int LevelPlan::runAt(int lane, std::int64_t tick) const {
+    if (lane < 0 || lane >= lanes()) return -1;
+    const auto& runs = runs_[static_cast<std::size_t>(lane)];
+    const auto after =
+        std::upper_bound(runs.begin(), runs.end(), tick,
+                         [](std::int64_t t, const NoteRun& r) { return t < r.launch; });
+    return static_cast<int>(after - runs.begin()) - 1;
+}
+
+int LevelPlan::noteFrame(int lane, std::int64_t tick) const {
+    const int r = runAt(lane, tick);
+    if (r < 0) return 1;
+    const NoteRun& run = runs_[static_cast<std::size_t>(lane)][static_cast<std::size_t>(r)];
+    if (tick >= run.end) return 1;
+    return static_cast<int>(2 + (tick - run.launch));
+}
+
+std::optional<int> LevelPlan::runOnTarget(int lane, TimeUs moment) const {
+    const std::int64_t k = std::max<std::int64_t>(ticksStartedBy(moment) - 1, 0);
+    const int r = runAt(lane, k);
+    if (r < 0) return std::nullopt;
+    const NoteRun& run = runs_[static_cast<std::size_t>(lane)][static_cast<std::size_t>(r)];
+    if (k >= run.end) return std::nullopt;
+    const int frame = static_cast<int>(2 + (k - run.launch));
+    if (!playfield::noteOnTarget(frame, moment - tickTime(k), tickSpan(k))) return std::nullopt;
+    return r;
+}
+
+PlayPay payOf(const LevelInfo& level, const JudgeFigures& figures, const PlayerFacts& facts) {
+    PlayPay pay;
+    pay.cash = level.fee;
+    pay.fans = starBarFans(figures.porcentaje());
+    const auto& achievements = achievementTable();
+    const auto grant = [&](int n) {
+        if ((facts.unheld & (1u << (n - 1))) == 0) return;
+        pay.fans += achievements[static_cast<std::size_t>(n - 1)].fans;
+        pay.granted.push_back(n);
+    };
+    const int flawless = level.number + 2;
+    if (level.number <= 2) {
+        grant(1);
+        grant(2);
+    }
+    if (figures.cuentaFallos == 0) grant(flawless);
+    const auto score = static_cast<int>(figures.puntuacion);
+    if (facts.guitar >= 2 && facts.guitar <= kGuitarCount) {
+        const int tenths =
+            guitarTable()[static_cast<std::size_t>(facts.guitar - 1)].multiplierTenths;
+        pay.score = static_cast<int>((static_cast<long long>(score) * tenths + 5) / 10);
+    } else {
+        pay.score = score;
+    }
+    return pay;
+}
+
+Judge::Judge(const LevelPlan& plan, TimeUs delay, TimeUs hold)
+    : plan_(&plan), delay_(delay), hold_(std::max<TimeUs>(hold, 0)) {
+    for (int lane = 0; lane < plan.lanes(); ++lane) {
+        const std::size_t n = plan.runs(lane).size();
+        runJudged_[static_cast<std::size_t>(lane)].assign(n, 0);
+        runTapped_[static_cast<std::size_t>(lane)].assign(n, 0);
+        lanes_[static_cast<std::size_t>(lane)].launches = static_cast<int>(n);
+    }
+}
+
+bool Judge::runHit(int lane, int run) const {
+    if (lane < 0 || lane >= plan_->lanes() || run < 0) return false;
+    const auto& tapped = runTapped_[static_cast<std::size_t>(lane)];
+    return static_cast<std::size_t>(run) < tapped.size() && tapped[static_cast<std::size_t>(run)];
+}
+
+void Judge::emit(JudgeEvent::Kind kind, Lane lane, std::int64_t tick) {
+    if (keepEvents_) events_.push_back({kind, lane, tick});
+}
+
+void Judge::tick(std::int64_t n) {
+    if (over_ || n <= ticks_) return;
+    ticks_ = n;
+    if (n >= plan_->resultsTick()) {
+        settle(tickTime(plan_->resultsTick()));
+        over_ = true;
+        return;
+    }
+    settle(tickTime(n) - delay_ - hold_);
+}
+
+std::optional<Judge::Verdict> Judge::tap(Lane lane, TimeUs arrival) {
+    const int i = static_cast<int>(lane);
+    if (over_ || i < 0 || i >= plan_->lanes() || ticks_ < plan_->startTick()) return std::nullopt;
+    const TimeUs tickStart = tickTime(ticks_);
+    arrival = std::clamp(arrival, tickStart - hold_, tickTime(ticks_ + 1) - 1);
+    if (ticksStartedBy(arrival) - 1 < plan_->startTick()) return std::nullopt;
+    const TimeUs at = std::max(arrival - delay_, settledTo_);
+    Verdict v{{at, lane}, plan_->runOnTarget(i, at), 0};
+    if (v.run) {
+        const NoteRun& run = plan_->runs(i)[static_cast<std::size_t>(*v.run)];
+        v.error = at - tickTime(LevelPlan::centredTick(run));
+        runTapped_[static_cast<std::size_t>(i)][static_cast<std::size_t>(*v.run)] = 1;
+    }
+    const auto later = std::upper_bound(pending_.begin(), pending_.end(), at,
+                                        [](TimeUs t, const Verdict& p) { return t < p.judged.at; });
+    pending_.insert(later, v);
+    settle(std::max(settledTo_, arrival - delay_ - hold_));
+    return v;
+}
+
+void Judge::feed(std::span<const TimedTap> taps) {
+    const std::int64_t start = plan_->startTick();
+    const std::int64_t results = plan_->resultsTick();
+    for (const TimedTap& t : taps) {
+        const int i = static_cast<int>(t.lane);
+        if (over_ || i < 0 || i >= plan_->lanes()) continue;
+        const std::int64_t arrivalTick = ticksStartedBy(t.at + delay_) - 1;
+        if (arrivalTick < start || arrivalTick >= results) continue;
+        const TimeUs at = std::max(t.at, settledTo_);
+        Verdict v{{at, t.lane}, plan_->runOnTarget(i, at), 0};
+        if (v.run) {
+            const NoteRun& run = plan_->runs(i)[static_cast<std::size_t>(*v.run)];
+            v.error = at - tickTime(LevelPlan::centredTick(run));
+            runTapped_[static_cast<std::size_t>(i)][static_cast<std::size_t>(*v.run)] = 1;
+        }
+        pending_.push_back(v);
+        settle(at);
+    }
+    ticks_ = std::max(ticks_, results - 1);
+    tick(results);
+}
+
+void Judge::settle(TimeUs horizon) {
+    const std::int64_t start = plan_->startTick();
+    const std::int64_t results = plan_->resultsTick();
+    const auto& marks = plan_->marks();
+    // The last tick whose check is due by the horizon.
+    const std::int64_t lastDue = std::min(results, ticksStartedBy(horizon) - 1);
+    std::size_t taken = 0;
+    const auto takeTapsBefore = [&](TimeUs limit) {
+        while (taken < pending_.size() && pending_[taken].judged.at < limit) {
+            const Verdict& v = pending_[taken++];
+            applyTap(v, ticksStartedBy(v.judged.at) - 1);
+        }
+    };
+    while (settledTick_ < lastDue) {
+        const std::int64_t j = settledTick_ + 1;
+        takeTapsBefore(tickTime(j));
+        const bool marked = nextMark_ < marks.size() && marks[nextMark_].tick == j;
+        const bool combos = figures_.combo >= 15 || figures_.comboNeg >= 10;
+        if (marked || (j >= start && combos)) {
+            checkTick(j);
+            settledTick_ = j;
+            continue;
+        }
+        // Nothing happens on the ticks up to the next mark or the next tap's tick: their checks
+        // only show the score.
+        std::int64_t to = lastDue;
+        if (nextMark_ < marks.size()) to = std::min(to, marks[nextMark_].tick - 1);
+        if (taken < pending_.size()) {
+            to = std::min(to, ticksStartedBy(pending_[taken].judged.at) - 1);
+        }
+        if (j < start && combos) to = std::min(to, start - 1);
+        to = std::max(to, j);
+        if (to >= start) figures_.shownScore = figures_.puntuacion;
+        settledTick_ = to;
+    }
+    if (horizon >= tickTime(results)) horizon = tickTime(results) - 1;
+    takeTapsBefore(horizon + 1);
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(taken));
+    settledTo_ = std::max(settledTo_, horizon);
+}
+
+void Judge::checkTick(std::int64_t j) {
+    const auto& marks = plan_->marks();
+    while (nextMark_ < marks.size() && marks[nextMark_].tick == j && marks[nextMark_].idle) {
+        flags_[static_cast<std::size_t>(marks[nextMark_].lane)] = 0;
+        ++nextMark_;
+    }
+    if (j < plan_->startTick()) {
+        while (nextMark_ < marks.size() && marks[nextMark_].tick == j) ++nextMark_;
+        return;
+    }
+    JudgeFigures& f = figures_;
+    f.shownScore = f.puntuacion;
+    if (f.combo >= 15) {
+        f.combo = 0;
+        f.puntuacion += 50;
+        emit(JudgeEvent::Kind::ComboBonus, Lane::Verde, j);
+    }
+    if (f.comboNeg >= 10) {
+        f.comboNeg = 0;
+        f.puntuacion = f.puntuacion <= 20 ? 0 : f.puntuacion - 20;
+        emit(JudgeEvent::Kind::ComboPenalty, Lane::Verde, j);
+    }
+    while (nextMark_ < marks.size() && marks[nextMark_].tick == j) {
+        const LevelPlan::Mark& m = marks[nextMark_++];
+        const auto lane = static_cast<std::size_t>(m.lane);
+        if (flags_[lane] != 0) continue;
+        flags_[lane] = 1;
+        auto& judged = runJudged_[lane][static_cast<std::size_t>(m.run)];
+        if (judged == 0) ++lanes_[lane].notes;
+        judged |= 2;
+        penalise(true);
+        ++lanes_[lane].misses;
+        emit(JudgeEvent::Kind::Miss, static_cast<Lane>(m.lane), j);
+    }
+}
+
+void Judge::applyTap(const Verdict& v, std::int64_t tick) {
+    judged_.push_back(v.judged);
+    const auto lane = static_cast<std::size_t>(v.judged.lane);
+    JudgeFigures& f = figures_;
+    if (v.run) {
+        f.starHundredths += 1;
+        f.puntuacion += 5;
+        f.combo += 1;
+        f.comboNeg = 0;
+        flags_[lane] = 1;
+        auto& judged = runJudged_[lane][static_cast<std::size_t>(*v.run)];
+        if (judged == 0) ++lanes_[lane].notes;
+        judged |= 1;
+        ++lanes_[lane].hits;
+        errors_[lane].push_back(v.error);
+        emit(JudgeEvent::Kind::Hit, v.judged.lane, tick);
+        return;
+    }
+    penalise(v.judged.lane >= Lane::Rosa);
+    ++lanes_[lane].wrongTaps;
+    emit(JudgeEvent::Kind::WrongTap, v.judged.lane, tick);
+}
+
+void Judge::penalise(bool countsAsFallo) {
+    JudgeFigures& f = figures_;
+    f.starHundredths -= 1;
+    if (countsAsFallo) f.cuentaFallos += 1;
+    if (f.puntuacion > 0) f.puntuacion -= 5;
+    f.combo = 0;
+    f.comboNeg += 1;
+}
+
+JudgedPlay judgePlay(const LevelPlan& plan, std::span<const TimedTap> taps, TimeUs delay,
+                     const PlayerFacts& facts, bool events) {
+    Judge judge(plan, delay);
+    judge.keepEvents(events);
+    judge.feed(taps);
+    JudgedPlay out;
+    out.figures = judge.figures();
+    out.lanes = judge.lanes();
+    out.pay = payOf(plan.level(), out.figures, facts);
+    out.errors = judge.hitErrors();
+    if (events) out.events = judge.events();
+    return out;
+}
+
+}  // namespace gira
