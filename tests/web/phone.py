@@ -178,8 +178,9 @@ def play_level_by_touch(browser, level, lanes, viewport, gallery, shot_name, rep
     reading = [20.0]  # how long a reading of the page's clocks takes, ms
     for stage_ms, note_lanes in moments:
         # With time to spare: the stage's clock again, the sound, and once, the play field.
-        if page_of(stage_ms) - clock.page_now() > 700 and late:
-            # (after the first touch: a page loaded again waits for one to sound)
+        if page_of(stage_ms) - clock.page_now() > 700 and len(late) >= 5:
+            # (some touches in: a page loaded again waits for one to sound, and a slowed page
+            # takes its time to hand it over)
             sound.append(tuple(browser.evaluate(SOUND_NOW).values()))
             if not shot and page_of(stage_ms) - clock.page_now() > 1500:
                 browser.screenshot(os.path.join(gallery, "web-" + shot_name))
