@@ -41,6 +41,8 @@ class ShellLevelHost final : public LevelHost {
     }
     std::optional<TimeUs> stageMoment() const override {
         if (driver == nullptr) return std::nullopt;
+        // A finger's tap at its own moment; anything else now.
+        if (const auto at = shell_.inputMoment()) return *at - driver->origin();
         return driver->moment();
     }
 

@@ -64,7 +64,20 @@ LevelPlan::LevelPlan(const LevelInfo& level, const NoteChart& chart)
         auto& ticks = launches[static_cast<std::size_t>(lane)];
         std::stable_sort(ticks.begin(), ticks.end());
         const int lastFrame = noteLastFrame(static_cast<Lane>(lane));
+        // The frames of a run over the fail bar, and those over the target somewhere in a tick
+        // of either length (tick lengths differ by a microsecond); the same for every run.
+        std::vector<int> failFrames, reachFrames;
+        for (int f = 2; f < lastFrame; ++f) {
+            if (overlaps(playfield::noteBox(static_cast<Lane>(lane), level.lanes, f), failBar)) {
+                failFrames.push_back(f);
+            }
+            if (onTargetSomewhereIn(f, tickSpan(0)) || onTargetSomewhereIn(f, tickSpan(1)) ||
+                onTargetSomewhereIn(f, tickSpan(2))) {
+                reachFrames.push_back(f);
+            }
+        }
         auto& runs = runs_[static_cast<std::size_t>(lane)];
+        runs.reserve(ticks.size());
         for (std::size_t r = 0; r < ticks.size(); ++r) {
             NoteRun run;
             run.launch = ticks[r];
@@ -72,13 +85,19 @@ LevelPlan::LevelPlan(const LevelInfo& level, const NoteChart& chart)
             const std::int64_t idle = run.launch + (lastFrame - 2);
             run.end = std::min(next, idle);
             run.returnsIdle = idle <= next;
-            for (std::int64_t k = run.launch; k < run.end; ++k) {
-                const int frame = static_cast<int>(2 + (k - run.launch));
-                if (!run.reachesTarget && onTargetSomewhereIn(frame, tickSpan(k))) {
+            for (const int f : reachFrames) {
+                const std::int64_t k = run.launch + (f - 2);
+                if (k < run.end && onTargetSomewhereIn(f, tickSpan(k))) {
                     run.reachesTarget = true;
+                    break;
                 }
-                const Box box = playfield::noteBox(static_cast<Lane>(lane), level.lanes, frame);
-                if (run.failTick < 0 && k >= startTick_ && overlaps(box, failBar)) run.failTick = k;
+            }
+            for (const int f : failFrames) {
+                const std::int64_t k = run.launch + (f - 2);
+                if (k < run.end && k >= startTick_) {
+                    run.failTick = k;
+                    break;
+                }
             }
             runs.push_back(run);
         }
@@ -178,6 +197,12 @@ void Judge::emit(JudgeEvent::Kind kind, Lane lane, std::int64_t tick) {
 void Judge::tick(std::int64_t n) {
     if (over_ || n <= ticks_) return;
     ticks_ = n;
+    if (delay_ == 0 && hold_ == 0 && pending_.empty() && n < plan_->resultsTick()) {
+        // Taps on time settle as they come: only the tick's check is left.
+        settleChecksTo(n);
+        settledTo_ = std::max(settledTo_, tickTime(n));
+        return;
+    }
     if (n >= plan_->resultsTick()) {
         settle(tickTime(plan_->resultsTick()));
         over_ = true;
@@ -199,6 +224,12 @@ std::optional<Judge::Verdict> Judge::tap(Lane lane, TimeUs arrival) {
         v.error = at - tickTime(LevelPlan::centredTick(run));
         runTapped_[static_cast<std::size_t>(i)][static_cast<std::size_t>(*v.run)] = 1;
     }
+    if (delay_ == 0 && hold_ == 0 && pending_.empty() && ticksStartedBy(at) - 1 == settledTick_) {
+        // On time, after every check up to its tick: settled at once.
+        applyTap(v, settledTick_);
+        settledTo_ = at;
+        return v;
+    }
     const auto later = std::upper_bound(pending_.begin(), pending_.end(), at,
                                         [](TimeUs t, const Verdict& p) { return t < p.judged.at; });
     pending_.insert(later, v);
@@ -209,41 +240,77 @@ std::optional<Judge::Verdict> Judge::tap(Lane lane, TimeUs arrival) {
 void Judge::feed(std::span<const TimedTap> taps) {
     const std::int64_t start = plan_->startTick();
     const std::int64_t results = plan_->resultsTick();
+    // Taps come in the order of their moments: each lane's run is found from the last one on.
+    std::array<int, kLaneCount> cursor{-1, -1, -1, -1, -1};
+    judged_.reserve(judged_.size() + taps.size());
     for (const TimedTap& t : taps) {
         const int i = static_cast<int>(t.lane);
         if (over_ || i < 0 || i >= plan_->lanes()) continue;
         const std::int64_t arrivalTick = ticksStartedBy(t.at + delay_) - 1;
         if (arrivalTick < start || arrivalTick >= results) continue;
         const TimeUs at = std::max(t.at, settledTo_);
-        Verdict v{{at, t.lane}, plan_->runOnTarget(i, at), 0};
-        if (v.run) {
-            const NoteRun& run = plan_->runs(i)[static_cast<std::size_t>(*v.run)];
-            v.error = at - tickTime(LevelPlan::centredTick(run));
-            runTapped_[static_cast<std::size_t>(i)][static_cast<std::size_t>(*v.run)] = 1;
+        const std::int64_t k = delay_ == 0 && at == t.at
+                                   ? arrivalTick
+                                   : std::max<std::int64_t>(ticksStartedBy(at) - 1, 0);
+        settleChecksTo(std::min(results, k));
+        settledTo_ = at;
+        // The run on its lane at tick k, and whether it lies over its target at `at`.
+        const auto& runs = plan_->runs(i);
+        int& r = cursor[static_cast<std::size_t>(i)];
+        while (r + 1 < static_cast<int>(runs.size()) &&
+               runs[static_cast<std::size_t>(r + 1)].launch <= k) {
+            ++r;
         }
-        pending_.push_back(v);
-        settle(at);
+        Verdict v{{at, t.lane}, std::nullopt, 0};
+        if (r >= 0) {
+            const NoteRun& run = runs[static_cast<std::size_t>(r)];
+            const TimeUs tickStart = tickTime(k);
+            if (k < run.end &&
+                playfield::noteOnTarget(static_cast<int>(2 + (k - run.launch)), at - tickStart,
+                                        tickTime(k + 1) - tickStart)) {
+                v.run = r;
+                v.error = at - tickTime(LevelPlan::centredTick(run));
+                runTapped_[static_cast<std::size_t>(i)][static_cast<std::size_t>(r)] = 1;
+            }
+        }
+        applyTap(v, k);
     }
     ticks_ = std::max(ticks_, results - 1);
     tick(results);
 }
 
 void Judge::settle(TimeUs horizon) {
-    const std::int64_t start = plan_->startTick();
     const std::int64_t results = plan_->resultsTick();
-    const auto& marks = plan_->marks();
     // The last tick whose check is due by the horizon.
     const std::int64_t lastDue = std::min(results, ticksStartedBy(horizon) - 1);
     std::size_t taken = 0;
-    const auto takeTapsBefore = [&](TimeUs limit) {
-        while (taken < pending_.size() && pending_[taken].judged.at < limit) {
+    while (settledTick_ < lastDue) {
+        // Each tick's check comes after the taps before it.
+        const TimeUs next = tickTime(settledTick_ + 1);
+        while (taken < pending_.size() && pending_[taken].judged.at < next) {
             const Verdict& v = pending_[taken++];
             applyTap(v, ticksStartedBy(v.judged.at) - 1);
         }
-    };
+        const std::int64_t to =
+            taken < pending_.size()
+                ? std::min(lastDue, ticksStartedBy(pending_[taken].judged.at) - 1)
+                : lastDue;
+        settleChecksTo(std::max(to, settledTick_ + 1));
+    }
+    if (horizon >= tickTime(results)) horizon = tickTime(results) - 1;
+    while (taken < pending_.size() && pending_[taken].judged.at <= horizon) {
+        const Verdict& v = pending_[taken++];
+        applyTap(v, ticksStartedBy(v.judged.at) - 1);
+    }
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(taken));
+    settledTo_ = std::max(settledTo_, horizon);
+}
+
+void Judge::settleChecksTo(std::int64_t lastDue) {
+    const std::int64_t start = plan_->startTick();
+    const auto& marks = plan_->marks();
     while (settledTick_ < lastDue) {
         const std::int64_t j = settledTick_ + 1;
-        takeTapsBefore(tickTime(j));
         const bool marked = nextMark_ < marks.size() && marks[nextMark_].tick == j;
         const bool combos = figures_.combo >= 15 || figures_.comboNeg >= 10;
         if (marked || (j >= start && combos)) {
@@ -251,22 +318,14 @@ void Judge::settle(TimeUs horizon) {
             settledTick_ = j;
             continue;
         }
-        // Nothing happens on the ticks up to the next mark or the next tap's tick: their checks
-        // only show the score.
+        // Nothing happens on the ticks up to the next mark: their checks only show the score.
         std::int64_t to = lastDue;
         if (nextMark_ < marks.size()) to = std::min(to, marks[nextMark_].tick - 1);
-        if (taken < pending_.size()) {
-            to = std::min(to, ticksStartedBy(pending_[taken].judged.at) - 1);
-        }
         if (j < start && combos) to = std::min(to, start - 1);
         to = std::max(to, j);
         if (to >= start) figures_.shownScore = figures_.puntuacion;
         settledTick_ = to;
     }
-    if (horizon >= tickTime(results)) horizon = tickTime(results) - 1;
-    takeTapsBefore(horizon + 1);
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(taken));
-    settledTo_ = std::max(settledTo_, horizon);
 }
 
 void Judge::checkTick(std::int64_t j) {
@@ -346,7 +405,7 @@ JudgedPlay judgePlay(const LevelPlan& plan, std::span<const TimedTap> taps, Time
     out.figures = judge.figures();
     out.lanes = judge.lanes();
     out.pay = payOf(plan.level(), out.figures, facts);
-    out.errors = judge.hitErrors();
+    out.errors = judge.takeHitErrors();
     if (events) out.events = judge.events();
     return out;
 }

@@ -26,6 +26,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/Time.h"
@@ -172,6 +173,7 @@ class Judge {
     const JudgeFigures& figures() const { return figures_; }
     const LaneFiguresTable& lanes() const { return lanes_; }
     const HitErrors& hitErrors() const { return errors_; }
+    HitErrors takeHitErrors() { return std::move(errors_); }
     // The settled events, in the order settled; the taps settled, in the order judged.
     const std::vector<JudgeEvent>& events() const { return events_; }
     const std::vector<TimedTap>& judgedTaps() const { return judged_; }
@@ -184,6 +186,8 @@ class Judge {
 
   private:
     void settle(TimeUs horizon);
+    // Runs the tick checks up to tick `lastDue` (no tap before it still to come).
+    void settleChecksTo(std::int64_t lastDue);
     void checkTick(std::int64_t j);
     void applyTap(const Verdict& v, std::int64_t tick);
     void penalise(bool countsAsFallo);

@@ -151,7 +151,9 @@ void GameShell::bindBack(Clip& root, const std::string& target) {
 
 void GameShell::pointer(const PointerEvent& event) {
     retired_.clear();
+    inputMoment_ = event.time;
     input_.pointer(*screen_, event);
+    inputMoment_.reset();
 }
 
 bool GameShell::tap(std::string_view path) {
