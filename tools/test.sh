@@ -17,8 +17,10 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGIRA_WERROR=ON -DGIRA
   -DGIRA_BENCH=ON
 ninja -C "$build" -j "$jobs"
 
-# The web game, built once for the browser test (web.browser), with this build's song renderer.
-GIRA_RENDER_SONG="$root/$build/tools/render-song/gira-render-song" GIRA_WEB_BUILD="$build-web" \
+# The web game, built once for the browser test (web.browser), with this build's song renderer
+# and icon tool.
+GIRA_RENDER_SONG="$root/$build/tools/render-song/gira-render-song" \
+  GIRA_ICON="$root/$build/tools/icon/gira-icon" GIRA_WEB_BUILD="$build-web" \
   bash tools/build-web.sh "$build/web"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"

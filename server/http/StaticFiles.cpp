@@ -54,8 +54,8 @@ std::optional<fs::path> relativePath(std::string_view target) {
 
 bool compressible(const std::string& type) {
     return type.rfind("text/", 0) == 0 || type == "application/wasm" ||
-           type == "application/json" || type == "application/octet-stream" ||
-           type == "image/svg+xml";
+           type == "application/json" || type == "application/manifest+json" ||
+           type == "application/octet-stream" || type == "image/svg+xml";
 }
 
 }  // namespace
@@ -94,6 +94,7 @@ std::string StaticFiles::typeOf(const fs::path& file) {
         {".wasm", "application/wasm"},
         {".data", "application/octet-stream"},
         {".json", "application/json"},
+        {".webmanifest", "application/manifest+json"},
         {".txt", "text/plain; charset=utf-8"},
         {".script", "text/plain; charset=utf-8"},
         {".ogg", "audio/ogg"},

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -280,6 +281,20 @@ class WindowRun final : public Frontend::Window {
                  }),
           shell_(scheduler_, platform, settings),
           rooms_(shell_) {
+        songClock_.setHeardDelay(millis(settings.millis("audio.offsetMs")));
+        if (options_.eventStamp) {
+            // The host's stamps are on the steady clock's epoch; the loop's clock starts here.
+            const TimeUs steadyAtOrigin = std::chrono::duration_cast<std::chrono::microseconds>(
+                                              std::chrono::steady_clock::now().time_since_epoch())
+                                              .count() -
+                                          clock_.now();
+            input_.setStamp([this, steadyAtOrigin](const SDL_Event& e) -> std::optional<TimeUs> {
+                const auto own = options_.eventStamp(e);
+                if (!own) return std::nullopt;
+                return *own - steadyAtOrigin;
+            });
+        }
+        rooms_.setTapHold(options_.tapHold);
         shell_.playerSettings().setFile(options_.userSettingsFile);
         shell_.playerSettings().afterWrite = options_.settingsWritten;
         rooms_.preloadCharts();
@@ -385,6 +400,12 @@ class WindowRun final : public Frontend::Window {
     }
     int status() const override { return status_; }
     int frame() const override { return shell_.frame(); }
+    std::optional<TimeUs> stageMomentNow() override {
+        if (!inLevel_ || rooms_.currentStage() == nullptr) return std::nullopt;
+        // As the stage's clock runs since the last pass (what a touch now is judged by), the
+        // song's clock left as the passes read it.
+        return eventMoment(clock_.now()) - shell_.levelStartTime();
+    }
 
     bool closed() const { return shell_.closed(); }
     // Plays a replay file from the start (--watch); false with a reason when it cannot.
@@ -399,22 +420,44 @@ class WindowRun final : public Frontend::Window {
     void pass() {
         input_.setFit(shell_.settings().get("display.fit") == "keep" ? StageFit::Keep
                                                                      : StageFit::Stretch);
+        // The song's clock is read at the present only; an event stamped earlier is placed on
+        // the game's clock by the offset in force.
+        {
+            const TimeUs host = clock_.now();
+            passClock_.emplace_back(host, gameMoment(host));
+            while (passClock_.size() > 2 && passClock_.front().first < host - millis(3000)) {
+                passClock_.pop_front();
+            }
+        }
         for (const PlatformEvent& event : input_.drain()) {
             if (!options_.hardwareKeys && (std::holds_alternative<KeyEvent>(event) ||
                                            std::holds_alternative<QuitEvent>(event))) {
                 continue;
             }
-            const TimeUs at = std::visit([&](const auto& e) { return gameTime(e.time); }, event);
+            // The event's own moment on the game's clock; what is due runs up to it (or it is
+            // handled now, when the loop is already past it), and a pointer carries its own
+            // moment on to the tap it makes.
+            const TimeUs own =
+                std::visit([&](const auto& e) { return eventMoment(e.time); }, event);
+            const TimeUs at = std::max(own, scheduler_.now());
             CalibrationRoom* calibration = calibration_ ? calibration_.get() : rooms_.calibration();
             if (calibration != nullptr && std::holds_alternative<LaneKeyEvent>(event)) {
                 scheduler_.runUntil(at);
                 calibration->tap();  // a key taps as a finger does
                 continue;
             }
-            dispatchInput(scheduler_, shell_, rooms_, event, at);
+            if (const auto* p = std::get_if<PointerEvent>(&event)) {
+                noteLateness(at - own);
+                PointerEvent onGameClock = *p;
+                onGameClock.time = own;
+                dispatchInput(scheduler_, shell_, rooms_, onGameClock, at);
+            } else {
+                dispatchInput(scheduler_, shell_, rooms_, event, at);
+            }
             if (shell_.closed()) return;
         }
         platform_.http.poll();  // completed exchanges become events now
+        if (options_.tapHold > 0) rooms_.setTapHold(tapHold());
         const TimeUs now = gameTime(clock_.now());
         scheduler_.runUntil(now);
         SDL_Window* window = display_->window();
@@ -517,14 +560,48 @@ class WindowRun final : public Frontend::Window {
         return hooks;
     }
 
+    // Where an event stamped at host time `host` lies on the game's clock: between the passes
+    // around it, as the game's clock ran from one to the other (during a level it follows the
+    // song, and its pace between two passes is what the stage had then).
+    TimeUs eventMoment(TimeUs host) const {
+        const auto next = std::upper_bound(
+            passClock_.begin(), passClock_.end(), host,
+            [](TimeUs h, const std::pair<TimeUs, TimeUs>& p) { return h < p.first; });
+        if (next == passClock_.end()) return host + offset_;
+        if (next == passClock_.begin()) return host + (next->second - next->first);
+        const auto& [h0, g0] = *(next - 1);
+        const auto& [h1, g1] = *next;
+        if (h1 <= h0) return g1 - (h1 - host);
+        return g0 +
+               static_cast<TimeUs>(static_cast<double>(g1 - g0) * static_cast<double>(host - h0) /
+                                   static_cast<double>(h1 - h0));
+    }
+
+    // How late input reaches the loop, kept for a few seconds: what the hold must cover.
+    void noteLateness(TimeUs late) {
+        const TimeUs host = clock_.now();
+        lateness_.push_back({host, late});
+        while (!lateness_.empty() && lateness_.front().first < host - kLatenessSpan) {
+            lateness_.pop_front();
+        }
+    }
+    TimeUs tapHold() const {
+        TimeUs longest = 0;
+        for (const auto& [when, late] : lateness_) longest = std::max(longest, late);
+        return std::clamp(longest * 5 / 4 + millis(50), TimeUs(options_.tapHold),
+                          std::max(TimeUs(options_.tapHold), TimeUs(kMaxTapHold)));
+    }
+
     // Game time is host time plus an offset; during a level the offset follows the song, so the
     // stage's ticks keep step with what is heard.
-    TimeUs gameTime(TimeUs host) {
+    TimeUs gameTime(TimeUs host) { return std::max(gameMoment(host), scheduler_.now()); }
+    // The same, not held back to the scheduler's present: the moment itself.
+    TimeUs gameMoment(TimeUs host) {
         if (inLevel_) {
             songClock_.update(host, audio_->songPosition());
             offset_ = shell_.levelStartTime() + songClock_.stageTime(host) - host;
         }
-        return std::max(host + offset_, scheduler_.now());
+        return host + offset_;
     }
 
     const ShellPlatform& platform_;
@@ -553,6 +630,9 @@ class WindowRun final : public Frontend::Window {
     std::unique_ptr<ScriptRunner> runner_;
     bool finished_ = false;
     int status_ = 0;
+    static constexpr TimeUs kLatenessSpan = millis(5000);
+    std::deque<std::pair<TimeUs, TimeUs>> lateness_;   // (when noted, how late)
+    std::deque<std::pair<TimeUs, TimeUs>> passClock_;  // (host, game) at each pass's start
 };
 
 }  // namespace

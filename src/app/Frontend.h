@@ -13,6 +13,8 @@
 #include "shell/GameShell.h"
 #include "shell/Settings.h"
 
+union SDL_Event;
+
 namespace gira {
 
 struct FrontendOptions {
@@ -46,7 +48,20 @@ struct FrontendOptions {
     std::function<bool()> touchScreen;
     // Told after the player's settings file was written (a browser keeps its storage in step).
     std::function<void()> settingsWritten;
+    // Where the host knows an input event's own moment better than SDL's millisecond stamp (a
+    // browser stamps each touch when it happened, however late the page handles it): that
+    // moment in µs on std::chrono::steady_clock's time since its epoch; nothing to take SDL's.
+    std::function<std::optional<std::int64_t>(const SDL_Event&)> eventStamp;
+    // The least hold (µs) of a level: how late after its own moment a tap may reach the game and
+    // still be judged at that moment (rhythm/LevelStage.h), for a host whose input can lag its
+    // frames. With one, the hold follows the loop: 1.25 times the latest a touch was handed
+    // over in the last seconds, plus 50 ms, up to kMaxTapHold; a level takes the hold in force
+    // when it starts.
+    std::int64_t tapHold = 0;
 };
+
+// The longest hold a measuring loop gives a level.
+constexpr std::int64_t kMaxTapHold = 2000000;
 
 class Frontend {
   public:
@@ -73,6 +88,10 @@ class Frontend {
         virtual int status() const = 0;
         // The game's current frame (1-5: the start sequence, 5 the language screen).
         virtual int frame() const = 0;
+        // The moment now on the clock of the level being played (µs since its stage was
+        // created), following its song as the stage does; nothing outside a level. A page's
+        // own timing (its test) reads the stage's clock through it.
+        virtual std::optional<std::int64_t> stageMomentNow() = 0;
     };
     // Nothing, and a reason in `error`, when SDL gives no window. `scriptErrors` receives the
     // script's failure messages.

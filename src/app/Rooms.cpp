@@ -85,6 +85,7 @@ std::unique_ptr<Clip> Rooms::makeStage(const LevelInfo& level) {
         stage = std::make_unique<LevelStage>(level, chart(level), host_, events_);
         stage->setAutoplay(autoplay_);
         stage->setInputDelay(millis(shell_.settings().millis("input.offsetMs")));
+        stage->setHold(tapHold_);
     }
     // The shell's display ticker ticks the stage on the grid it restarted for the level at
     // levelStartTime(); the driver keeps the stage's clock and delivers replayed taps.
@@ -146,6 +147,10 @@ void Rooms::preloadCharts() {
             return true;
         });
     }
+}
+
+void Rooms::setTapHold(TimeUs hold) {
+    tapHold_ = hold;
 }
 
 void Rooms::setAutoplay(bool on) {

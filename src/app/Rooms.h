@@ -42,6 +42,8 @@ class Rooms {
     bool autoplay() const { return autoplay_; }
     // Sounds and music follow the stages through these events (may be null).
     void setStageEvents(StageEvents* events) { events_ = events; }
+    // The hold given to every level stage played from now on (watched replays need none).
+    void setTapHold(TimeUs hold);
 
     // A lane's key (1..5): a tap on that lane's button, when it is on screen.
     void laneKey(int lane);
@@ -82,6 +84,7 @@ class Rooms {
     std::array<std::optional<NoteChart>, kLevelCount> charts_;
     std::unique_ptr<QuizRound> quiz_;
     bool autoplay_ = false;
+    TimeUs tapHold_ = 0;
     StageEvents* events_ = nullptr;
     std::optional<Replay> lastReplay_;
     std::optional<Replay> watching_;  // fed to the next stage of its level

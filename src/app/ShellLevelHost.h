@@ -35,8 +35,14 @@ class ShellLevelHost final : public LevelHost {
         if (onSettled) onSettled(result);
     }
     void showTour() override { shell_.gotoScreen("tour"); }
+    bool playKept() const override {
+        return shell_.getModo() == PlayerProfile::kAccount &&
+               shell_.server().keepsWritesOf(shell_.getUser());
+    }
     std::optional<TimeUs> stageMoment() const override {
         if (driver == nullptr) return std::nullopt;
+        // A finger's tap at its own moment; anything else now.
+        if (const auto at = shell_.inputMoment()) return *at - driver->origin();
         return driver->moment();
     }
 

@@ -14,8 +14,19 @@
 //
 // Request ids: each account write (`saveItems.php`, `saveLogros.php`, `saveLevelsV2.php`,
 // `saveScoreV2.php` with modo 0, `saveQuiz.php`) carries the extra field `rid`, new for each
-// request, so that a server that receives one write twice (a proxy or a transport that re-sends
-// it) applies it once. The transport itself sends every request at most once.
+// write, so that a server that receives one write twice applies it once. The transport itself
+// sends every request at most once.
+//
+// The outbox: every account write is first kept in the Outbox (in the local record once
+// keepWritesIn() has named it), then sent. An answer from the server (any reply, a refusal
+// included) ends it; a write that gets no answer (no connection, a time-out, a 5xx, 408 or 429
+// status) stays and is sent again, in the order the writes were made, each with its own `rid`:
+// after a back-off (5 s, doubling up to 5 min), or at the next accepted login of its account.
+// A 401 (the server no longer knows the session) keeps the write for the next login. Kept writes
+// are only sent for the account of this run's last accepted login, so nothing of one account is
+// sent while another plays. While writes of an account wait, its profile load waits behind them,
+// so that the profile the server sends back already holds them. A score report sent from the
+// outbox carries `ago`: the whole seconds since its play ended.
 #pragma once
 
 #include <functional>
@@ -23,9 +34,11 @@
 #include <string>
 #include <string_view>
 
+#include "net/Outbox.h"
 #include "net/RequestId.h"
 #include "platform/DebugLog.h"
 #include "platform/HttpClient.h"
+#include "platform/KeyValueRecord.h"
 #include "protocol/FormCodec.h"
 #include "protocol/ServerPaths.h"
 
@@ -76,6 +89,17 @@ class GameServerClient {
     void loadReplay(const std::string& lvl, int rank, ReplyHandler handler,
                     FailureHandler failed = {});
 
+    // Keeps the outbox in `record` from now on (loading what an earlier run left there), its
+    // entries stamped by `clock`. Without it the outbox lives for this run only.
+    void keepWritesIn(KeyValueRecord& record, WallClock clock = systemWallSeconds);
+    // What runs with the reply of a write whose own handler is gone (one made by an earlier run).
+    using StoredReplyHandler = std::function<void(std::string_view path, const form::Values&)>;
+    void setStoredReplyHandler(StoredReplyHandler handler);
+    // Whether writes of `username` wait in the outbox because the server did not answer.
+    bool keepsWritesOf(const std::string& username) const;
+    // The writes in the outbox, answered or not yet sent (for tests and the headless dump).
+    const std::deque<OutboxEntry>& outbox() const;
+
     // The address a request with `path` goes to.
     std::string address(std::string_view path) const;
     // Whether a session token is held for the account (the token itself is never handed out).
@@ -93,6 +117,15 @@ class GameServerClient {
     void sendWrite(std::string_view path, const std::string& username, form::Fields fields,
                    ReplyHandler handler);
     void addSession(form::Fields& fields, const std::string& username) const;
+    // Sends what the outbox may send now, in its order.
+    void pump();
+    void sendEntry(OutboxEntry& entry, bool live);
+    void writeDone(std::uint64_t id, const HttpResult& result);
+    // The server did not answer: kept writes are tried again after the back-off.
+    void stall();
+    void scheduleRetry();
+    // Runs the profile loads that waited for `username`'s writes (all answered, or stalled).
+    void releaseWaiting(const std::string& username);
 
     HttpClient& http_;
     std::string base_;

@@ -134,6 +134,21 @@ void ServerReplies::dataOnSaveQuiz(const form::Values& reply) {
     }
 }
 
+void ServerReplies::dataOnStoredWrite(std::string_view path, const form::Values& reply) {
+    if (path == serverpath::kSaveItems) {
+        dataOnSaveItem(reply);
+    } else if (path == serverpath::kSaveLogros) {
+        dataOnSaveLogro(reply);
+    } else if (path == serverpath::kSaveLevels) {
+        dataOnSaveLevel(reply);
+    } else if (path == serverpath::kSaveScore) {
+        dataOnSaveScore(reply);
+    } else if (path == serverpath::kSaveQuiz) {
+        // The quiz screen it was sent from is long gone.
+        log_.line(writingOk(reply) ? "writing quiz ok" : "no quiz");
+    }
+}
+
 void ServerReplies::listado(const form::Values& reply) {
     RankingRows rows;
     for (int k = 0; k < kRankingRows; ++k) {

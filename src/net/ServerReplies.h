@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "net/ServerHooks.h"
@@ -41,6 +42,9 @@ class ServerReplies {
     void dataOnSaveScore(const form::Values& reply);
     void dataOnSaveQuiz(const form::Values& reply);
     void listado(const form::Values& reply);
+    // The reply to a write an earlier run made (sent again from the outbox): the log line of its
+    // request, and nothing on screen.
+    void dataOnStoredWrite(std::string_view path, const form::Values& reply);
 
   private:
     bool writingOk(const form::Values& reply) const;

@@ -27,6 +27,8 @@ class KeyValueRecord {
     virtual void begin() {}
     virtual bool commit() { return true; }
     virtual void rollback() {}
+    // Whether a batch is open (its puts are not durable yet).
+    virtual bool batchOpen() const { return false; }
 };
 
 // One batch as a scope: commit() ends it; a scope left without commit() (an exception on the

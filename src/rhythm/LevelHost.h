@@ -20,6 +20,9 @@ class LevelHost : public ResultsHost {
     // run by. Notes glide between ticks on screen; a tap is judged where its note is drawn then.
     // Nothing: the moment of the stage's last tick.
     virtual std::optional<TimeUs> stageMoment() const { return std::nullopt; }
+    // Whether the play's reports wait on this device because the server does not answer (the
+    // results say so while it lasts).
+    virtual bool playKept() const { return false; }
 };
 
 // A host that keeps nothing and sends nothing: for simulations and replays of a play, where

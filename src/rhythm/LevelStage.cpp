@@ -184,6 +184,20 @@ void LevelStage::updateDrawing() {
     }
 }
 
+void LevelStage::showKept() {
+    const bool kept = host_.playKept();
+    if (kept == keptShown_) return;
+    keptShown_ = kept;
+    tResultado_->text = results_->text;
+    if (!kept) return;
+    tResultado_->text += '\r';
+    tResultado_->text += host_.getIdioma() == "ES"
+                             ? "El servidor no responde: tu actuaci\u00F3n queda guardada en este "
+                               "dispositivo y se enviar\u00E1 cuando responda."
+                             : "The server is not answering: your play is kept on this device and "
+                               "will be sent when it answers.";
+}
+
 void LevelStage::showPlayfield(bool shown) {
     for (Control* c : playfield_) c->visible = shown;
 }
@@ -201,6 +215,7 @@ void LevelStage::tickTree() {
         onResults();
     }
     if (autoplay_ && !watching_) autoplayTaps();  // (*)
+    if (results_) showKept();
     updateDrawing();
 }
 
@@ -416,6 +431,7 @@ void LevelStage::onResults() {
     score_->text = std::to_string(values_.puntuacion);
     tResultado_->text = results_->text;
     tResultado_->visible = true;
+    showKept();
     // The play field stays in the tree but out of sight: hidden buttons take no taps, so the
     // results' picture is not judged into.
     showPlayfield(false);

@@ -164,6 +164,8 @@ class LevelStage final : public Clip {
     // Whether lane i's note launched on tick `run` is launched again before it is centred.
     bool relaunchedBeforeCentred(int i, std::int64_t run) const;
     void showPlayfield(bool shown);
+    // The results' line that the play is kept on this device, while the host says so.
+    void showKept();
     void buildResultsPictures();
     void flashLane(Lane lane, const char* kind, const Box& at);
     // Per-tick drawing state: the intro's progress, the results' entrance.
@@ -209,6 +211,7 @@ class LevelStage final : public Clip {
     std::vector<Control*> resultsPictures_;
     std::int64_t resultsTick_ = -1;
     bool resultsDue_ = false;  // the results frame was entered in this tick's step (b)
+    bool keptShown_ = false;   // the results say the play waits on this device for the server
 
     JudgementValues values_;
     LaneTally tally_{};

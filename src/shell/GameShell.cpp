@@ -18,7 +18,7 @@ GameShell::GameShell(Scheduler& scheduler, ShellPlatform platform, const Setting
       profile_(store_, &platform.log),
       server_(
           platform.http, settings.get("server.base"), [this] { return profile_.getModo(); },
-          &scheduler, nullptr),  // a failed exchange leaves no trace, not even a log line
+          &scheduler, &platform.log),
       replies_(profile_, platform.log, ServerHooks{}),
       ticker_(scheduler, [this] { displayTick(); }),
       main_("main", {0, 0, kStageWidth, kStageHeight}, kScreenCount),
@@ -30,6 +30,11 @@ GameShell::GameShell(Scheduler& scheduler, ShellPlatform platform, const Setting
     for (int f = 1; f <= kScreenCount; ++f) main_.setScript(f, [this, f] { enterFrame(f); });
     for (ScreenRow& row : startUp_.rows()) addScreen(std::move(row));
     addMenuScreens(*this);
+    // Account writes the server has not answered wait in the record, and go out again later.
+    server_.keepWritesIn(platform.record);
+    server_.setStoredReplyHandler([this](std::string_view path, const form::Values& v) {
+        replies_.dataOnStoredWrite(path, v);
+    });
     // putLogro's request for an account.
     profile_.uploadLogros = [this](int n) {
         server_.uploadLogros(profile_.getUser(), n,
@@ -146,7 +151,9 @@ void GameShell::bindBack(Clip& root, const std::string& target) {
 
 void GameShell::pointer(const PointerEvent& event) {
     retired_.clear();
+    inputMoment_ = event.time;
     input_.pointer(*screen_, event);
+    inputMoment_.reset();
 }
 
 bool GameShell::tap(std::string_view path) {

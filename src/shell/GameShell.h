@@ -60,7 +60,10 @@ class GameShell final : public ScreenContext {
     void start();
 
     // --- Events (each one handled to its end) -------------------------------------------------
+    // The event's time is on the scheduler's clock: while it is handled, inputMoment() says it
+    // (a tap it makes is judged at that moment, which may lie before the scheduler's present).
     void pointer(const PointerEvent& event);
+    std::optional<TimeUs> inputMoment() const { return inputMoment_; }
     void key(HardwareKey key);  // handleKeyDown
     void text(const TextEvent& event);
     // A tap on a named control of the current screen (the script's `tap`): false when there is
@@ -131,6 +134,7 @@ class GameShell final : public ScreenContext {
     Timer* tiempo() override { return startUp_.tiempo(); }
 
   private:
+    std::optional<TimeUs> inputMoment_;
     friend class StartUp;  // the start-up sets the language and binds the preload to the ticks
     void setIdioma(std::string idioma) { idioma_ = std::move(idioma); }
     HandlerSet& displayTickHandlers() { return displayTickHandlers_; }

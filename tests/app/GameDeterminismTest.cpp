@@ -76,10 +76,15 @@ std::string figures(const LevelStage& stage) {
 }
 
 // `inputDelay`: the player's input.offsetMs; every finger's events reach the game that late.
-Play playLevel(const LevelInfo& l, const Loop& loop, int inputDelayMs = 0) {
+// `handledLate`: each pass first runs everything due by its wake, then hands over the events
+// that came since, each carrying its own moment (a busy page: events wait for the next frame),
+// on levels given the hold `holdMs`.
+Play playLevel(const LevelInfo& l, const Loop& loop, int inputDelayMs = 0, bool handledLate = false,
+               int holdMs = 0) {
     Settings settings;
     EXPECT_FALSE(settings.apply("test", "input.offsetMs = " + std::to_string(inputDelayMs)));
     ShellFixture f(nullptr, nullptr, &settings);
+    f.rooms.setTapHold(millis(holdMs));
     f.startAsGuest("Ana");
     EXPECT_EQ(f.run(std::string("goto ") + std::string(l.key)), 0);
     const TimeUs origin = f.shell.levelStartTime();
@@ -121,10 +126,12 @@ Play playLevel(const LevelInfo& l, const Loop& loop, int inputDelayMs = 0) {
                             (loop.jitter > 0 ? TimeUs(seed >> 8) % loop.jitter : 0) +
                             (loop.stallEvery > 0 && pass % loop.stallEvery == 0 ? loop.stall : 0));
         wake = std::max(wake, f.scheduler.now());
+        if (handledLate) f.scheduler.runUntil(wake);
         while (nextEvent < events.size()) {
             const TimeUs at = std::visit([](const auto& e) { return e.time; }, events[nextEvent]);
             if (at > wake) break;
-            dispatchInput(f.scheduler, f.shell, f.rooms, events[nextEvent], at);
+            dispatchInput(f.scheduler, f.shell, f.rooms, events[nextEvent],
+                          std::max(at, f.scheduler.now()));
             ++nextEvent;
         }
         f.scheduler.runUntil(wake);
@@ -196,6 +203,19 @@ TEST_P(GameDeterminism, AnInputDelayIsTakenOffEveryTapAndItsReplayAgrees) {
         replay(alone, decoded->taps, l.resultsFrame + 24);
         EXPECT_EQ(figures(alone), play.stage) << ms << " ms";
     }
+}
+
+// A page that hands fingers over late (at its next frame, up to a stalled one's 290 ms after they
+// happened), each finger carrying its own moment: with a hold covering the lateness the game pays
+// what the same fingers handed over at once pay, and with no hold it does not.
+TEST_P(GameDeterminism, FingersHandedOverLateWithinTheHoldPayAsOnTime) {
+    const LevelInfo& l = levelTable()[static_cast<std::size_t>(GetParam() - 1)];
+    const Play reference = playLevel(l, kLoops[0]);
+    const Loop slowPage{"7Hz-stalls", kMicrosPerSecond / 7, millis(5), 23, millis(140)};
+    const Play held = playLevel(l, slowPage, 0, true, 300);
+    EXPECT_EQ(held.dump, reference.dump);
+    EXPECT_EQ(held.replay, reference.replay);
+    EXPECT_NE(playLevel(l, slowPage, 0, true, 0).dump, reference.dump);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, GameDeterminism, ::testing::Range(1, kLevelCount + 1),

@@ -37,9 +37,15 @@ class NetFixture : public ::testing::Test {
         }
         return true;
     }
-    // Until every exchange has ended and every posted event has run.
+    // Until every exchange has ended and every event due now has run (the clock stands still:
+    // the outbox's retries wait for a test that moves it).
     bool settle(int ms = 5000) {
-        return pumpUntil([&] { return http.inFlight() == 0 && scheduler.empty(); }, ms);
+        return pumpUntil(
+            [&] {
+                return http.inFlight() == 0 &&
+                       (scheduler.empty() || scheduler.nextTime() > scheduler.now());
+            },
+            ms);
     }
 
     // A reply handler that keeps what it got.

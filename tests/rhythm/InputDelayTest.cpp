@@ -38,8 +38,10 @@ using Lateness = std::function<TimeUs(std::size_t)>;
 // told its input delay is `delay`; the loop wakes 60 times a second. With `delivered`, each tap
 // carries its arrival moment but is handled that much later still, on a stage with `hold` (with
 // no hold, such taps are judged when handled, and two may fall on one moment: no replay then).
+// With `laterHold`, the hold becomes that from the moment `laterFrom` on, mid-play.
 Outcome play(const LevelInfo& l, const NoteChart& chart, const std::vector<TimedTap>& taps,
-             TimeUs arriveLate, TimeUs delay, const Lateness& delivered = {}, TimeUs hold = 0) {
+             TimeUs arriveLate, TimeUs delay, const Lateness& delivered = {}, TimeUs hold = 0,
+             TimeUs laterHold = 0, TimeUs laterFrom = 0) {
     ArrivalHost host;
     LevelStage stage(l, chart, host);
     stage.setInputDelay(delay);
@@ -54,6 +56,7 @@ Outcome play(const LevelInfo& l, const NoteChart& chart, const std::vector<Timed
     std::stable_sort(handled.begin(), handled.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [when, i] : handled) {
+        if (laterHold != 0 && when >= laterFrom) stage.setHold(laterHold);
         runner.runTo(when);
         host.arrival = taps[i].at + arriveLate;
         stage.button(taps[i].lane).onTap.emit();

@@ -211,6 +211,51 @@ class PaidHost final : public QuietLevelHost {
     std::vector<int> scores;
 };
 
+// A host whose server may stop answering while the results are up.
+class KeptHost final : public QuietLevelHost {
+  public:
+    using QuietLevelHost::QuietLevelHost;
+    bool playKept() const override { return kept; }
+    bool kept = false;
+};
+
+struct KeptCase {
+    const char* idioma;
+    const char* line;
+};
+
+class KeptPlay : public ::testing::TestWithParam<KeptCase> {};
+
+// The results say the play waits on the device only while the host says so: from the moment its
+// reports are kept (after the results, when their exchanges fail) until the server takes them.
+TEST_P(KeptPlay, TheResultTextSaysSoWhileTheReportsWait) {
+    KeptHost host(GetParam().idioma);
+    const LevelInfo& l = level(1);
+    LevelStage stage(l, {{100, Lane::Verde}}, host);
+    while (!stage.results()) stage.tickTree();
+    const std::string plain = stage.tResultado().text;
+    EXPECT_EQ(plain, stage.results()->text);
+    EXPECT_EQ(plain.find(GetParam().line), std::string::npos);
+    host.kept = true;
+    stage.tickTree();
+    EXPECT_EQ(stage.tResultado().text, plain + "\r" + GetParam().line);
+    stage.tickTree();
+    EXPECT_EQ(stage.tResultado().text, plain + "\r" + GetParam().line);  // said once
+    host.kept = false;
+    stage.tickTree();
+    EXPECT_EQ(stage.tResultado().text, plain);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, KeptPlay,
+    ::testing::Values(KeptCase{"EN",
+                               "The server is not answering: your play is kept on this device "
+                               "and will be sent when it answers."},
+                      KeptCase{"ES",
+                               "El servidor no responde: tu actuaci\u00F3n queda guardada en este "
+                               "dispositivo y se enviar\u00E1 cuando responda."}),
+    [](const auto& info) { return std::string(info.param.idioma); });
+
 struct ResultsTickCase {
     const char* name;
     int earlyNotes;  // green notes hit once each, long before the end

@@ -93,15 +93,20 @@ TEST_P(Types, FollowTheExtension) {
     EXPECT_EQ(StaticFiles::typeOf(GetParam().file), GetParam().type);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Types,
-                         ::testing::Values(TypeCase{"gira.wasm", "application/wasm"},
-                                           TypeCase{"gira.js", "text/javascript; charset=utf-8"},
-                                           TypeCase{"index.html", "text/html; charset=utf-8"},
-                                           TypeCase{"INDEX.HTML", "text/html; charset=utf-8"},
-                                           TypeCase{"gira.data", "application/octet-stream"},
-                                           TypeCase{"a.ogg", "audio/ogg"},
-                                           TypeCase{"x.script", "text/plain; charset=utf-8"},
-                                           TypeCase{"noext", "application/octet-stream"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Types,
+    ::testing::Values(TypeCase{"gira.wasm", "application/wasm"},
+                      TypeCase{"gira.js", "text/javascript; charset=utf-8"},
+                      TypeCase{"index.html", "text/html; charset=utf-8"},
+                      TypeCase{"INDEX.HTML", "text/html; charset=utf-8"},
+                      TypeCase{"gira.data", "application/octet-stream"},
+                      TypeCase{"a.ogg", "audio/ogg"},
+                      TypeCase{"x.script", "text/plain; charset=utf-8"},
+                      TypeCase{"manifest.webmanifest", "application/manifest+json"},
+                      TypeCase{"service-worker.js", "text/javascript; charset=utf-8"},
+                      TypeCase{"favicon.ico", "image/x-icon"},
+                      TypeCase{"icons/icon-192.png", "image/png"},
+                      TypeCase{"noext", "application/octet-stream"}));
 
 struct EncodingCase {
     const char* header;

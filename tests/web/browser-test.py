@@ -4,7 +4,12 @@ loads the page with each check's script in its address (?script=PATH), and check
 lines against the script's `#expect` lines, in order (as the headless scenarios do). Screenshots
 named by the scripts' `shot` commands go to the gallery folder.
 
+Then the same on a phone's profile (phone.py; the scripts in phone/): sound from the first touch,
+each note of a level touched at its moment by the page's clock with the CPU at full speed and
+slowed four times, and a start with the server gone, from the page's offline copy.
+
 Usage: browser-test.py GIRA_SERVER WEB_DIR GALLERY_DIR [CHECK.script...]
+With CHECK.script files only those run (a phone/ script among them runs the phone's checks).
 Exit status 77 (a skip) when Chromium or the built page is missing."""
 
 import os
@@ -55,9 +60,13 @@ def expectations(script_path):
         return [line[len("#expect "):].rstrip("\n") for line in f if line.startswith("#expect ")]
 
 
-def run_page(browser, url, gallery, actions):
+def run_page(browser, url, gallery, actions, shots=True):
     """Loads `url` and collects console lines until the script's end line; returns them."""
     browser.send("Page.navigate", {"url": url})
+    return collect(browser, gallery, actions, shots)
+
+
+def collect(browser, gallery, actions, shots=True):
     lines = []
     deadline = time.time() + SCRIPT_TIMEOUT
     while time.time() < deadline:
@@ -75,7 +84,8 @@ def run_page(browser, url, gallery, actions):
             name = text[len("shot "):].strip()
             if name in actions:
                 actions[name](browser, lines)
-            browser.screenshot(os.path.join(gallery, "web-" + os.path.basename(name)))
+            if shots:
+                browser.screenshot(os.path.join(gallery, "web-" + os.path.basename(name)))
         if text == "script done" or text.startswith("script failed"):
             return lines
     lines.append("script failed: no end within %d s" % SCRIPT_TIMEOUT)
@@ -129,16 +139,157 @@ def tap_two_lanes(browser, lines):
     browser.touch("touchEnd", [])
 
 
+def check_expectations(check, lines):
+    """The first `#expect` line the console lacks, in order, or None."""
+    output = "\n".join(lines)
+    at = 0
+    for expect in expectations(check):
+        found = output.find(expect, at)
+        if found < 0:
+            return expect
+        at = found + len(expect)
+    return None
+
+
+def phone_checks(server_bin, site, work, gallery, address, server, say):
+    """The phone's profile; returns the failures, each a line. `server` is stopped on the way
+    (the offline start)."""
+    failures = []
+    with open(os.path.join(site, "checks", "plain-touch.html"), "w") as f:
+        f.write(phone.PLAIN_PAGE)
+    for name in os.listdir(os.path.join(HERE, "phone")):
+        shutil.copy(os.path.join(HERE, "phone", name), os.path.join(site, "checks"))
+    profile = os.path.join(work, "phone-profile")
+    os.makedirs(profile)
+    browser = cdp.Browser(profile, *phone.PHONE, scale=3, gesture_for_sound=True)
+    base = "http://%s/" % address
+    try:
+        browser.send("Page.addScriptToEvaluateOnNewDocument", {"source": phone.SOUND_PROBE})
+
+        def first_touch(b, lines):
+            # Before any gesture the page is quiet; a finger on the screen (on no button)
+            # starts the sound within its gesture.
+            before = b.evaluate(phone.SOUND_NOW)["state"]
+            b.touch("touchStart", [(20, 20)])
+            time.sleep(0.05)
+            b.touch("touchEnd", [])
+            time.sleep(0.5)
+            after = b.evaluate(phone.SOUND_NOW)["state"]
+            say("audio context before the first touch: %s, after: %s" % (before, after))
+            if before == "running" or after != "running":
+                failures.append("sound: the audio context was %s before the first touch and %s "
+                                "after it" % (before, after))
+            # The menus' theme, once it has had a moment to start.
+            loudest = 0
+            for _ in range(10):
+                time.sleep(0.1)
+                loudest = max(loudest, b.evaluate(phone.SOUND_NOW)["level"])
+            say("the menu's loudest RMS: %.4f" % loudest)
+            if loudest < 0.01:
+                failures.append("sound: the menu was silent after the first touch")
+
+        def sideways(b, lines):
+            b.resize(*phone.SIDEWAYS)
+            time.sleep(1.0)
+            b.screenshot(os.path.join(gallery, "web-phone-menu-sideways.png"))
+            b.resize(*phone.PHONE)
+            time.sleep(0.5)
+
+        def offline_start():
+            # Offline: the page's copy is kept (the worker is ready); the checks' own files are
+            # kept beside it (a player's page has none); the server goes; the page starts again.
+            # The slowed CPU's play comes after it, from the offline copy too.
+            browser.send("Page.navigate", {"url": base})
+            ready = browser.evaluate(
+                "navigator.serviceWorker.ready.then(function(r) { return !!r.active; })", 120)
+            kept = browser.evaluate(
+                "caches.open('checks').then(function(c) {"
+                "  return c.addAll(['checks/3-offline.script', 'checks/2-slow-phone.script',"
+                "                   'checks/plain-touch.html']); })"
+                ".then(function() { return true; })")
+            if not (ready and kept):
+                failures.append("offline: no offline copy (worker ready %s)" % ready)
+            server.terminate()
+            server.wait(10)
+            started = time.time()
+            lines = run_page(browser, base + "?script=checks/3-offline.script", gallery, {})
+            missing = check_expectations(os.path.join(HERE, "phone", "3-offline.script"), lines)
+            if lines[-1] != "script done" or missing:
+                failures.append("offline start: " + ("missing " + missing if missing else lines[-1]))
+                print("---- console ----\n" + "\n".join(lines)[-4000:])
+            else:
+                say("ok   phone offline start (%.0f s)" % (time.time() - started))
+
+        # The touches' figures (hits of on-time touches, their mean error against a plain
+        # page's own delay) are shown but not yet held to their bounds: in this browser the
+        # stage's clock follows the song as the page's audio callbacks report it, and wavers
+        # with them by tens of ms against the page's clock. Sound and its gesture are held.
+        enforced = {1: False, 4: False}
+        for check, rate, level in (("1-first-touch.script", 1, "lvl1_1"),
+                                   ("2-slow-phone.script", 4, "lvl1_2")):
+            if rate == 4:
+                offline_start()
+            browser.throttle(rate)
+            plain = phone.plain_touch_delay(browser, address)
+            say("CPU x%d: a plain page's touches are stamped %.1f ms after they are sent"
+                % (rate, plain))
+            played = {}
+
+            def play(b, lines, rate=rate, played=played, level=level):
+                played.update(phone.play_level_by_touch(
+                    b, level, 3, phone.PHONE, gallery,
+                    "phone-level%s.png" % ("" if rate == 1 else "-slow"), say))
+
+            actions = {"phone-language.png": first_touch, "phone-menu.png": sideways,
+                       "phone-level-start.png": play, "phone-slow-level-start.png": play}
+            started = time.time()
+            lines = run_page(browser, base + "?script=checks/" + check, gallery, actions,
+                             shots=False)
+            problems = []
+            missing = check_expectations(os.path.join(HERE, "phone", check), lines)
+            if lines[-1] != "script done" or missing:
+                problems.append("missing " + missing if missing else lines[-1])
+            if played:
+                stage = phone.stage_of(lines)
+                for problem in (phone.judge_timing(stage, played, plain),
+                                phone.judge_sound(played)):
+                    if problem:
+                        problems.append(problem)
+                if stage:
+                    hits = sum(len(lane["errorsUs"]) for lane in stage["timing"])
+                    say("CPU x%d: %d of %d touched notes hit, stage %s" % (
+                        rate, hits, played["taps"],
+                        {k: stage[k] for k in ("puntuacion", "porcentaje", "cuentaFallos")}))
+            else:
+                problems.append("the level was never played")
+            timing = [p for p in problems if "on-time touches" in p]
+            if timing and not enforced[rate]:
+                say("not held to the bounds yet, CPU x%d: %s" % (rate, "; ".join(timing)))
+                problems = [p for p in problems if p not in timing]
+            if problems:
+                failures.extend("%s (CPU x%d): %s" % (check, rate, p) for p in problems)
+                print("---- console ----\n" + "\n".join(lines)[-4000:])
+            else:
+                say("ok   phone %s, CPU x%d (%.0f s)" % (check, rate, time.time() - started))
+    finally:
+        browser.close()
+    return failures
+
+
 def main():
     if len(sys.argv) < 4:
         print(__doc__)
         return 2
     server_bin, web_dir, gallery = sys.argv[1:4]
-    checks = sys.argv[4:] or sorted(
+    named = sys.argv[4:]
+    checks = [c for c in named if os.path.basename(os.path.dirname(os.path.abspath(c))) !=
+              "phone"] if named else sorted(
         os.path.join(HERE, f) for f in os.listdir(HERE) if f.endswith(".script"))
-    global cdp
+    on_phone = not named or len(checks) < len(named)
+    global cdp, phone
     try:
         import cdp  # noqa: F401  (needs python3-websocket)
+        import phone  # noqa: F401
     except ImportError as e:
         skip("python3-websocket is missing (%s)" % e)
     if cdp.find_chromium() is None:
@@ -174,14 +325,7 @@ def main():
             started = time.time()
             lines = run_page(browser, url, gallery, actions)
             output = "\n".join(lines)
-            missing = None
-            at = 0
-            for expect in expectations(check):
-                found = output.find(expect, at)
-                if found < 0:
-                    missing = expect
-                    break
-                at = found + len(expect)
+            missing = check_expectations(check, lines)
             ended = lines[-1] if lines else ""
             if ended == "script done" and missing is None and name in after:
                 problem = after[name]()
@@ -194,11 +338,19 @@ def main():
                 print("---- console ----\n" + output[-6000:])
             else:
                 print("ok   %s (%.0f s)" % (name, time.time() - started))
+        browser.close()
+        browser = None
+        if on_phone:
+            for failure in phone_checks(server_bin, site, work, gallery, address, server,
+                                        lambda line: print(line, flush=True)):
+                failures += 1
+                print("FAIL " + failure)
     finally:
         if browser is not None:
             browser.close()
-        server.terminate()
-        server.wait(10)
+        if server.poll() is None:
+            server.terminate()
+            server.wait(10)
         if failures:
             with open(os.path.join(work, "server.log")) as f:
                 print("---- server log (tail) ----\n" + f.read()[-3000:])

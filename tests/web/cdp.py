@@ -23,14 +23,19 @@ def find_chromium():
 
 
 class Browser:
-    def __init__(self, profile_dir, width=480, height=800):
+    """`scale`: the device pixel ratio; `gesture_for_sound`: the browser's own rule that a page's
+    sound waits for the player's first gesture (else sound may start at once)."""
+
+    def __init__(self, profile_dir, width=480, height=800, scale=1, gesture_for_sound=False):
         self.profile = profile_dir
         args = [find_chromium(), "--headless", "--disable-gpu", "--no-first-run",
                 "--disable-background-networking", "--disable-component-update",
                 "--disable-sync", "--disable-quic", "--enable-unsafe-swiftshader",
-                "--autoplay-policy=no-user-gesture-required", "--mute-audio",
+                "--mute-audio",
                 "--user-data-dir=" + profile_dir, "--remote-debugging-address=127.0.0.1",
                 "--remote-debugging-port=0", "about:blank"]
+        if not gesture_for_sound:
+            args.insert(-1, "--autoplay-policy=no-user-gesture-required")
         if os.geteuid() == 0:
             args.insert(1, "--no-sandbox")
         self.log = open(os.path.join(profile_dir, "chromium.log"), "w+")
@@ -52,9 +57,22 @@ class Browser:
         self.events = []
         self.send("Runtime.enable")
         self.send("Page.enable")
-        self.send("Emulation.setDeviceMetricsOverride",
-                  {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": True})
+        self.scale = scale
+        self.resize(width, height)
         self.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+
+    def resize(self, width, height):
+        """The page's viewport in CSS pixels (a phone turned: the two swapped)."""
+        self.send("Emulation.setDeviceMetricsOverride",
+                  {"width": width, "height": height, "deviceScaleFactor": self.scale,
+                   "mobile": True,
+                   "screenOrientation": {"type": "portraitPrimary" if height >= width
+                                         else "landscapePrimary",
+                                         "angle": 0 if height >= width else 90}})
+
+    def throttle(self, rate):
+        """The page's CPU slowed `rate` times (1: full speed)."""
+        self.send("Emulation.setCPUThrottlingRate", {"rate": rate})
 
     def _port(self):
         # Chromium writes "DevTools listening on ws://127.0.0.1:PORT/..." to its error output.
@@ -107,6 +125,20 @@ class Browser:
             if "method" in message:
                 self.events.append(message)
         raise RuntimeError("%s: no answer" % method)
+
+    def send_nowait(self, method, params=None):
+        """Sends a command without waiting for its answer (which is then dropped): the caller's
+        timing is not held up by a busy page."""
+        self.next_id += 1
+        self.ws.send(json.dumps({"id": self.next_id, "method": method, "params": params or {}}))
+
+    def evaluate(self, expression, timeout=60):
+        """The value of a JavaScript expression in the page (promises awaited)."""
+        result = self.send("Runtime.evaluate", {"expression": expression, "returnByValue": True,
+                                                "awaitPromise": True}, timeout)
+        if "exceptionDetails" in result:
+            raise RuntimeError("%s: %s" % (expression[:60], result["exceptionDetails"]))
+        return result.get("result", {}).get("value")
 
     def next_event(self, timeout):
         """The next event the page sent (queued first), or None after `timeout` seconds."""

@@ -5,6 +5,8 @@
 #include <SDL.h>
 #include <emscripten.h>
 
+#include <chrono>
+#include <cmath>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -28,6 +30,9 @@ using namespace gira;
 
 namespace {
 
+// How late after it happened a touch may be handled and still be judged at its moment.
+constexpr int kTouchHoldMs = 300;
+
 std::optional<std::string> readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
@@ -50,6 +55,48 @@ std::string pageFolder() {
     std::string folder = text != nullptr ? text : "/";
     std::free(text);
     return folder;
+}
+
+// The moment each touch and mouse press or release happened, as the page's own listeners noted it
+// (page-start.js): the DOM event's timeStamp (ms on performance.now()'s clock) of the oldest
+// noted event of that kind and finger not yet taken, or -1. SDL queues the same events in the
+// same order, so each SDL event takes the one it came from. Kinds: 0 finger down, 1 finger up,
+// 2 mouse down, 3 mouse up.
+// clang-format off
+EM_JS(double, giraInputStamp, (int kind, double id), {
+    var noted = Module['giraInput'];
+    var queue = noted ? noted[kind + ':' + id] : undefined;
+    return queue && queue.length ? queue.shift() : -1;
+});
+// clang-format on
+
+std::optional<std::int64_t> ownStamp(const SDL_Event& e) {
+    int kind = -1;
+    double id = 0;
+    switch (e.type) {
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+            kind = e.type == SDL_FINGERDOWN ? 0 : 1;
+            id = static_cast<double>(e.tfinger.fingerId);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) {
+                return std::nullopt;
+            }
+            kind = e.type == SDL_MOUSEBUTTONDOWN ? 2 : 3;
+            break;
+        default:
+            return std::nullopt;
+    }
+    const double stamp = giraInputStamp(kind, id);
+    const double now = emscripten_get_now();
+    // Not one of the page's (or a stale one): SDL's own stamp.
+    if (stamp < 0 || stamp > now + 1 || stamp < now - 5000) return std::nullopt;
+    const auto steadyNow = std::chrono::duration_cast<std::chrono::microseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
+    return steadyNow - static_cast<std::int64_t>(std::llround((now - stamp) * 1000.0));
 }
 
 // Everything the page keeps for the life of the game (the frame callback outlives main()).
@@ -77,6 +124,8 @@ void milestone(const char* what) {
               << std::endl;
 }
 
+Page* thePage = nullptr;
+
 void frame(void* arg) {
     auto* page = static_cast<Page*>(arg);
     const bool going = page->window->step();
@@ -103,6 +152,14 @@ void frame(void* arg) {
 
 }  // namespace
 
+// The moment on the clock of the level being played, in ms since its stage was created; -1
+// outside a level. The page's timing check reads it beside performance.now().
+extern "C" EMSCRIPTEN_KEEPALIVE double gira_stage_moment() {
+    if (thePage == nullptr || !thePage->window) return -1;
+    const auto at = thePage->window->stageMomentNow();
+    return at ? static_cast<double>(*at) / 1000.0 : -1;
+}
+
 int main(int argc, char** argv) {
     std::string dataDir = "/data", scriptFile, scriptName;
     bool autoplay = false;
@@ -119,6 +176,7 @@ int main(int argc, char** argv) {
     }
 
     auto* page = new Page();  // lives as long as the page
+    thePage = page;
     const std::string folder = pageFolder();
     // The shipped defaults; the game's server is the page's own.
     if (auto text = readFile("/assets/settings.conf")) {
@@ -161,6 +219,10 @@ int main(int argc, char** argv) {
     options.touchScreen = [] {
         return EM_ASM_INT({ return navigator.maxTouchPoints > 0 ? 1 : 0; }) != 0;
     };
+    // Touches carry the moment they happened, and a level holds its misses open for a page that
+    // handles them late (a busy phone hands a touch over up to a few hundred ms after it).
+    options.eventStamp = ownStamp;
+    options.tapHold = millis(kTouchHoldMs);
     options.windowWidth = 480;
     options.windowHeight = 800;
     options.makeAudio = [page, folder](const Settings&) -> std::unique_ptr<Audio> {

@@ -42,6 +42,7 @@ class MemoryRecord final : public KeyValueRecord {
     int writes = 0;   // values stored
     int commits = 0;  // durable transactions: a put on its own, or a batch
     bool inBatch() const { return batch_.open(); }
+    bool batchOpen() const override { return batch_.open(); }
 
   private:
     std::map<std::string, Value> values_;

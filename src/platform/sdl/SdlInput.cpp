@@ -54,7 +54,8 @@ std::vector<PlatformEvent> SdlInput::drain() {
 }
 
 std::optional<PlatformEvent> SdlInput::translate(const SDL_Event& e) {
-    const TimeUs t = clock_(e.common.timestamp);
+    std::optional<TimeUs> own = stamp_ ? stamp_(e) : std::nullopt;
+    const TimeUs t = own ? *own : clock_(e.common.timestamp);
     switch (e.type) {
         case SDL_QUIT:
         case SDL_APP_TERMINATING:

@@ -21,6 +21,10 @@ class SdlInput {
   public:
     // Converts an SDL event timestamp (ms since SDL started) to the app's clock.
     using Clock = std::function<TimeUs(std::uint32_t sdlMillis)>;
+    // The event's own moment on the app's clock, where the platform knows it better than SDL's
+    // millisecond stamp taken when SDL queued the event (a browser stamps each touch when it
+    // happened); nothing to take SDL's.
+    using Stamp = std::function<std::optional<TimeUs>(const SDL_Event&)>;
 
     // `window` gives the size that mouse positions are measured against; without one, set it
     // with setWindowSize().
@@ -37,6 +41,7 @@ class SdlInput {
     void stopTextInput();
 
     void setWindowSize(int width, int height);
+    void setStamp(Stamp stamp) { stamp_ = std::move(stamp); }
     // How the stage lies in the window (as the display draws it).
     void setFit(StageFit fit) { fit_ = fit; }
 
@@ -46,6 +51,7 @@ class SdlInput {
 
     SDL_Window* window_;
     Clock clock_;
+    Stamp stamp_;
     int fixedW_ = 0, fixedH_ = 0;
     StageFit fit_ = StageFit::Stretch;
     bool textInput_ = false;

@@ -31,6 +31,7 @@ class SqliteRecord final : public KeyValueRecord {
     void begin() override { batch_.begin(); }
     bool commit() override;
     void rollback() override { batch_.rollback(); }
+    bool batchOpen() const override { return batch_.open(); }
 
     // Where a damaged file was moved to on opening ("" when none was).
     const std::string& movedAside() const { return movedAside_; }

@@ -87,6 +87,12 @@ WebAudio::WebAudio(std::string songBase, const AssetFiles& files, DebugLog& log)
     want.callback = &WebAudio::callback;
     want.userdata = this;
     SDL_AudioSpec have{};
+    // The page's audio context is made here; it starts playing with the first gesture.
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        problem_ = std::string("no audio (") + SDL_GetError() + "); the game plays silently";
+        return;
+    }
+    audioStarted_ = true;
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ == 0) {
         problem_ = std::string("no audio device (") + SDL_GetError() + "); the game plays silently";
@@ -100,6 +106,7 @@ WebAudio::WebAudio(std::string songBase, const AssetFiles& files, DebugLog& log)
 WebAudio::~WebAudio() {
     if (liveAudio == this) liveAudio = nullptr;
     if (device_ != 0) SDL_CloseAudioDevice(device_);
+    if (audioStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void WebAudio::prepareSong(const std::string& name, const MusicScore&) {

@@ -65,6 +65,7 @@ class WebAudio final : public Audio {
     const AssetFiles& files_;
     DebugLog& log_;
     std::string problem_;
+    bool audioStarted_ = false;  // SDL's audio subsystem, started by this
     SDL_AudioDeviceID device_ = 0;
     std::map<std::string, std::shared_ptr<Song>> songs_;
     SongMixer mixer_;  // under the device lock

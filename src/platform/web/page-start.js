@@ -35,3 +35,44 @@ Module['preRun'].push(function() {
         });
   }
 });
+
+// Each touch and mouse press or release on the game's canvas is noted with the moment it happened
+// (the event's timeStamp), per kind and finger in order, for the game to judge taps at those
+// moments however late it handles them (see ownStamp in app/web/main.cpp). Kinds: 0 finger down,
+// 1 finger up, 2 mouse down, 3 mouse up.
+Module['giraInput'] = {};
+(function() {
+  function note(kind, id, stamp) {
+    var key = kind + ':' + id, queue = Module['giraInput'][key] || (Module['giraInput'][key] = []);
+    queue.push(stamp);
+    if (queue.length > 64) queue.shift();  // never taken: SDL did not queue those
+  }
+  function onCanvas(e) { return e.target === Module['canvas']; }
+  // The first gesture starts the sound: the audio context that SDL opened waits (suspended, as
+  // browsers keep pages quiet until the player acts) and is resumed within the gesture itself.
+  function startSound() {
+    var sdl = Module['SDL2'], context = sdl && sdl.audioContext;
+    if (context && context.state !== 'running') context.resume();
+  }
+  var options = {capture: true, passive: true};
+  addEventListener('touchstart', function(e) {
+    startSound();
+    if (!onCanvas(e)) return;
+    for (var i = 0; i < e.changedTouches.length; ++i) note(0, e.changedTouches[i].identifier, e.timeStamp);
+  }, options);
+  ['touchend', 'touchcancel'].forEach(function(type) {
+    addEventListener(type, function(e) {
+      startSound();
+      if (!onCanvas(e)) return;
+      for (var i = 0; i < e.changedTouches.length; ++i) note(1, e.changedTouches[i].identifier, e.timeStamp);
+    }, options);
+  });
+  addEventListener('mousedown', function(e) {
+    startSound();
+    if (onCanvas(e) && e.button === 0) note(2, 0, e.timeStamp);
+  }, options);
+  addEventListener('mouseup', function(e) {
+    if (onCanvas(e) && e.button === 0) note(3, 0, e.timeStamp);
+  }, options);
+  addEventListener('keydown', startSound, options);
+})();
