@@ -91,7 +91,7 @@ void setUpSettings(ScreenContext& shell, Clip& root, const std::function<void()>
 
     // A change is written and in force, and the screen shows it afresh; one that cannot be
     // kept says why in place of the latency line.
-    const auto change = [&shell](std::vector<PlayerSettings::Change> changes) {
+    const auto change = [&shell](const std::vector<PlayerSettings::Change>& changes) {
         if (auto problem = shell.playerSettings().change(changes)) {
             shell.log().line("settings: not changed: " + *problem);
             setText(shell.screen(), "tLatencia",

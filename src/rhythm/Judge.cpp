@@ -257,9 +257,11 @@ void Judge::feed(std::span<const TimedTap> taps) {
         // The run on its lane at tick k, and whether it lies over its target at `at`.
         const auto& runs = plan_->runs(i);
         int& r = cursor[static_cast<std::size_t>(i)];
-        while (r + 1 < static_cast<int>(runs.size()) &&
-               runs[static_cast<std::size_t>(r + 1)].launch <= k) {
-            ++r;
+        // The cursor starts at -1 (no run yet) and only moves on.
+        for (int next = r + 1; next < static_cast<int>(runs.size()) &&
+                               runs[static_cast<std::size_t>(next)].launch <= k;
+             ++next) {
+            r = next;
         }
         Verdict v{{at, t.lane}, std::nullopt, 0};
         if (r >= 0) {

@@ -19,7 +19,7 @@ std::optional<std::string> readText(const std::string& path) {
 
 std::optional<std::string> PlayerSettings::change(const std::vector<Change>& changes) {
     std::string lines;
-    for (const auto& [key, value] : changes) lines += key + " = " + value + "\n";
+    for (const auto& [key, value] : changes) lines.append(key).append(" = ").append(value) += '\n';
     // The changes alone must be good settings; the rest of the file is the player's own.
     Settings staged = settings_;
     if (auto bad = staged.apply("the change", lines)) return bad;
@@ -32,6 +32,7 @@ std::optional<std::string> PlayerSettings::change(const std::vector<Change>& cha
     settings_ = std::move(staged);
     if (onChange) {
         std::vector<std::string> keys;
+        keys.reserve(changes.size());
         for (const auto& c : changes) keys.push_back(c.first);
         onChange(keys);
     }
