@@ -23,29 +23,11 @@ namespace {
 namespace fs = std::filesystem;
 using testing::freshRecordDir;
 using testing::guestCareer;
+using testing::integrityCheck;
 using testing::kCareerSteps;
 using testing::PowerCut;
+using testing::powerCutSeed;
 using testing::recordState;
-
-std::uint64_t powerCutSeed() {
-    const char* seed = std::getenv("GIRA_POWERCUT_SEED");
-    return seed != nullptr && *seed != '\0' ? std::strtoull(seed, nullptr, 10) : 20270104;
-}
-
-std::string integrity(const fs::path& db) {
-    sqlite3* c = nullptr;
-    std::string verdict = "cannot open";
-    if (sqlite3_open_v2(db.c_str(), &c, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* q = nullptr;
-        if (sqlite3_prepare_v2(c, "PRAGMA integrity_check", -1, &q, nullptr) == SQLITE_OK &&
-            sqlite3_step(q) == SQLITE_ROW) {
-            verdict = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
-        }
-        sqlite3_finalize(q);
-    }
-    sqlite3_close(c);
-    return verdict;
-}
 
 TEST(PowerCut, TheRecordHoldsEveryFinishedActionAndNoHalfOne) {
     const std::uint64_t seed = powerCutSeed();
@@ -101,7 +83,7 @@ TEST(PowerCut, TheRecordHoldsEveryFinishedActionAndNoHalfOne) {
                                (finished + 1 < states.size() && state == states[finished + 1]);
             ASSERT_TRUE(whole) << where << "\n  found:  " << state
                                << "\n  before: " << states[finished];
-            ASSERT_EQ(integrity(image / "scoreData.db"), "ok") << where;
+            ASSERT_EQ(integrityCheck((image / "scoreData.db").string()), "ok") << where;
         }
     }
     fs::remove_all(dir);

@@ -28,12 +28,9 @@ namespace gira::server::test {
 namespace {
 
 namespace fs = std::filesystem;
+using gira::testing::integrityCheck;
 using gira::testing::PowerCut;
-
-std::uint64_t powerCutSeed() {
-    const char* seed = std::getenv("GIRA_POWERCUT_SEED");
-    return seed != nullptr && *seed != '\0' ? std::strtoull(seed, nullptr, 10) : 20270104;
-}
+using gira::testing::powerCutSeed;
 
 constexpr int kPlayers = 3;
 constexpr int kCuts = 40;
@@ -142,21 +139,6 @@ std::string send(const TestServer& server, const Step& step,
     return "";
 }
 
-std::string integrity(const std::string& db) {
-    sqlite3* c = nullptr;
-    std::string verdict = "cannot open";
-    if (sqlite3_open_v2(db.c_str(), &c, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* q = nullptr;
-        if (sqlite3_prepare_v2(c, "PRAGMA integrity_check", -1, &q, nullptr) == SQLITE_OK &&
-            sqlite3_step(q) == SQLITE_ROW) {
-            verdict = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
-        }
-        sqlite3_finalize(q);
-    }
-    sqlite3_close(c);
-    return verdict;
-}
-
 TEST(PowerCut, TheStoreKeepsEveryAnsweredWriteOnceAndNoHalfAction) {
     const std::uint64_t seed = powerCutSeed();
     std::mt19937_64 rng(seed);
@@ -223,7 +205,7 @@ TEST(PowerCut, TheStoreKeepsEveryAnsweredWriteOnceAndNoHalfAction) {
                                   std::to_string(answered) + " requests answered";
         cut.image(point, seed + c, image);
         if (answered > 0) {
-            ASSERT_EQ(integrity(imageDb), "ok") << where;
+            ASSERT_EQ(integrityCheck(imageDb), "ok") << where;
         }
 
         if (static_cast<int>(c) < kServerStarts && answered > 0) {

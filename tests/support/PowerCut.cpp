@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -208,6 +209,26 @@ bool isSharedMemory(const std::string& path) {
 }
 
 }  // namespace
+
+std::uint64_t powerCutSeed() {
+    const char* seed = std::getenv("GIRA_POWERCUT_SEED");
+    return seed != nullptr && *seed != '\0' ? std::strtoull(seed, nullptr, 10) : 20270104;
+}
+
+std::string integrityCheck(const std::string& path) {
+    sqlite3* c = nullptr;
+    std::string verdict = "cannot open";
+    if (sqlite3_open_v2(path.c_str(), &c, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* q = nullptr;
+        if (sqlite3_prepare_v2(c, "PRAGMA integrity_check", -1, &q, nullptr) == SQLITE_OK &&
+            sqlite3_step(q) == SQLITE_ROW) {
+            verdict = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+        }
+        sqlite3_finalize(q);
+    }
+    sqlite3_close(c);
+    return verdict;
+}
 
 PowerCut& PowerCut::watch(const fs::path& folder) {
     static PowerCut* instance = [] {

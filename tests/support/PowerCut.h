@@ -28,6 +28,12 @@
 
 namespace gira::testing {
 
+// GIRA_POWERCUT_SEED, or the tests' own seed: a run repeated with the seed a failure names.
+std::uint64_t powerCutSeed();
+// PRAGMA integrity_check of the database at `path`, read-only: "ok", SQLite's findings, or
+// "cannot open".
+std::string integrityCheck(const std::string& path);
+
 class PowerCut {
   public:
     enum class Kind { Create, Write, Truncate, Sync, SyncFolder, Remove };
