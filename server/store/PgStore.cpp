@@ -255,8 +255,10 @@ const std::array<StmtText, kStmtCount> kStatements = {{
     {"claim_taps",
      "INSERT INTO play_taps (taps_key) VALUES ($1) ON CONFLICT (taps_key) DO NOTHING"},
     // Locked for the transaction: two plays of one account are bounded one after the other.
+    // The lock of an update that keeps the key: a stronger one would wait on the key-share lock
+    // that another write's request id holds on the row while that write waits on this one.
     {"account_state",
-     "SELECT levels, fans, logros_paid, pace_end FROM players WHERE id = $1 FOR UPDATE"},
+     "SELECT levels, fans, logros_paid, pace_end FROM players WHERE id = $1 FOR NO KEY UPDATE"},
     // A bounded play's level completed and its achievements held and paid.
     {"mark_played",
      "UPDATE players SET levels = levels | $3::integer, logros = logros | $2::integer, "

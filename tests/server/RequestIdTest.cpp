@@ -171,6 +171,36 @@ TEST_P(RequestIds, RepeatsArrivingTogetherApplyOnce) {
     EXPECT_EQ(p.profile().at("fans"), "12");
 }
 
+// Writes of one account with different ids, arriving together, take turns on the account:
+// each is applied and answered, none is lost to two of them waiting on each other.
+TEST_P(RequestIds, WritesWithDifferentIdsArrivingTogetherAreEachApplied) {
+    auto& s = start();
+    Player p = newPlayer(s, "crowd");
+    constexpr int kSenders = 8;
+    constexpr int kRounds = 6;
+    std::vector<std::string> answers(kSenders * kRounds);
+    std::vector<std::thread> senders;
+    for (int i = 0; i < kSenders; ++i) {
+        senders.emplace_back([&, i] {
+            for (int round = 0; round < kRounds; ++round) {
+                const int n = i * kRounds + round;
+                std::string rid = std::to_string(n);
+                rid.insert(0, kRequestIdDigits - rid.size(), '0');
+                // Levels take the account's row as a bounded write does; quiz fans do not.
+                const bool level = n % 2 == 0;
+                answers[static_cast<size_t>(n)] =
+                    p.send(level ? "saveLevelsV2.php" : "saveQuiz.php",
+                           with(level ? form::Fields{{"lvl", "lvl1_1"}}
+                                      : form::Fields{{"fans", "40"}},
+                                rid))
+                        .var("writing");
+            }
+        });
+    }
+    for (auto& t : senders) t.join();
+    for (size_t n = 0; n < answers.size(); ++n) EXPECT_EQ(answers[n], "Ok") << n;
+}
+
 // The store keeps ids a day, whatever the clock says when a request comes.
 TEST_P(RequestIds, IdsAreKeptADayThenForgotten) {
     auto& s = start();
