@@ -26,6 +26,8 @@ struct GameServerClient::Shared {
     // The last write's exchange got no answer; kept writes wait for the retry.
     bool stalled = false;
     bool pumpPosted = false;
+    // Sending waits for the record's write-behind to land the outbox's last change.
+    bool awaitingStore = false;
     std::optional<Scheduler::EventId> retry;
     TimeUs backoff = 0;
     // Profile loads waiting for the account's writes, by user name.
@@ -230,6 +232,12 @@ void GameServerClient::sendWrite(std::string_view path, const std::string& usern
 // answered, one at a time, so the server applies them in the order they were made.
 void GameServerClient::pump() {
     if (shared_->stalled) return;
+    if (shared_->outbox->writingBehind()) {
+        // Nothing leaves before the record holds it for good: a reload or a kill after the
+        // send finds the write kept, and sends it again under its `rid`.
+        awaitStore();
+        return;
+    }
     bool replayInFlight = false;
     for (OutboxEntry& e : shared_->outbox->entries()) {
         const bool fresh = !e.tried;
@@ -246,6 +254,28 @@ void GameServerClient::pump() {
         if (!replayInFlight) sendEntry(e, false);
         return;
     }
+}
+
+void GameServerClient::awaitStore() {
+    if (shared_->awaitingStore) return;
+    shared_->awaitingStore = true;
+    std::weak_ptr<Shared> weak = shared_;
+    shared_->outbox->afterStored([weak] {
+        auto shared = weak.lock();
+        if (!shared) return;
+        auto send = [weak] {
+            auto shared = weak.lock();
+            if (!shared) return;
+            shared->awaitingStore = false;
+            shared->self->pump();
+        };
+        // (the record's storage answers from outside the app's loop: the send joins it)
+        if (shared->scheduler != nullptr) {
+            shared->scheduler->postNow(send);
+        } else {
+            send();
+        }
+    });
 }
 
 void GameServerClient::sendEntry(OutboxEntry& entry, bool live) {
@@ -362,7 +392,8 @@ void GameServerClient::scheduleRetry() {
         // One write goes out as the probe; the stall holds the rest until it is answered.
         shared->stalled = false;
         shared->self->pump();
-        if (!std::any_of(shared->outbox->entries().begin(), shared->outbox->entries().end(),
+        if (!shared->awaitingStore &&
+            !std::any_of(shared->outbox->entries().begin(), shared->outbox->entries().end(),
                          [](const OutboxEntry& e) { return e.inFlight; })) {
             shared->stalled = true;
             shared->self->scheduleRetry();

@@ -25,8 +25,10 @@
 // A 401 (the server no longer knows the session) keeps the write for the next login. Kept writes
 // are only sent for the account of this run's last accepted login, so nothing of one account is
 // sent while another plays. While writes of an account wait, its profile load waits behind them,
-// so that the profile the server sends back already holds them. A score report sent from the
-// outbox carries `ago`: the whole seconds since its play ended.
+// so that the profile the server sends back already holds them. Nothing is sent while the record
+// still writes the outbox's last change behind (the browser's record): a write is in lasting
+// storage before its request leaves. A score report sent from the outbox carries `ago`: the
+// whole seconds since its play ended.
 #pragma once
 
 #include <functional>
@@ -119,6 +121,8 @@ class GameServerClient {
     void addSession(form::Fields& fields, const std::string& username) const;
     // Sends what the outbox may send now, in its order.
     void pump();
+    // Pumps again once the record has landed the outbox's last change.
+    void awaitStore();
     void sendEntry(OutboxEntry& entry, bool live);
     void writeDone(std::uint64_t id, const HttpResult& result);
     // The server did not answer: kept writes are tried again after the back-off.

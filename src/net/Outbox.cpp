@@ -111,6 +111,14 @@ void Outbox::remove(std::uint64_t id) {
     store();
 }
 
+void Outbox::afterStored(std::function<void()> then) {
+    if (record_ == nullptr) {
+        then();
+        return;
+    }
+    record_->afterWriteBehind(std::move(then));
+}
+
 OutboxEntry* Outbox::find(std::uint64_t id) {
     for (OutboxEntry& e : entries_) {
         if (e.id == id) return &e;

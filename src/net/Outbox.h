@@ -57,6 +57,10 @@ class Outbox {
     std::int64_t now() const { return clock_(); }
     // Whether the last change is not durable yet (it waits for the record's open batch).
     bool storing() const { return record_ != nullptr && record_->batchOpen(); }
+    // Whether the last change is on its way to lasting storage behind the record's put (the
+    // browser's record); afterStored() runs `then` once it has landed (at once when it has).
+    bool writingBehind() const { return record_ != nullptr && record_->writingBehind(); }
+    void afterStored(std::function<void()> then);
 
   private:
     void store();

@@ -1,7 +1,10 @@
 // A persistent local key-value record. Each put outside a batch is durable before it returns;
-// the puts inside a batch become durable together, when the batch commits, or not at all.
+// the puts inside a batch become durable together, when the batch commits, or not at all. A
+// record that writes behind (the browser's: its lasting copy is written after the put returns)
+// says so while a write is on its way, and runs what waits for it once it has landed.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -29,6 +32,14 @@ class KeyValueRecord {
     virtual void rollback() {}
     // Whether a batch is open (its puts are not durable yet).
     virtual bool batchOpen() const { return false; }
+
+    // Whether a put made outside a batch (or a batch committed) has not reached lasting storage
+    // yet, because the record writes it behind.
+    virtual bool writingBehind() const { return false; }
+    // Runs `then` once every put made so far has reached lasting storage, or its write-behind
+    // has failed (the record then goes on as one that cannot be written); at once when nothing
+    // is on its way.
+    virtual void afterWriteBehind(std::function<void()> then) { then(); }
 };
 
 // One batch as a scope: commit() ends it; a scope left without commit() (an exception on the

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -326,6 +327,88 @@ TEST_F(OutboxFixture, AGuestsScoreReportIsNeverKept) {
     EXPECT_EQ(http.posts.size(), 1u);
     EXPECT_FALSE(record.get("outbox").has_value());
 }
+
+// A record that writes behind its puts, as the browser's does: a put reads back at once and
+// reaches the lasting copy only when the test lands it, or fails to.
+class WriteBehindRecord final : public KeyValueRecord {
+  public:
+    std::optional<Value> get(const std::string& key) const override {
+        auto it = values_.find(key);
+        if (it == values_.end()) return std::nullopt;
+        return it->second;
+    }
+    bool put(const std::string& key, const Value& value) override {
+        values_[key] = value;
+        ++written_;
+        return true;
+    }
+    bool writingBehind() const override { return landed_ < written_; }
+    void afterWriteBehind(std::function<void()> then) override {
+        if (!writingBehind()) {
+            then();
+            return;
+        }
+        waiting_.push_back(std::move(then));
+    }
+    // The storage takes every write so far, or refuses them (the lasting copy stays as it was).
+    void land(bool ok) {
+        if (ok) lasting = values_;
+        landed_ = written_;
+        auto ready = std::move(waiting_);
+        waiting_.clear();
+        for (auto& then : ready) then();
+    }
+    std::map<std::string, Value> lasting;
+
+  private:
+    std::map<std::string, Value> values_;
+    int written_ = 0;
+    int landed_ = 0;
+    std::vector<std::function<void()>> waiting_;
+};
+
+struct BehindCase {
+    const char* name;
+    bool lands;  // the storage takes the write, or fails to (play goes on)
+};
+
+class WriteBehind : public OutboxFixture, public ::testing::WithParamInterface<BehindCase> {};
+
+TEST_P(WriteBehind, AWriteLeavesOnlyOnceTheRecordHasLandedItAndAKillAfterTheSendKeepsIt) {
+    WriteBehindRecord behind;
+    client.reset();
+    client = std::make_unique<GameServerClient>(
+        http, "http://server.test/", [this] { return modo; }, &scheduler, &log);
+    client->keepWritesIn(behind, [this] { return wallClock; });
+    login("ana", "tok-1");
+    client->uploadScore("ana", 560, 197, 100, 0, "lvl1_1", nullptr, "R1");
+    client->uploadLevel("ana", "lvl1_1", nullptr);  // made while the first is on its way
+    wait(kMicrosPerSecond);
+    EXPECT_EQ(http.posts.size(), 1u) << "sent before the record held it";
+    behind.land(GetParam().lands);
+    runNow();
+    ASSERT_EQ(http.paths(1), (std::vector<std::string>{"saveScoreV2.php", "saveLevelsV2.php"}));
+    if (!GetParam().lands) return;  // sent as a record that cannot be written would send it
+
+    // Killed with both in flight: the next start holds them and sends them again, same ids.
+    ASSERT_TRUE(behind.lasting.count("outbox"));
+    record.put("outbox", behind.lasting.at("outbox"));
+    makeClient();
+    ASSERT_EQ(client->outbox().size(), 2u);
+    const std::size_t before = http.posts.size();
+    login("ana", "tok-2");
+    http.answerOk(before + 1);
+    runNow();
+    ASSERT_EQ(http.paths(before + 1),
+              (std::vector<std::string>{"saveScoreV2.php", "saveLevelsV2.php"}));
+    for (std::size_t i : {1, 2}) {
+        EXPECT_EQ(http.posts[before + i].fields.at("rid"), http.posts[i].fields.at("rid"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, WriteBehind,
+                         ::testing::Values(BehindCase{"lands", true}, BehindCase{"fails", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct DamagedCase {
     const char* name;

@@ -2,6 +2,8 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
+
 namespace gira {
 
 namespace {
@@ -26,16 +28,44 @@ WebRecord::~WebRecord() {
 
 bool WebRecord::put(const std::string& key, const Value& value) {
     if (!inner_.put(key, value)) return false;
-    if (inner_.keepsProgress()) startSync();
+    if (!inner_.keepsProgress()) return true;
+    ++written_;
+    if (!inner_.batchOpen()) startSync();
     return true;
 }
 
+bool WebRecord::commit() {
+    const bool ok = inner_.commit();
+    if (!inner_.batchOpen() && writingBehind()) startSync();
+    return ok;
+}
+
+void WebRecord::rollback() {
+    inner_.rollback();
+    // The batch's puts are gone; a sync lets what waits for them go on.
+    if (!inner_.batchOpen() && writingBehind()) startSync();
+}
+
+void WebRecord::persist() {
+    ++written_;
+    startSync();
+}
+
+void WebRecord::afterWriteBehind(std::function<void()> then) {
+    if (!writingBehind()) {
+        then();
+        return;
+    }
+    waiting_.emplace_back(written_, std::move(then));
+}
+
 void WebRecord::startSync() {
-    if (syncing_) {
+    if (inSync_) {
         again_ = true;
         return;
     }
-    syncing_ = true;
+    inSync_ = true;
+    syncing_ = written_;
     // clang-format off
     EM_ASM({
         FS.syncfs(false, function(err) {
@@ -51,7 +81,8 @@ void WebRecord::startSync() {
 }
 
 void WebRecord::syncEnded(bool ok, const std::string& error) {
-    syncing_ = false;
+    inSync_ = false;
+    landed_ = std::max(landed_, syncing_);
     if (!ok && !failing_) {
         log_.notice("record: the browser's storage did not take the record (" + error +
                     "); play goes on, but this run's progress may not be kept");
@@ -62,6 +93,17 @@ void WebRecord::syncEnded(bool ok, const std::string& error) {
         again_ = false;
         startSync();
     }
+    // What waited for the writes now landed (the callbacks may write and wait again).
+    std::vector<std::function<void()>> ready;
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        if (it->first <= landed_) {
+            ready.push_back(std::move(it->second));
+            it = waiting_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& then : ready) then();
 }
 
 }  // namespace gira
