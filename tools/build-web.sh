@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the game as a web page (WebAssembly) into OUT_DIR: index.html, gira.js, gira.wasm,
-# gira.data (settings, questions, charts, fonts, effects), songs/<level>.ogg, the web app
-# manifest with its icons, favicon.ico and the offline copy's service-worker.js. Installs what it
-# needs first; the libraries are built from Debian's source packages into a prefix under the
-# build folder and kept while their versions stay the same. Serve OUT_DIR with
+# gira.data (settings, questions, charts, fonts, effects), songs/<level>.ogg (and the menus'
+# theme, the calibration's clicks), the web app manifest with its icons, favicon.ico and the
+# offline copy's service-worker.js. Installs what it needs first; the libraries are built from
+# Debian's source packages into a prefix under the build folder and kept while their versions
+# stay the same. Serve OUT_DIR with
 # `gira-server --web OUT_DIR` (tools/run.sh --web does both).
 # Usage: bash tools/build-web.sh OUT_DIR
 # Environment: GIRA_WEB_BUILD (build folder, default build-web), GIRA_RENDER_SONG and GIRA_ICON
@@ -36,7 +37,11 @@ fi
 sounds="$build/sounds" songs="$build/songs"
 mkdir -p "$sounds" "$songs"
 # Rendered again when the tool or a chart is newer than what was rendered before.
-levels=$(sed -n 's/^ *"\(lvl[0-9]_[0-9]\)",$/\1/p' src/levels/LevelInfo.cpp)
+levels=$(sed -n 's/^ *\.key = "\(lvl[0-9]_[0-9]\)",$/\1/p' src/levels/LevelInfo.cpp)
+if [ -z "$levels" ]; then
+  echo "build-web: no level keys found in src/levels/LevelInfo.cpp" >&2
+  exit 1
+fi
 for level in $levels; do
   ogg="$songs/$level.ogg"
   chart="src/levels/charts/$level.chart"
@@ -50,6 +55,12 @@ done
 ogg="$songs/menu.ogg"
 if [ ! -f "$ogg" ] || [ "$render" -nt "$ogg" ]; then
   "$render" --menu-theme "$ogg.wav"
+  sox "$ogg.wav" -C 3 "$ogg"
+  rm -f "$ogg.wav"
+fi
+ogg="$songs/calibration.clicks.ogg"
+if [ ! -f "$ogg" ] || [ "$render" -nt "$ogg" ]; then
+  "$render" --calibration-clicks "$ogg.wav" >/dev/null
   sox "$ogg.wav" -C 3 "$ogg"
   rm -f "$ogg.wav"
 fi

@@ -2,13 +2,15 @@
 //                  [--onsets] [--seconds N]
 // gira-render-song --effect NAME OUT.wav [--soundfont FILE]
 // gira-render-song --menu-theme OUT.wav [--soundfont FILE]
+// gira-render-song --calibration-clicks OUT.wav [--soundfont FILE]
 // Composes a level's song as the game does and writes it as a 44.1 kHz stereo WAV file. Without
 // --chart it reads the level's chart from the source tree, or lays a stand-in chart on the beat
 // grid when there is none. --click mixes the hit sound on every target; --guitar-only keeps
 // just the charted guitar; --onsets reports how the rendered guitar onsets sit against the
 // target times (use with --guitar-only); --seconds cuts the render short. --effect renders a sound
 // effect (hit, wrong-tap, miss, combo-bonus, combo-penalty) dry, as the game plays it;
-// --menu-theme the menus' music (one pass of its loop).
+// --menu-theme the menus' music (one pass of its loop); --calibration-clicks the calibration's
+// step 2 (its clicks in bars with a silent fourth beat, from the step's start).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -19,6 +21,8 @@
 #include <sstream>
 #include <string>
 
+#include "calibrate/CalibrationRoom.h"
+#include "calibrate/ClickTrack.h"
 #include "levels/ChartFile.h"
 #include "levels/LevelInfo.h"
 #include "levels/MenuTheme.h"
@@ -112,6 +116,7 @@ int usage() {
                  "[--click] [--guitar-only] [--onsets] [--seconds N]\n"
                  "       gira-render-song --effect NAME OUT.wav [--soundfont FILE]\n"
                  "       gira-render-song --menu-theme OUT.wav [--soundfont FILE]\n"
+                 "       gira-render-song --calibration-clicks OUT.wav [--soundfont FILE]\n"
                  "(every render prints its loudness)\n";
     return 2;
 }
@@ -158,6 +163,14 @@ int main(int argc, char** argv) {
             return renderScore(composeMenuTheme(), SynthRenderer::Reverb::On, argv[2], "");
         if (argc == 5 && std::string(argv[3]) == "--soundfont")
             return renderScore(composeMenuTheme(), SynthRenderer::Reverb::On, argv[2], argv[4]);
+        return usage();
+    }
+    if (argc >= 3 && std::string(argv[1]) == "--calibration-clicks") {
+        // As the game's audio renders a song (the desktop composes it at the step's start).
+        const MusicScore clicks = composeClickTrack(CalibrationRoom::listenGrid());
+        if (argc == 3) return renderScore(clicks, SynthRenderer::Reverb::On, argv[2], "");
+        if (argc == 5 && std::string(argv[3]) == "--soundfont")
+            return renderScore(clicks, SynthRenderer::Reverb::On, argv[2], argv[4]);
         return usage();
     }
     if (argc >= 4 && std::string(argv[1]) == "--effect") {
