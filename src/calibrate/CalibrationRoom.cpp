@@ -292,7 +292,9 @@ void CalibrationRoom::startBeats() {
         songClock_.start(now);
         if (ports_.audio != nullptr) ports_.audio->playSong(kClickSong);
     } else {
-        grid_.first += now;  // flashes on the scheduler's clock
+        // Flashes on the scheduler's clock, counted from the moment of the tap that started the
+        // step (the taps are timed the same way).
+        grid_.first += tapMoment();
     }
     showProgress(0);
     for (int k = 0; k < grid_.beats; ++k) {
@@ -316,16 +318,24 @@ void CalibrationRoom::beat(int k) {
     if (auto* flash = shell_.screen().findAs<FeedbackClip>("flash")) flash->restart();
 }
 
-TimeUs CalibrationRoom::songTime() {
+TimeUs CalibrationRoom::tapMoment() const {
+    // A finger's tap counts at the moment it happened: a busy page hands touches over a frame or
+    // more later, and the frame would be measured with the player's delay.
+    const TimeUs now = shell_.scheduler().now();
+    const auto at = shell_.inputMoment();
+    return at ? std::min(*at, now) : now;
+}
+
+TimeUs CalibrationRoom::songTime(TimeUs at) {
     const TimeUs now = shell_.scheduler().now();
     songClock_.update(now, ports_.audio != nullptr ? ports_.audio->songPosition() : std::nullopt);
-    return songClock_.stageTime(now);
+    return songClock_.stageTime(now) - (now - at);
 }
 
 void CalibrationRoom::tap() {
-    if (step_ == Step::Look) taps_.push_back(shell_.scheduler().now());
+    if (step_ == Step::Look) taps_.push_back(tapMoment());
     if (step_ == Step::Listen) {
-        const TimeUs t = songTime();
+        const TimeUs t = songTime(tapMoment());
         taps_.push_back(t);
         // Step 2 shows nothing on the beat (it would be a cue to tap by): its count moves on
         // with the player's own taps, as the clicks heard so far.

@@ -68,7 +68,10 @@ class CalibrationRoom {
     void save();
     void leave();
     void showProgress(int beat);
-    TimeUs songTime();
+    // The moment of the tap being handled (a finger's own, else the present), on the
+    // scheduler's clock, and that moment on the song's clock.
+    TimeUs tapMoment() const;
+    TimeUs songTime(TimeUs at);
     bool inGame() const { return static_cast<bool>(ports_.leave); }
 
     GameShell& shell_;

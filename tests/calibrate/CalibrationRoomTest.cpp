@@ -1,5 +1,6 @@
-// The calibration's steps: step 2 keeps time by the song's reported position, as a level does, and
-// says so when no sound can be played (what it saves then is the input offset alone); each step
+// The calibration's steps: step 2 keeps time by the song's reported position, as a level does,
+// and says so when no sound can be played (what it saves then is the input offset alone);
+// touches count at the moments they happened, however late they reach the game; each step
 // shows its progress; results read in plain words in both languages; saving keeps the rest of a
 // settings file with a mistake in it; the settings screen's calibration is in force for the next
 // play.
@@ -107,6 +108,48 @@ TEST_P(SongClockOfStepTwo, TapsAreTimedByTheReportedPosition) {
 
 INSTANTIATE_TEST_SUITE_P(Lags, SongClockOfStepTwo, ::testing::Values(0, 30, 120),
                          [](const auto& info) { return std::to_string(info.param) + "ms"; });
+
+// A finger's tap at stage point (x, y) that happened at `own` and reaches the game `late` after
+// it, as a busy page hands touches over.
+void fingerTap(ShellFixture& f, float x, float y, TimeUs own, TimeUs late) {
+    const TimeUs handed = own + late;
+    if (handed > f.scheduler.now()) f.waitMs((handed - f.scheduler.now()) / kMicrosPerMilli);
+    f.shell.pointer({PointerEvent::Phase::Down, 7, x, y, own});
+    f.shell.pointer({PointerEvent::Phase::Up, 7, x, y, own});
+}
+
+// Every touch reaches the game late by another amount, the step's own button too: each tap
+// counts at the moment it happened, so the figures are the player's own lateness and not the
+// page's delays.
+TEST(Calibration, TouchesHandedOverLateCountAtTheMomentsTheyHappened) {
+    ShellFixture f;
+    LateDevice device(f.scheduler, true, 0);
+    CalibrationRoom room(f.shell, {&device, settingsPath(), {}});
+    room.open();
+    ASSERT_EQ(f.run("tap bEN"), 0) << f.err.str();
+    const TimeUs handedLate[] = {millis(0), millis(90), millis(20), millis(140), millis(50)};
+    const TimeUs buttonLate = millis(100);
+    int n = 0;
+    const auto step = [&](const TapBeats& grid, int lateMs, TimeUs length, bool listening) {
+        const TimeUs start = f.scheduler.now() + millis(300);
+        fingerTap(f, 240, 582, start, buttonLate);  // START, then NEXT
+        // The flashes count from the button's tap; the clicks from the song's start.
+        const TimeUs origin = listening ? start + buttonLate : start;
+        for (int k = 0; k < grid.beats; ++k) {
+            if (!sounds(grid, k)) continue;
+            fingerTap(f, 240, 400, origin + grid.first + grid.period * k + millis(lateMs),
+                      handedLate[n++ % 5]);
+        }
+        f.waitMs((start + length - f.scheduler.now()) / kMicrosPerMilli);
+    };
+    step(CalibrationRoom::lookGrid(), 30, millis(14000), false);
+    ASSERT_EQ(room.step(), CalibrationRoom::Step::LookResult) << room.stateJson();
+    step(CalibrationRoom::listenGrid(), 70, millis(22000), true);
+    EXPECT_EQ(room.step(), CalibrationRoom::Step::ListenResult);
+    EXPECT_NE(room.stateJson().find("\"inputOffsetMs\":30,\"heardMs\":70,\"audioOffsetMs\":40"),
+              std::string::npos)
+        << room.stateJson();
+}
 
 TEST(Calibration, WithNoSoundStepTwoSaysSoAndSavesTheInputOffsetAlone) {
     ShellFixture f;
