@@ -60,7 +60,7 @@ struct Quiz {
         f.startToMenu1("ES");
         f.shell.profile().putUser("cuenta");
         f.shell.profile().fans = fans;
-        f.shell.gotoScreen("menuQuiz");
+        f.shell.gotoScreen(screen::kMenuQuiz);
     }
     // From the quiz menu: the file is read, and one second later the round opens.
     void open() {
@@ -419,7 +419,7 @@ TEST(QuizStart, LeavingTheMenuDuringTheWaitCancelsTheStart) {
         t.f.waitMs(2000);
         EXPECT_EQ(t.f.screen(), left) << leave;
         // Coming back, the menu starts a round as before.
-        t.f.shell.gotoScreen("menuQuiz");
+        t.f.shell.gotoScreen(screen::kMenuQuiz);
         t.open();
     }
 }
