@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/Value.h"
 
@@ -39,7 +40,10 @@ class KeyValueRecord {
     // Runs `then` once every put made so far has reached lasting storage, or its write-behind
     // has failed (the record then goes on as one that cannot be written); at once when nothing
     // is on its way.
-    virtual void afterWriteBehind(std::function<void()> then) { then(); }
+    virtual void afterWriteBehind(std::function<void()> then) {
+        const std::function<void()> run = std::move(then);
+        run();
+    }
 };
 
 // One batch as a scope: commit() ends it; a scope left without commit() (an exception on the
