@@ -151,6 +151,110 @@ def check_expectations(check, lines):
     return None
 
 
+def script_problem(name, lines):
+    """What a phone/ script's console lacks (its end line or an `#expect` line), or None."""
+    missing = check_expectations(os.path.join(HERE, "phone", name), lines)
+    if lines[-1] != "script done" or missing:
+        return "missing " + missing if missing else lines[-1]
+    return None
+
+
+def phone_flows(browser, base, gallery, db, say):
+    """A phone player's flows on the phone's profile, the CPU at full speed: the calibration on
+    the settings screen by touch and the next play judged with its offsets, that play made as an
+    account with the server gone and kept on the device, a reload while it is still gone, and the
+    play reaching the server once it is back. Returns the failures, each a line."""
+    failures = []
+    browser.send("Page.addScriptToEvaluateOnNewDocument", {"source": flows.RECORD_PROBE})
+    browser.send("Network.enable")
+    touched = [0]
+
+    def gone(b, lines):
+        b.send("Network.setBlockedURLs", {"urls": ["*.php*"]})
+
+    def play(b, lines):
+        # Each note touched as late as the calibration found the taps to be.
+        late = flows.saved_input_offset(lines)
+        touched[0] = flows.play_late_by_touch(b, "lvl1_1", 3,
+                                              flows.LATE_MS if late is None else late)
+
+    actions = {"phone-calibrate.png": lambda b, lines: flows.calibrate_by_touch(b, say),
+               "phone-server-gone.png": gone,
+               "phone-calibrated-level-start.png": play}
+    started = time.time()
+    name = "4-calibrate-offline.script"
+    lines = run_page(browser, base + "?script=checks/" + name, gallery, actions)
+    problems = [p for p in [script_problem(name, lines)] if p]
+    calibrated, measured = flows.check_calibrated_play(lines, touched[0])
+    problems += calibrated
+    say("calibration by touch and the play after it: %s" % measured)
+    problems += flows.sent_before_kept(browser)
+    stored = browser.evaluate(flows.STORED_NOW)
+    kept = flows.kept_writes(stored)
+    say("kept in the browser's storage after the offline play: %s" % [p for p, _ in kept])
+    if "saveScoreV2.php" not in [p for p, _ in kept]:
+        problems.append("the offline play's score report is not kept in the browser's storage "
+                        "(%s)" % kept)
+    settings = flows.settings_of(stored)
+    if measured:
+        for key in ("inputOffsetMs", "audioOffsetMs"):
+            line = "%s.offsetMs = %s" % (key[:5], measured.get(key))
+            if line not in settings:
+                problems.append("the stored settings lack '%s': %r" % (line, settings))
+    played = flows.last_dump(lines, "lvl1_1")
+    if problems:
+        failures.extend("%s: %s" % (name, p) for p in problems)
+        print("---- console ----\n" + "\n".join(lines)[-4000:])
+        return failures
+    say("ok   phone %s (%.0f s)" % (name, time.time() - started))
+
+    def reloaded(b, lines):
+        # Loaded again with the server still gone: the kept play is still there; then the
+        # server comes back.
+        again = flows.kept_writes(b.evaluate(flows.STORED_NOW))
+        if again != kept:
+            problems.append("after a reload the storage keeps %s, not %s" % (again, kept))
+        b.send("Network.setBlockedURLs", {"urls": []})
+
+    started = time.time()
+    name = "5-back-online.script"
+    lines = run_page(browser, base + "?script=checks/" + name, gallery,
+                     {"phone-reloaded-offline.png": reloaded})
+    problems += [p for p in [script_problem(name, lines)] if p]
+    problems += flows.sent_before_kept(browser)
+    # The server holds the play once: its score, fans and cash, one play of the level.
+    profile = played["profile"]
+    wanted = (profile["score_total"], profile["fans"], profile["cash"], 1)
+    deadline = time.time() + 10
+    while flows.server_figures(db, "Phone Player") != wanted and time.time() < deadline:
+        time.sleep(0.2)
+    held = flows.server_figures(db, "Phone Player")
+    say("the server holds (score, fans, cash, plays) %s for the account; the kept play gave %s"
+        % (held, wanted))
+    if held != wanted:
+        problems.append("the server holds %s (score, fans, cash, plays), not %s" % (held, wanted))
+    menu = flows.last_dump(lines, "menu2")
+    if menu and [menu["profile"][k] for k in ("score_total", "fans", "cash")] != list(wanted[:3]):
+        problems.append("the profile loaded after the login is %s" % menu["profile"])
+    deadline = time.time() + 10
+    while flows.kept_writes(browser.evaluate(flows.STORED_NOW)) and time.time() < deadline:
+        time.sleep(0.2)
+    left = flows.kept_writes(browser.evaluate(flows.STORED_NOW))
+    if left:
+        problems.append("the storage still keeps %s once the server answered" % left)
+    shown = flows.last_dump(lines, "ajustes")
+    latency = shown and shown["controls"].get("tLatencia", {}).get("text", "")
+    if not latency or ("%d ms" % measured["inputOffsetMs"]) not in latency:
+        problems.append("after the reload the settings screen says %r" % latency)
+    browser.send("Network.disable")
+    if problems:
+        failures.extend("%s: %s" % (name, p) for p in problems)
+        print("---- console ----\n" + "\n".join(lines)[-4000:])
+    else:
+        say("ok   phone %s (%.0f s)" % (name, time.time() - started))
+    return failures
+
+
 def phone_checks(server_bin, site, work, gallery, address, server, say):
     """The phone's profile; returns the failures, each a line. `server` is stopped on the way
     (the offline start)."""
@@ -228,6 +332,8 @@ def phone_checks(server_bin, site, work, gallery, address, server, say):
         for check, rate, level in (("1-first-touch.script", 1, "lvl1_1"),
                                    ("2-slow-phone.script", 4, "lvl1_2")):
             if rate == 4:
+                failures.extend(phone_flows(browser, base, gallery,
+                                            os.path.join(work, "server.db"), say))
                 offline_start()
             browser.throttle(rate)
             plain = phone.plain_touch_delay(browser, address)
@@ -286,10 +392,11 @@ def main():
               "phone"] if named else sorted(
         os.path.join(HERE, f) for f in os.listdir(HERE) if f.endswith(".script"))
     on_phone = not named or len(checks) < len(named)
-    global cdp, phone
+    global cdp, phone, flows
     try:
         import cdp  # noqa: F401  (needs python3-websocket)
         import phone  # noqa: F401
+        import flows  # noqa: F401
     except ImportError as e:
         skip("python3-websocket is missing (%s)" % e)
     if cdp.find_chromium() is None:
