@@ -195,7 +195,9 @@ int Frontend::runScript(std::string_view script, std::string_view fileName) {
         return playReplayFile(rooms, path, error);
     };
     hooks.pollNet = [this] { impl_->platform.http.poll(); };
-    hooks.netInFlight = [this] { return impl_->platform.http.inFlight(); };
+    hooks.netInFlight = [this, &shell] {
+        return impl_->platform.http.inFlight() + shell.server().writesAboutToLeave();
+    };
     std::unique_ptr<CalibrationRoom> calibration;
     if (impl_->options.calibrate) {
         calibration = std::make_unique<CalibrationRoom>(
@@ -528,7 +530,10 @@ class WindowRun final : public Frontend::Window {
         ScriptHooks hooks;
         hooks.now = [this] { return gameTime(clock_.now()); };
         hooks.pollNet = [this] { platform_.http.poll(); };
-        hooks.netInFlight = [this] { return platform_.http.inFlight(); };
+        // (a write waiting for the record to hold it is as good as sent)
+        hooks.netInFlight = [this] {
+            return platform_.http.inFlight() + shell_.server().writesAboutToLeave();
+        };
         hooks.autoplay = [this](bool on) { rooms_.setAutoplay(on); };
         hooks.stageJson = [this] {
             if (calibration_) return calibration_->stateJson();

@@ -83,6 +83,10 @@ bool GameServerClient::keepsWritesOf(const std::string& username) const {
     return shared_->stalled && shared_->outbox->holdsFor(username);
 }
 
+std::size_t GameServerClient::writesAboutToLeave() const {
+    return shared_->pumpPosted || shared_->awaitingStore ? 1 : 0;
+}
+
 const std::deque<OutboxEntry>& GameServerClient::outbox() const {
     return shared_->outbox->entries();
 }

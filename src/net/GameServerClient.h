@@ -99,6 +99,9 @@ class GameServerClient {
     void setStoredReplyHandler(StoredReplyHandler handler);
     // Whether writes of `username` wait in the outbox because the server did not answer.
     bool keepsWritesOf(const std::string& username) const;
+    // 1 while a write waits to go out at once (behind its player action's batch, or for the
+    // record to hold it), else 0: what a script's `net` counts beside the requests in flight.
+    std::size_t writesAboutToLeave() const;
     // The writes in the outbox, answered or not yet sent (for tests and the headless dump).
     const std::deque<OutboxEntry>& outbox() const;
 
