@@ -69,12 +69,11 @@ inline constexpr ScreenId kAjustes{"ajustes"};
 
 // The main sequence after the start-up, in frame order. New screens go last.
 inline constexpr auto kMenuOrder = [] {
-    constexpr std::array head{kMenu1,      kLoginSinReg,  kLoginConReg,        kRegistro,
-                              kInfo,       kMenu2,        kInfo2,              kMenuAmpli,
-                              kInfoAmpli,  kCreditos,     kLogros,             kMenuRanking,
-                              kRanking,    kMoreApps,     kMenuClubsArtistas,  kInfoClubs,
-                              kMenuArtistas, kInfoArtistas, kMenuClubs,        kMenuItems,
-                              kInfoItems};
+    constexpr std::array head{
+        kMenu1,     kLoginSinReg, kLoginConReg,       kRegistro,  kInfo,         kMenu2,
+        kInfo2,     kMenuAmpli,   kInfoAmpli,         kCreditos,  kLogros,       kMenuRanking,
+        kRanking,   kMoreApps,    kMenuClubsArtistas, kInfoClubs, kMenuArtistas, kInfoArtistas,
+        kMenuClubs, kMenuItems,   kInfoItems};
     constexpr std::array tail{kMenuQuiz, kInfoQuiz, kQuiz, kTour, kAjustes};
     std::array<ScreenId, head.size() + kItems.size() + tail.size()> all{};
     std::size_t n = 0;
