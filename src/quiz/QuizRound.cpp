@@ -139,6 +139,11 @@ void QuizRound::showFans(Clip& root) {
     setText(root, "tFans", decimalText(shell_.profile().fans));
 }
 
+void QuizRound::showCountdown(Clip& root, bool shown) {
+    setVisible(root, "tCrono", shown);
+    setVisible(root, "tTiempo", shown);
+}
+
 void QuizRound::nextQuestion() {
     Clip* root = roundScreen();
     if (root == nullptr) return;
@@ -153,7 +158,7 @@ void QuizRound::nextQuestion() {
     }
     // 2. The counters.
     ++numPreguntas_;
-    setVisible(*root, "tCrono", true);
+    showCountdown(*root, true);
     showFans(*root);
     setText(*root, "tCuantasPreguntas", std::to_string(numPreguntas_) + "/20");
     // 3. The countdown shows 20.
@@ -217,7 +222,7 @@ void QuizRound::successModo1(int k) {
         }
         setVisible(*root, numbered("bBut", i), false);
     }
-    setVisible(*root, "tCrono", false);
+    showCountdown(*root, false);
     // Straight into the profile: a guest's record is written once, at the end of the round.
     shell_.profile().fans += 2;
     showFans(*root);  // the counter keeps up, so the round ends on the total its text states
@@ -248,7 +253,7 @@ void QuizRound::noSuccessModo1(int k) {
     // The buttons go: the question is over, and a late tap would be judged after the time ran
     // out.
     for (int i = 1; i <= 4; ++i) setVisible(*root, numbered("bBut", i), false);
-    setVisible(*root, "tCrono", false);
+    showCountdown(*root, false);
     endCountdown();
     pause();
 }
