@@ -102,6 +102,8 @@ void levelPlan(benchmark::State& state) {
         marks += plan.marks().size();
         benchmark::DoNotOptimize(marks);
     }
+    state.counters["runs"] = static_cast<double>(c.plan->runCount());
+    state.counters["marks"] = static_cast<double>(c.plan->marks().size());
 }
 
 void judgePlay(benchmark::State& state) {

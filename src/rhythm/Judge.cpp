@@ -90,41 +90,6 @@ const FrameTable& frameTable() {
     return table;
 }
 
-// The marks of a lane in tick order, run by run: a run's fail bar comes before its end, and its
-// end no later than the next run's launch (a return to idle before a fail bar in the same tick).
-class LaneMarks {
-  public:
-    LaneMarks() = default;
-    LaneMarks(std::span<const NoteRun> runs, int lane) : runs_(runs), lane_(lane) { find(); }
-    bool done() const { return at_ >= 2 * runs_.size(); }
-    // The head's order among all marks: by tick, then returns to idle, then lane by lane.
-    std::int64_t key() const { return head_.tick * 16 + (head_.idle ? 0 : 8) + head_.lane; }
-    const LevelPlan::Mark& head() const { return head_; }
-    void next() {
-        ++at_;
-        find();
-    }
-
-  private:
-    void find() {
-        for (; at_ < 2 * runs_.size(); ++at_) {
-            const NoteRun& run = runs_[at_ / 2];
-            const int r = static_cast<int>(at_ / 2);
-            if (at_ % 2 == 0 && run.failTick >= 0) {
-                head_ = {run.failTick, lane_, r, false};
-                return;
-            }
-            if (at_ % 2 == 1 && run.returnsIdle && run.end < kNever) {
-                head_ = {run.end, lane_, r, true};
-                return;
-            }
-        }
-    }
-    std::span<const NoteRun> runs_;
-    int lane_ = 0;
-    std::size_t at_ = 0;  // 2 * run + (0: its fail bar, 1: its end)
-    LevelPlan::Mark head_{};
-};
 }  // namespace
 
 LevelPlan::LevelPlan(const LevelInfo& level, const NoteChart& chart)
@@ -149,7 +114,7 @@ LevelPlan::LevelPlan(const LevelInfo& level, const NoteChart& chart)
                 tickOfStageFrame(level, l.frame);
     }
     const auto& frames = frameTable()[static_cast<std::size_t>(laneCount)];
-    std::size_t markCount = 0;
+    std::int64_t lastMark = -1;
     for (int lane = 0; lane < laneCount; ++lane) {
         const auto from = runs_.begin() + static_cast<std::ptrdiff_t>(first_[lane]);
         const auto to = runs_.begin() + static_cast<std::ptrdiff_t>(first_[lane + 1]);
@@ -181,24 +146,30 @@ LevelPlan::LevelPlan(const LevelInfo& level, const NoteChart& chart)
                     break;
                 }
             }
-            markCount += (run.failTick >= 0 ? 1 : 0) + (run.returnsIdle && run.end < kNever ? 1 : 0);
+            if (run.failTick >= 0) lastMark = std::max(lastMark, run.failTick);
+            if (run.returnsIdle) lastMark = std::max(lastMark, run.end);
         }
     }
-    // The lanes' marks merged: by tick; in a tick the returns to idle first (before the tick
-    // check), then the fail bar lane by lane.
-    std::array<LaneMarks, kLaneCount> lanes;
-    for (int lane = 0; lane < laneCount; ++lane)
-        lanes[static_cast<std::size_t>(lane)] = LaneMarks(runs(lane), lane);
-    marks_.reserve(markCount);
-    for (;;) {
-        LaneMarks* first = nullptr;
+    // The marks by tick (a counting sort on their ticks); in a tick the returns to idle first
+    // (before the tick check) lane by lane, then the fail bar lane by lane.
+    std::vector<std::uint32_t> at(static_cast<std::size_t>(lastMark + 2), 0);
+    for (const NoteRun& run : runs_) {
+        if (run.failTick >= 0) ++at[static_cast<std::size_t>(run.failTick) + 1];
+        if (run.returnsIdle) ++at[static_cast<std::size_t>(run.end) + 1];
+    }
+    for (std::size_t k = 1; k < at.size(); ++k) at[k] += at[k - 1];
+    marks_.resize(at.back());
+    for (const bool idle : {true, false}) {
         for (int lane = 0; lane < laneCount; ++lane) {
-            LaneMarks& l = lanes[static_cast<std::size_t>(lane)];
-            if (!l.done() && (first == nullptr || l.key() < first->key())) first = &l;
+            const auto laneRuns = runs(lane);
+            for (std::size_t r = 0; r < laneRuns.size(); ++r) {
+                const NoteRun& run = laneRuns[r];
+                if (idle ? !run.returnsIdle : run.failTick < 0) continue;
+                const std::int64_t tick = idle ? run.end : run.failTick;
+                marks_[at[static_cast<std::size_t>(tick)]++] = {tick, lane, static_cast<int>(r),
+                                                               idle};
+            }
         }
-        if (first == nullptr) break;
-        marks_.push_back(first->head());
-        first->next();
     }
 }
 
