@@ -35,8 +35,8 @@ const LevelCase& levelCase(benchmark::State& state) {
     if (!cases[i]) {
         LevelCase c;
         c.level = &gira::levelTable()[i];
-        c.chart = gira::loadChart(
-                      gira::DirectoryAssets(std::string(GIRA_SOURCE_CHARTS) + "/.."), *c.level)
+        c.chart = gira::loadChart(gira::DirectoryAssets(std::string(GIRA_SOURCE_CHARTS) + "/.."),
+                                  *c.level)
                       .chart;
         if (!c.chart.empty()) {
             c.plan.emplace(*c.level, c.chart);
@@ -68,29 +68,27 @@ std::int64_t judgeLive(const gira::LevelPlan& plan, const std::vector<gira::Time
     return judge.figures().puntuacion;
 }
 
-void judgeSimulation(benchmark::State& state) {
+// The live judge over a whole level, on the level's plan or on one worked out for the play.
+void simulate(benchmark::State& state, bool freshPlan) {
     const LevelCase& c = levelCase(state);
     if (!c.plan) return;
     std::int64_t ticks = 0;
     std::int64_t score = 0;
     for (auto _ : state) {
-        score += judgeLive(*c.plan, c.taps, ticks);
+        std::optional<gira::LevelPlan> own;
+        if (freshPlan) own.emplace(*c.level, c.chart);
+        score += judgeLive(own ? *own : *c.plan, c.taps, ticks);
         benchmark::DoNotOptimize(score);
     }
     state.SetItemsProcessed(ticks);  // items = display ticks
 }
 
+void judgeSimulation(benchmark::State& state) {
+    simulate(state, false);
+}
+
 void judgeSimulationFreshPlan(benchmark::State& state) {
-    const LevelCase& c = levelCase(state);
-    if (!c.plan) return;
-    std::int64_t ticks = 0;
-    std::int64_t score = 0;
-    for (auto _ : state) {
-        const gira::LevelPlan plan(*c.level, c.chart);
-        score += judgeLive(plan, c.taps, ticks);
-        benchmark::DoNotOptimize(score);
-    }
-    state.SetItemsProcessed(ticks);
+    simulate(state, true);
 }
 
 void levelPlan(benchmark::State& state) {

@@ -118,7 +118,9 @@ LevelPlan::LevelPlan(const LevelInfo& level, const NoteChart& chart)
     for (int lane = 0; lane < laneCount; ++lane) {
         const auto from = runs_.begin() + static_cast<std::ptrdiff_t>(first_[lane]);
         const auto to = runs_.begin() + static_cast<std::ptrdiff_t>(first_[lane + 1]);
-        const auto byLaunch = [](const NoteRun& a, const NoteRun& b) { return a.launch < b.launch; };
+        const auto byLaunch = [](const NoteRun& a, const NoteRun& b) {
+            return a.launch < b.launch;
+        };
         if (!std::is_sorted(from, to, byLaunch)) std::sort(from, to, byLaunch);
         const int lastFrame = noteLastFrame(static_cast<Lane>(lane));
         const LaneFrames& laneFrames = frames[static_cast<std::size_t>(lane)];
@@ -167,7 +169,7 @@ LevelPlan::LevelPlan(const LevelInfo& level, const NoteChart& chart)
                 if (idle ? !run.returnsIdle : run.failTick < 0) continue;
                 const std::int64_t tick = idle ? run.end : run.failTick;
                 marks_[at[static_cast<std::size_t>(tick)]++] = {tick, lane, static_cast<int>(r),
-                                                               idle};
+                                                                idle};
             }
         }
     }
