@@ -328,9 +328,10 @@ Judge::Verdict Judge::verdict(Lane lane, std::int64_t k, TimeUs at) {
     // one found on, and searched for only when the tap is earlier than that run.
     int& r = lastRun_[static_cast<std::size_t>(i)];
     if (r >= 0 && runs[static_cast<std::size_t>(r)].launch > k) r = plan_->runAt(i, k);
-    while (static_cast<std::size_t>(r + 1) < runs.size() &&
-           runs[static_cast<std::size_t>(r + 1)].launch <= k)
-        ++r;
+    const int from = r + 1;
+    for (auto next = static_cast<std::size_t>(from); next < runs.size() && runs[next].launch <= k;
+         ++next)
+        r = static_cast<int>(next);
     Verdict v{{at, lane}, std::nullopt, 0};
     if (r < 0) return v;
     const NoteRun& run = runs[static_cast<std::size_t>(r)];
