@@ -398,7 +398,8 @@ void layOutBands(Clip& root, std::string_view idioma, std::span<const LevelInfo>
     const float width = columns == 1 ? 360 : 212;
     for (std::size_t i = 0; i < levels.size(); ++i) {
         const LevelInfo& level = levels[i];
-        const float x = columns == 1 ? 60 : 20 + float(i / rows) * (width + 16);
+        const std::size_t column = i / rows;  // down the first column, then the second
+        const float x = columns == 1 ? 60 : 20 + float(column) * (width + 16);
         button(root, "b" + std::string(level.bandPage.group),
                {x, kTop + float(i % rows) * step, width, height}, "button.with.bands",
                std::string(level.bandPage.title));
