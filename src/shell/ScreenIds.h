@@ -99,6 +99,17 @@ constexpr int menuFrameOf(std::string_view id) {
     return 0;
 }
 
+// The id of a frame after the start-up: a screen of kMenuOrder or a level's; empty otherwise.
+inline ScreenId screenAtFrame(int frame) {
+    if (frame > kStartUpFrames && frame <= kMenuScreenCount) {
+        return screen::kMenuOrder[static_cast<std::size_t>(frame - kStartUpFrames - 1)];
+    }
+    if (frame > kMenuScreenCount && frame <= kScreenCount) {
+        return ScreenId(levelTable()[static_cast<std::size_t>(frame - kMenuScreenCount - 1)]);
+    }
+    return {};
+}
+
 // The order has each id once.
 static_assert([] {
     for (std::size_t i = 0; i < screen::kMenuOrder.size(); ++i) {
