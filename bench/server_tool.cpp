@@ -3,7 +3,7 @@
 // checks (the hashing pool alone, with its user and kernel CPU time), and make plays that prove
 // themselves for score reports (a session and a replay of its own for each player).
 //   bench_server_tool seed DB COUNT SESSIONS_FILE SESSIONS
-//   bench_server_tool plays DB LEVEL|all COUNT PLAYS_FILE
+//   bench_server_tool plays DB LEVEL|all COUNT PLAYS_FILE [ROUNDS]
 //   bench_server_tool rank DB READS
 //   bench_server_tool fsync DIR SECONDS
 //   bench_server_tool hash THREADS CHECKS
@@ -202,12 +202,15 @@ bool openLevel(Store& store, const std::string& name, const std::string& token, 
     return true;
 }
 
-// Distinct plays of `level` ("all": the levels in turn, player by player), one per player, as
-// many people would play them (personsPlay, seeded by the player's number), each re-played by
-// the rhythm core to the figures the server will compute. Lines "name token score fans cash
-// replay" for players 1..COUNT of a seeded store, each with a fresh session.
+// Distinct plays of `level` ("all": the levels in turn, player by player), ROUNDS per player,
+// as many people would play them (personsPlay, seeded by the player's number and the round),
+// each re-played by the rhythm core to the figures the server will compute. Lines "name token
+// score fans cash ago replay" for players 1..COUNT of a seeded store, each with a fresh session,
+// round after round: a round's play says it ended a level's length (and a second) after the
+// round before, counted back from its player's last (ago 0), so that sent in file order a
+// player's plays keep the pace however fast they come.
 int plays(const std::string& db, const std::string& levelKey, long count,
-          const std::string& playsFile) {
+          const std::string& playsFile, long rounds) {
     std::vector<const gira::LevelInfo*> levels;
     if (levelKey == "all") {
         for (const auto& level : gira::levelTable()) levels.push_back(&level);
@@ -238,7 +241,8 @@ int plays(const std::string& db, const std::string& levelKey, long count,
 
     auto store = openStore(db);
     const auto now = static_cast<int64_t>(time(nullptr));
-    std::vector<std::string> lines(static_cast<size_t>(count));
+    const long total = count * rounds;
+    std::vector<std::string> lines(static_cast<size_t>(total));
     std::atomic<long> next{0};
     std::atomic<long> failed{0};
     std::atomic<int64_t> lowest{INT64_MAX};
@@ -248,9 +252,11 @@ int plays(const std::string& db, const std::string& levelKey, long count,
     std::vector<std::thread> pool;
     for (int t = 0; t < 64; ++t) {
         pool.emplace_back([&] {
-            for (long i; (i = next.fetch_add(1)) < count;) {
+            for (long k; (k = next.fetch_add(1)) < total;) {
+                const long i = k % count;  // the player
+                const long round = k / count;
                 const Made& m = made[static_cast<size_t>(i) % made.size()];
-                std::mt19937_64 rng(static_cast<uint64_t>(i) * 0x9E3779B97F4A7C15ULL + 1);
+                std::mt19937_64 rng(static_cast<uint64_t>(k) * 0x9E3779B97F4A7C15ULL + 1);
                 const gira::Replay play = personsPlay(m.autoplay, *m.level, rng, m.first, m.last);
                 const std::string text = gira::encodeReplay(play);
                 const auto figures = gira::replayFigures(play, *m.chart);
@@ -265,6 +271,22 @@ int plays(const std::string& db, const std::string& levelKey, long count,
                 while (figures->score > high &&
                        !highest.compare_exchange_weak(high, figures->score)) {
                 }
+                lines[static_cast<size_t>(k)] =
+                    std::to_string(figures->score) + " " + std::to_string(figures->fans) + " " +
+                    std::to_string(figures->cash) + " " +
+                    std::to_string((rounds - 1 - round) * (m.last / 1'000'000 + 2)) + " " + text;
+            }
+        });
+    }
+    for (auto& t : pool) t.join();
+    // Each player's session, and the level opened for it.
+    std::vector<std::string> tokens(static_cast<size_t>(count));
+    next = 0;
+    pool.clear();
+    for (int t = 0; t < 64; ++t) {
+        pool.emplace_back([&] {
+            for (long i; (i = next.fetch_add(1)) < count;) {
+                const Made& m = made[static_cast<size_t>(i) % made.size()];
                 const std::string name = "player" + std::to_string(i + 1);  // seeded from 1
                 auto creds = store->credentials(name);
                 if (!creds) throw std::runtime_error(name + " is not seeded");
@@ -273,25 +295,26 @@ int plays(const std::string& db, const std::string& levelKey, long count,
                 if (!openLevel(*store, name, token, now, m.level->number - 1)) {
                     throw std::runtime_error(name + " cannot open " + std::string(m.level->key));
                 }
-                lines[static_cast<size_t>(i)] = name + " " + token + " " +
-                                                std::to_string(figures->score) + " " +
-                                                std::to_string(figures->fans) + " " +
-                                                std::to_string(figures->cash) + " " + text;
+                tokens[static_cast<size_t>(i)] = name + " " + token + " ";
             }
         });
     }
     for (auto& t : pool) t.join();
     std::FILE* out = std::fopen(playsFile.c_str(), "w");
     if (!out) return 1;
-    for (const auto& line : lines) {
-        if (!line.empty()) std::fprintf(out, "%s\n", line.c_str());
+    for (long k = 0; k < total; ++k) {
+        const auto& line = lines[static_cast<size_t>(k)];
+        if (!line.empty()) {
+            std::fprintf(out, "%s%s\n", tokens[static_cast<size_t>(k % count)].c_str(),
+                         line.c_str());
+        }
     }
     std::fclose(out);
-    std::printf("%ld plays of %s (%ld left out; scores %lld..%lld) in %.1f s\n",
-                count - failed.load(), levelKey.c_str(), failed.load(),
+    std::printf("%ld plays of %s by %ld players (%ld left out; scores %lld..%lld) in %.1f s\n",
+                total - failed.load(), levelKey.c_str(), count, failed.load(),
                 static_cast<long long>(lowest.load()), static_cast<long long>(highest.load()),
                 seconds(Clock::now() - start));
-    return failed.load() == count ? 1 : 0;
+    return failed.load() == total ? 1 : 0;
 }
 
 double cpuSeconds(const timeval& t) {
@@ -346,8 +369,9 @@ int main(int argc, char** argv) {
     try {
         if (cmd == "seed" && argc == 6)
             return seed(argv[2], std::atol(argv[3]), argv[4], std::atol(argv[5]));
-        if (cmd == "plays" && argc == 6)
-            return plays(argv[2], argv[3], std::atol(argv[4]), argv[5]);
+        if (cmd == "plays" && (argc == 6 || argc == 7))
+            return plays(argv[2], argv[3], std::atol(argv[4]), argv[5],
+                         argc == 7 ? std::max(1L, std::atol(argv[6])) : 1);
         if (cmd == "rank" && argc == 4) return rank(argv[2], std::atol(argv[3]));
         if (cmd == "fsync" && argc == 4) return fsyncRate(argv[2], std::atof(argv[3]));
         if (cmd == "hash" && argc == 4) return hashRate(std::atoi(argv[2]), std::atol(argv[3]));
@@ -357,7 +381,7 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr,
                  "usage: bench_server_tool seed DB COUNT SESSIONS_FILE SESSIONS | "
-                 "plays DB LEVEL|all COUNT PLAYS_FILE | "
+                 "plays DB LEVEL|all COUNT PLAYS_FILE [ROUNDS] | "
                  "rank DB READS | fsync DIR SECONDS | hash THREADS CHECKS\n");
     return 2;
 }

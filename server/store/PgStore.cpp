@@ -111,6 +111,13 @@ CREATE INDEX play_near_key ON play_near (near_key);
     R"sql(
 ALTER TABLE players ADD COLUMN pace_end BIGINT NOT NULL DEFAULT -1;
 )sql",
+    // Near-copy keys of fewer picked taps: the plays kept under the keys of eight stay apart.
+    R"sql(
+ALTER TABLE play_near RENAME TO play_near_eight;
+ALTER INDEX play_near_key RENAME TO play_near_eight_key;
+CREATE TABLE play_near (near_key BIGINT NOT NULL, taps TEXT NOT NULL);
+CREATE INDEX play_near_key ON play_near (near_key);
+)sql",
 };
 
 enum Stmt {
@@ -141,6 +148,7 @@ enum Stmt {
     kMarkPlayed,
     kNearLock,
     kNearCandidates,
+    kNearCandidatesOfEight,
     kKeepNear,
     kLevelReplay,
     kSeedPlayers,
@@ -267,6 +275,8 @@ const std::array<StmtText, kStmtCount> kStatements = {{
     // look and keep one at a time, on every server of the database.
     {"near_lock", "SELECT pg_advisory_xact_lock($1::bigint)"},
     {"near_candidates", "SELECT taps FROM play_near WHERE near_key = ANY($1::bigint[])"},
+    {"near_candidates_of_eight",
+     "SELECT taps FROM play_near_eight WHERE near_key = ANY($1::bigint[])"},
     {"keep_near", "INSERT INTO play_near (near_key, taps) VALUES ($1, $2)"},
     {"level_replay",
      "SELECT best_replay FROM level_scores WHERE level = $1 "
@@ -452,6 +462,13 @@ class PgStore final : public Store {
     explicit PgStore(const std::string& url) {
         auto first = std::make_unique<Conn>(url);
         migrate(*first);
+        {
+            Result r(PQexec(first->pg, "SELECT (EXISTS (SELECT 1 FROM play_near_eight))::int"));
+            if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
+                throw PgError("", PQerrorMessage(first->pg));
+            }
+            nearOfEight_ = r.integer(0, 0) != 0;
+        }
         first->prepareAll();
         idle_.push_back(first.get());
         conns_.push_back(std::move(first));
@@ -544,18 +561,26 @@ class PgStore final : public Store {
 
     // Whether a play kept before has taps that these nearly are; inside a transaction, which
     // then holds the lock of the play's group until it ends.
-    static bool nearCopy(Conn& c, const Play& p) {
+    bool nearCopy(Conn& c, const Play& p) const {
         if (!p.near) return false;
         c.run(kNearLock, {num(p.near->group)});
+        if (nearIn(c, kNearCandidates, p.near->probes, p.near->taps)) return true;
+        return nearOfEight_ && nearIn(c, kNearCandidatesOfEight,
+                                      nearProbesOfEight(p.level, p.near->taps), p.near->taps);
+    }
+
+    // Whether a play kept under one of `probes` by `candidates` has taps that `taps` nearly are.
+    static bool nearIn(Conn& c, Stmt candidates, const std::vector<int64_t>& probes,
+                       const std::string& taps) {
         std::string keys = "{";
-        for (int64_t k : p.near->probes) {
+        for (int64_t k : probes) {
             if (keys.size() > 1) keys.push_back(',');
             keys += std::to_string(k);
         }
         keys.push_back('}');
-        auto r = c.run(kNearCandidates, {keys});
+        auto r = c.run(candidates, {keys});
         for (int i = 0; i < r.rows(); ++i) {
-            if (nearlySame(r.text(i, 0), p.near->taps)) return true;
+            if (nearlySame(r.text(i, 0), taps)) return true;
         }
         return false;
     }
@@ -660,6 +685,7 @@ class PgStore final : public Store {
     // connection while the cores stood partly idle. Each server holds this many of the
     // database's max_connections (PostgreSQL's default of 100 leaves room for two).
     static constexpr int kPoolSize = 32;
+    bool nearOfEight_ = false;  // plays kept under the keys of eight picked taps exist
 
     std::vector<RankRow> rank(Ranking k, int count, std::initializer_list<std::string> params) {
         return once([&](Conn& c) {
