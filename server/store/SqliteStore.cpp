@@ -822,7 +822,7 @@ class SqliteStore final : public Store {
     }
 
     Conn writer_;
-    int64_t nextSeq_ = 1;  // order in which scores were reached; writer thread only
+    int64_t nextSeq_ = 1;       // order in which scores were reached; writer thread only
     bool nearOfEight_ = false;  // plays kept under the keys of eight picked taps exist
     std::atomic<uint64_t> commits_{0};
     std::vector<std::unique_ptr<Conn>> readerConns_;
