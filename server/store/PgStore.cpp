@@ -288,8 +288,8 @@ const std::array<StmtText, kStmtCount> kStatements = {{
     // The whole save of a request with a session: $9 name key, $10 token hash, $11 now.
     {"save_play_with_session", kWhoBySession + savePlay(false) + kSavePlayResult},
     // The same with a request id, $12.
-    {"save_play_with_session_once", kWhoBySession + savePlay(true) + kOnceBody +
-                                        kSavePlayResult + ", (SELECT outcome FROM prior)"},
+    {"save_play_with_session_once", kWhoBySession + savePlay(true) + kOnceBody + kSavePlayResult +
+                                        ", (SELECT outcome FROM prior)"},
     // The session's player's request ids kept before $4 forgotten, as prune_request_ids.
     {"prune_session_request_ids",
      "DELETE FROM request_ids WHERE (player_id, rid) IN (SELECT player_id, rid FROM request_ids "
@@ -651,13 +651,16 @@ class PgStore final : public Store {
         write(std::move(job));
     }
 
+    // Two reads on their own, no transaction: the session's player, then its row.
     Outcome loadProfile(const Caller& caller, Profile& out) override {
-        return asCaller(caller, [&](Conn& c, int64_t id) {
-            auto r = c.run(kProfile, {num(id)});
-            if (r.rows() == 0) return Outcome::Refused;
-            out = profileFromColumns({r.integer(0, 0), r.integer(0, 1), r.integer(0, 2),
-                                      r.integer(0, 3), r.integer(0, 4), r.integer(0, 5)});
-            return Outcome::Ok;
+        return once([&](Conn& conn) {
+            return asCaller(conn, caller, [&](Conn& c, int64_t id) {
+                auto r = c.run(kProfile, {num(id)});
+                if (r.rows() == 0) return Outcome::Refused;
+                out = profileFromColumns({r.integer(0, 0), r.integer(0, 1), r.integer(0, 2),
+                                          r.integer(0, 3), r.integer(0, 4), r.integer(0, 5)});
+                return Outcome::Ok;
+            });
         });
     }
 
@@ -682,9 +685,9 @@ class PgStore final : public Store {
         job->ranks = true;
         job->order = caller.nameKey;
         if (caller.tokenHash && !p.bounded && !p.near) {
-            std::vector<std::string> params = {num(p.level),   num(p.score),    num(p.fans),
-                                               num(p.cash),    p.replay,        p.tapsKey,
-                                               paceEnd(p),     paceLength(p),   caller.nameKey,
+            std::vector<std::string> params = {num(p.level),      num(p.score),   num(p.fans),
+                                               num(p.cash),       p.replay,       p.tapsKey,
+                                               paceEnd(p),        paceLength(p),  caller.nameKey,
                                                *caller.tokenHash, num(caller.now)};
             if (caller.requestId) {
                 job->piped.push_back({kPruneSessionRequestIds,
@@ -897,8 +900,8 @@ class PgStore final : public Store {
     // no player take turns round the writers.
     void enqueue(std::unique_ptr<Job> job) {
         const size_t n = writers_.size();
-        const size_t lane = job->order.empty() ? spread_++ % n
-                                               : std::hash<std::string>{}(job->order) % n;
+        const size_t lane =
+            job->order.empty() ? spread_++ % n : std::hash<std::string>{}(job->order) % n;
         Writer& w = *writers_[lane];
         {
             std::lock_guard lock(w.mutex);
@@ -958,8 +961,8 @@ class PgStore final : public Store {
                 continue;
             }
             if (!broken) rollback(c);
-            const bool again = failed->state == "40001" || failed->state == "40P01" ||
-                               failed->state == "23505";
+            const bool again =
+                failed->state == "40001" || failed->state == "40P01" || failed->state == "23505";
             if (failed->job < 0 || broken) {
                 // The batch's own statements failed, or the commit's fate is unknown.
                 if (!broken && again && attempt < kAttempts) continue;
@@ -1007,7 +1010,8 @@ class PgStore final : public Store {
                 }
                 if (job >= 0 && last) {
                     try {
-                        results[static_cast<size_t>(job)] = live[static_cast<size_t>(job)]->outcome(r);
+                        results[static_cast<size_t>(job)] =
+                            live[static_cast<size_t>(job)]->outcome(r);
                     } catch (...) {
                         first = Failed{job, std::current_exception(), ""};
                     }
@@ -1017,8 +1021,8 @@ class PgStore final : public Store {
             Result end = c.next();  // the sync's
             if (!end.get() || PQresultStatus(end.get()) != PGRES_PIPELINE_SYNC) {
                 if (!first) {
-                    first = Failed{-1, std::make_exception_ptr(PgError("", PQerrorMessage(c.pg))),
-                                   ""};
+                    first =
+                        Failed{-1, std::make_exception_ptr(PgError("", PQerrorMessage(c.pg))), ""};
                 }
             }
             return first;
@@ -1124,11 +1128,6 @@ class PgStore final : public Store {
             kept.rows = rows;
         }
         return rows;
-    }
-
-    template <class F>
-    Outcome asCaller(const Caller& caller, F&& body) {
-        return tx([&](Conn& c) { return asCaller(c, caller, body); });
     }
 
     template <class F>

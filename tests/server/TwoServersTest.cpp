@@ -130,8 +130,7 @@ TEST_F(TwoServers, ARankingIsNeverOlderThanASaveTheOtherAnswered) {
         const char* lvl = round % 3 == 0 ? "total" : "lvl1_2";
         // The reader's ranking kept before the save.
         ASSERT_EQ(reader.post("loadGameDB.php", {{"lvl", lvl}}).status, 200);
-        ASSERT_EQ(saver.send("saveScoreV2.php", score(100 + round, "lvl1_2")).var("writing"),
-                  "Ok");
+        ASSERT_EQ(saver.send("saveScoreV2.php", score(100 + round, "lvl1_2")).var("writing"), "Ok");
         Response r = reader.post("loadGameDB.php", {{"lvl", lvl}});
         EXPECT_EQ(r.var("username0"), saver.name) << "round " << round << " " << lvl;
         if (std::string(lvl) == "lvl1_2") {
@@ -167,7 +166,8 @@ TEST_F(TwoServers, BatchesOfTheSamePlayersThroughBothAllLand) {
     }
     for (auto& t : senders) t.join();
     EXPECT_EQ(failed.load(), 0);
-    for (const Player& p : onA) EXPECT_EQ(p.profile().at("score"), std::to_string(2 * kRounds * 10));
+    for (const Player& p : onA)
+        EXPECT_EQ(p.profile().at("score"), std::to_string(2 * kRounds * 10));
 }
 
 }  // namespace
