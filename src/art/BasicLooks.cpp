@@ -15,20 +15,6 @@ namespace gira::art {
 
 namespace {
 
-// An information board is only as tall as the page it holds (its shown "text.page" children),
-// with room for its signature; never taller than its box.
-Box fittedInfoBoard(Canvas& c, const Control& panel) {
-    float bottom = 0;
-    for (const auto& child : panel.children()) {
-        if (child->look != "text.page" || !child->presentInParent()) continue;
-        bottom = std::max(bottom, child->box.y + pageTextHeight(c, child->box, shownText(*child)));
-    }
-    const Box& b = panel.box;
-    if (bottom <= 0) return b;
-    constexpr float kSignature = 56, kLeast = 220;
-    return Box{b.x, b.y, b.w, std::clamp(bottom + kSignature - b.y, std::min(kLeast, b.h), b.h)};
-}
-
 void infoPanel(Canvas& c, const Box& b, std::string_view text) {
     panelBoard(c, b);
     // A quiet signature at the foot of the board: a pick between two stars.
@@ -130,7 +116,7 @@ constexpr LookRow kRows[] = {
     {"panel.card", [](const LookCall& k) { return panelCard(k.canvas, k.box()), true; }},
     {"panel.info",
      [](const LookCall& k) {
-         return infoPanel(k.canvas, fittedInfoBoard(k.canvas, k.control), k.text()), true;
+         return infoPanel(k.canvas, infoBoard(k.canvas, k.control), k.text()), true;
      }},
     // Text
     {"text.title", [](const LookCall& k) { return titleText(k.canvas, k.text(), k.box()), true; }},

@@ -474,7 +474,7 @@ const std::array<LevelInfo, kLevelCount>& levelTable() {
             .cardES = {"Nivel 7", "Grupo: Abraxaz", "Canción: Seee"},
             .tour =
                 {
-                    .gate = {185, 96, 110, 96},
+                    .gate = {185, 92, 110, 88},
                     .after = {6},
                     .fans = 0,
                     .lockedES =

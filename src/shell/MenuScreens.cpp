@@ -24,9 +24,8 @@ std::string spanishExclamation(std::string_view name) {
 }
 
 // Binds a button to going to a screen.
-void go(GameShell& shell, Control& root, std::string_view path, std::string_view target) {
-    const std::string t(target);
-    bindTap(root, path, gotoName(t), [&shell, t] { shell.gotoScreen(t); });
+void go(GameShell& shell, Control& root, std::string_view path, ScreenId target) {
+    bindTap(root, path, gotoName(target), [&shell, target] { shell.gotoScreen(target); });
 }
 
 // --- menu1 ------------------------------------------------------------------------------------
@@ -52,12 +51,12 @@ void setUpMenu1(GameShell& shell, Clip& root) {
     setVisible(root, "bConRegEN", idioma == "EN");
     setVisible(root, "bSinReg", idioma == "ES");
     setVisible(root, "bConReg", idioma == "ES");
-    go(shell, root, "bInfo", "info");
+    go(shell, root, "bInfo", screen::kInfo);
     profile.seedRecord();
     pairButtons(root, "bSinReg", idioma, "gotoLoginSinReg",
-                [&shell] { shell.gotoScreen("loginSinReg"); });
+                [&shell] { shell.gotoScreen(screen::kLoginSinReg); });
     pairButtons(root, "bConReg", idioma, "gotoLoginConReg",
-                [&shell] { shell.gotoScreen("loginConReg"); });
+                [&shell] { shell.gotoScreen(screen::kLoginConReg); });
     bindTap(root, "bBack", "cerrar", [&shell] { shell.cerrar(); });
 }
 
@@ -110,13 +109,13 @@ void setUpMenu2(GameShell& shell, Clip& root) {
     setText(root, "tFans", decimalText(profile.fans));
     setText(root, "tCash", decimalText(profile.cash));
     setText(root, "tScore", decimalText(profile.score_total));
-    go(shell, root, "bInfo", "info2");
-    go(shell, root, "bTour", "tour");
-    go(shell, root, "bAmpli", "menuAmpli");
-    go(shell, root, "bClubs", "menuClubsArtistas");
-    go(shell, root, "bItems", "menuItems");
-    go(shell, root, "bQuiz", "menuQuiz");
-    go(shell, root, "bAjustes", "ajustes");
+    go(shell, root, "bInfo", screen::kInfo2);
+    go(shell, root, "bTour", screen::kTour);
+    go(shell, root, "bAmpli", screen::kMenuAmpli);
+    go(shell, root, "bClubs", screen::kMenuClubsArtistas);
+    go(shell, root, "bItems", screen::kMenuItems);
+    go(shell, root, "bQuiz", screen::kMenuQuiz);
+    go(shell, root, "bAjustes", screen::kAjustes);
     bindTap(root, "bBack", "cerrar", [&shell] { shell.cerrar(); });
 }
 
@@ -135,11 +134,11 @@ void layOutMenuAmpli(Clip& root, std::string_view idioma) {
 }
 
 void setUpMenuAmpli(GameShell& shell, Clip& root) {
-    go(shell, root, "bCreditos", "creditos");
-    go(shell, root, "bLogros", "logros");
-    go(shell, root, "bRanking", "menuRanking");
-    go(shell, root, "bMoreApps", "moreApps");
-    go(shell, root, "bInfo", "infoAmpli");
+    go(shell, root, "bCreditos", screen::kCreditos);
+    go(shell, root, "bLogros", screen::kLogros);
+    go(shell, root, "bRanking", screen::kMenuRanking);
+    go(shell, root, "bMoreApps", screen::kMoreApps);
+    go(shell, root, "bInfo", screen::kInfoAmpli);
 }
 
 void layOutLogros(Clip& root, std::string_view) {
@@ -224,9 +223,9 @@ void layOutMenuClubsArtistas(Clip& root, std::string_view idioma) {
 }
 
 void setUpMenuClubsArtistas(GameShell& shell, Clip& root) {
-    go(shell, root, "bArtistas", "menuArtistas");
-    go(shell, root, "bClubs", "menuClubs");
-    go(shell, root, "bInfo", "infoClubs");
+    go(shell, root, "bArtistas", screen::kMenuArtistas);
+    go(shell, root, "bClubs", screen::kMenuClubs);
+    go(shell, root, "bInfo", screen::kInfoClubs);
 }
 
 void layOutMenuArtistas(Clip& root, std::string_view idioma) {
@@ -245,7 +244,7 @@ void setUpMenuArtistas(GameShell& shell, Clip& root) {
         const std::string value(level.bandPage.group);
         bindTap(root, "b" + value, "goto" + value, [&shell, value] {
             shell.shared().group = value;
-            shell.gotoScreen("infoArtistas");
+            shell.gotoScreen(screen::kInfoArtistas);
         });
     }
 }
@@ -382,39 +381,40 @@ using LayOut = void (*)(Clip&, std::string_view);
 using SetUp = void (*)(GameShell&, Clip&);
 
 struct MenuRow {
-    int frame;
-    const char* id;
-    const char* back;
+    ScreenId id;
+    ScreenId back;
     const char* what;
     LayOut layout;  // null: an information page
     SetUp setUp;    // null: the page's panel in the language
 };
 
 constexpr MenuRow kRows[] = {
-    {6, "menu1", "", "start menu", layOutMenu1, setUpMenu1},
-    {10, "info", "menu1", "information page of the start menu", nullptr, nullptr},
-    {11, "menu2", "", "main menu", layOutMenu2, setUpMenu2},
-    {12, "info2", "menu2", "information page of the main menu", nullptr, nullptr},
-    {13, "menuAmpli", "menu2", "amplifier menu", layOutMenuAmpli, setUpMenuAmpli},
-    {14, "infoAmpli", "menuAmpli", "the amplifier menu's information page", nullptr, nullptr},
-    {15, "creditos", "menuAmpli", "credits", nullptr, nullptr},
-    {16, "logros", "menuAmpli", "achievements board", layOutLogros, setUpLogros},
-    {19, "moreApps", "menuAmpli", "more apps", layOutMoreApps, setUpMoreApps},
-    {20, "menuClubsArtistas", "menu2", "artists and clubs menu", layOutMenuClubsArtistas,
+    {screen::kMenu1, {}, "start menu", layOutMenu1, setUpMenu1},
+    {screen::kInfo, screen::kMenu1, "information page of the start menu", nullptr, nullptr},
+    {screen::kMenu2, {}, "main menu", layOutMenu2, setUpMenu2},
+    {screen::kInfo2, screen::kMenu2, "information page of the main menu", nullptr, nullptr},
+    {screen::kMenuAmpli, screen::kMenu2, "amplifier menu", layOutMenuAmpli, setUpMenuAmpli},
+    {screen::kInfoAmpli, screen::kMenuAmpli, "the amplifier menu's information page", nullptr,
+     nullptr},
+    {screen::kCreditos, screen::kMenuAmpli, "credits", nullptr, nullptr},
+    {screen::kLogros, screen::kMenuAmpli, "achievements board", layOutLogros, setUpLogros},
+    {screen::kMoreApps, screen::kMenuAmpli, "more apps", layOutMoreApps, setUpMoreApps},
+    {screen::kMenuClubsArtistas, screen::kMenu2, "artists and clubs menu", layOutMenuClubsArtistas,
      setUpMenuClubsArtistas},
-    {21, "infoClubs", "menuClubsArtistas", "its information page", nullptr, nullptr},
-    {22, "menuArtistas", "menuClubsArtistas", "the seven bands", layOutMenuArtistas,
+    {screen::kInfoClubs, screen::kMenuClubsArtistas, "its information page", nullptr, nullptr},
+    {screen::kMenuArtistas, screen::kMenuClubsArtistas, "the bands", layOutMenuArtistas,
      setUpMenuArtistas},
-    {23, "infoArtistas", "menuArtistas", "one band's page", layOutInfoArtistas, setUpInfoArtistas},
-    {24, "menuClubs", "menuClubsArtistas", "clubs page", layOutMenuClubs, setUpMenuClubs},
+    {screen::kInfoArtistas, screen::kMenuArtistas, "one band's page", layOutInfoArtistas,
+     setUpInfoArtistas},
+    {screen::kMenuClubs, screen::kMenuClubsArtistas, "clubs page", layOutMenuClubs, setUpMenuClubs},
 };
 
 }  // namespace
 
 void addMenuScreens(GameShell& shell) {
     for (const MenuRow& r : kRows) {
-        ScreenRow row{.frame = r.frame, .id = r.id, .back = r.back, .what = r.what};
-        const std::string id = r.id;
+        ScreenRow row{.id = r.id, .back = r.back, .what = r.what};
+        const std::string id(r.id);
         if (r.layout != nullptr) {
             row.layout = r.layout;
         } else {

@@ -190,7 +190,7 @@ TEST(GuestPlay, AnAccountsProgressNeverReachesTheRecord) {
     f.shell.profile().putUser("cuenta");
     f.shell.profile().putScore(500);
     f.shell.profile().levelCompleted("lvl1_1");
-    f.shell.gotoScreen("menu2");
+    f.shell.gotoScreen(screen::kMenu2);
     EXPECT_EQ(record.writes, writes);
     EXPECT_EQ(*record.get("score"), Value(0.0));
     EXPECT_EQ(f.text("tScore"), "500");

@@ -69,7 +69,7 @@ struct TourFixture : ::testing::Test {
         f.startAsGuest(name, idioma);
         f.shell.profile().levels = std::move(levels);
         f.shell.profile().fans = fans;
-        f.shell.gotoScreen("tour");
+        f.shell.gotoScreen(screen::kTour);
     }
     Clip& clip(const std::string& path) { return *f.shell.screen().findAs<Clip>(path); }
 };
@@ -101,7 +101,7 @@ TEST(TourGates, EachShowsItsBandAndALockedOneWhatOpensIt) {
         g.startAsGuest("Ana", c.idioma);
         g.shell.profile().levels = flags({1, 2});
         g.shell.profile().fans = 150;
-        g.shell.gotoScreen("tour");
+        g.shell.gotoScreen(screen::kTour);
         for (const auto& level : levelTable()) {
             const std::string n = std::to_string(level.number);
             const auto* band = g.shell.screen().find("tBanda" + n);
