@@ -64,6 +64,8 @@ start_servers() {
     taskset -c "${server_cores[i]}" "$server" --listen 127.0.0.1:0 --db "$db" \
       --allow-unverified-scores >"$work/server$i.out" 2>"$work/server$i.log" &
     pids+=($!)
+    # A loaded machine may take a while to open a server's connections.
+    for _ in $(seq 300); do grep -q '^listening on' "$work/server$i.out" 2>/dev/null && break; sleep 0.1; done
     listening_port "$work/server$i.out" "$work/server$i.log"
     urls+=("http://127.0.0.1:$port")
   done

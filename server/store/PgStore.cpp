@@ -30,6 +30,9 @@
 namespace gira::server {
 namespace {
 
+// serialization_failure: a transaction that may succeed when run again.
+const char* const kAgain = "40001";
+
 struct PgError : std::runtime_error {
     std::string state;
     PgError(std::string state, const std::string& what)
@@ -147,7 +150,6 @@ enum Stmt {
     kSavePlay,
     kSavePlayWithSession,
     kSavePlayWithSessionOnce,
-    kPruneSessionRequestIds,
     kRankBump,
     kRankCounter,
     kInsertGuest,
@@ -225,20 +227,24 @@ const char* const kWhoBySession =
     "WITH who AS (SELECT p.id FROM players p JOIN sessions s ON s.player_id = p.id "
     "WHERE p.name_key = $9 AND s.token_hash = $10 AND s.expires_at > $11::bigint)";
 
-// The save under a request id ($12), in the same statement: an id the player used before gives
-// its kept outcome (a fourth column) and locks and changes nothing; a new one is kept with the
-// play's outcome (0 taken, 4 a copy, 7 too soon). Two saves with one new id at once, through
-// two servers: the second fails on the id's key once the first commits, and runs again.
+// The save under a request id ($12), in the same statement: an id the player used since $13
+// (the oldest time an id is kept from) gives its kept outcome (a fourth column) and locks and
+// changes nothing; a new one is kept with the play's outcome (0 taken, 4 a copy, 7 too soon), in
+// place of one kept before $13. The fifth column counts the id kept: none when a write with the
+// same id through another server committed it meanwhile, and then this one must run again.
 const char* const kPrior =
     ",\nprior AS (SELECT outcome FROM request_ids WHERE player_id = (SELECT id FROM who) AND "
-    "rid = $12)";
+    "rid = $12 AND created_at >= $13::bigint)";
 const char* const kOnceBody = R"sql(,
 kept AS (
   INSERT INTO request_ids (player_id, rid, outcome, created_at)
   SELECT who.id, $12::text,
     CASE WHEN NOT EXISTS (SELECT 1 FROM paced) THEN 7 WHEN EXISTS (SELECT 1 FROM seq) THEN 0
       ELSE 4 END,
-    $11::bigint FROM who WHERE NOT EXISTS (SELECT 1 FROM prior)))sql";
+    $11::bigint FROM who WHERE NOT EXISTS (SELECT 1 FROM prior)
+  ON CONFLICT (player_id, rid) DO UPDATE SET outcome = EXCLUDED.outcome,
+    created_at = EXCLUDED.created_at WHERE request_ids.created_at < $13::bigint
+  RETURNING 1))sql";
 
 // The save's common part; under a request id, the row is neither locked nor changed when the id
 // was used before.
@@ -288,14 +294,9 @@ const std::array<StmtText, kStmtCount> kStatements = {{
     // The whole save of a request with a session: $9 name key, $10 token hash, $11 now.
     {"save_play_with_session", kWhoBySession + savePlay(false) + kSavePlayResult},
     // The same with a request id, $12.
-    {"save_play_with_session_once", kWhoBySession + savePlay(true) + kOnceBody + kSavePlayResult +
-                                        ", (SELECT outcome FROM prior)"},
-    // The session's player's request ids kept before $4 forgotten, as prune_request_ids.
-    {"prune_session_request_ids",
-     "DELETE FROM request_ids WHERE (player_id, rid) IN (SELECT player_id, rid FROM request_ids "
-     "WHERE player_id = (SELECT p.id FROM players p JOIN sessions s ON s.player_id = p.id "
-     "WHERE p.name_key = $1 AND s.token_hash = $2 AND s.expires_at > $3::bigint) "
-     "AND created_at < $4 FOR UPDATE SKIP LOCKED)"},
+    {"save_play_with_session_once",
+     kWhoBySession + savePlay(true) + kOnceBody + kSavePlayResult +
+         ", (SELECT outcome FROM prior), (SELECT count(*) FROM kept)"},
     {"rank_bump", "SELECT nextval('rank_seq')"},
     {"rank_counter", "SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM rank_seq"},
     {"insert_guest",
@@ -690,13 +691,14 @@ class PgStore final : public Store {
                                                paceEnd(p),        paceLength(p),  caller.nameKey,
                                                *caller.tokenHash, num(caller.now)};
             if (caller.requestId) {
-                job->piped.push_back({kPruneSessionRequestIds,
-                                      {caller.nameKey, *caller.tokenHash, num(caller.now),
-                                       num(caller.now - kRequestIdKeepSeconds)}});
                 params.push_back(*caller.requestId);
+                params.push_back(num(caller.now - kRequestIdKeepSeconds));
                 job->piped.push_back({kSavePlayWithSessionOnce, std::move(params)});
                 job->outcome = [](const Result& r) {
                     if (!r.null(0, 3)) return storedOutcome(r.integer(0, 3));
+                    if (r.integer(0, 0) != 0 && r.integer(0, 4) == 0) {
+                        throw PgError(kAgain, "request id kept by another write meanwhile");
+                    }
                     return playOutcome(r);
                 };
             } else {
@@ -858,14 +860,14 @@ class PgStore final : public Store {
 
   private:
     // Connections for reads (a profile, a ranking, a login's hash) and the login throttle;
-    // writes go to the writers'. With 16 the reads of 32 work threads did not queue for one.
-    // A server holds kPoolSize + kWriters + 1 of the database's max_connections (PostgreSQL's
-    // default of 100 leaves room for four servers).
-    static constexpr int kPoolSize = 16;
+    // writes go to the writers'. Rankings are mostly answered from the rows kept, so reads hold
+    // a connection briefly. A server holds kPoolSize + kWriters + 1 of the database's
+    // max_connections (PostgreSQL's default of 100 leaves room for five servers).
+    static constexpr int kPoolSize = 10;
     // Writer threads, each with its connection, each committing one batch at a time: while one
     // waits for its commit to be flushed, the others commit theirs (PostgreSQL flushes commits
     // that come together at once).
-    static constexpr int kWriters = 3;
+    static constexpr int kWriters = 6;
     static constexpr size_t kMaxBatch = 256;
     // Runs of a batch a deadlock, a serialization failure or a request id claimed through
     // another server at once may cost before its failing write is answered with the error.
@@ -985,8 +987,8 @@ class PgStore final : public Store {
     }
 
     // One run of a batch: its piped statements go out together and come back in one round
-    // trip (a write with statements of its own runs them between two such trips). Returns the
-    // first failure; nothing when the batch committed.
+    // trip (a write with statements of its own runs them between two such trips), then the
+    // commit in another. Returns the first failure; nothing when the batch committed.
     std::optional<Failed> runOnce(Conn& c, const std::vector<Job*>& live,
                                   std::vector<Outcome>& results, bool& commitSent) {
         // What each result sent belongs to: a job's statement (its index, and whether it is
@@ -1012,6 +1014,8 @@ class PgStore final : public Store {
                     try {
                         results[static_cast<size_t>(job)] =
                             live[static_cast<size_t>(job)]->outcome(r);
+                    } catch (const PgError& e) {
+                        first = Failed{job, std::current_exception(), e.state};
                     } catch (...) {
                         first = Failed{job, std::current_exception(), ""};
                     }
@@ -1052,6 +1056,9 @@ class PgStore final : public Store {
             }
             c.enterPipeline();
         }
+        // The writes' results are read before the commit is asked for: one whose result says it
+        // must not stand (its request id taken meanwhile) is still rolled back.
+        if (auto f = drain()) return f;
         c.send(kCommit, {});
         owners.emplace_back(-1, false);
         commitSent = true;
