@@ -8,7 +8,8 @@
 # GIRA_BENCH_SERVER_CORES ("0-1 2-3 4-5 6-7": one core list per server, as many servers as
 # lists at most), GIRA_BENCH_PG_CPUS (8-11), GIRA_BENCH_WRK_CPUS (12-13), GIRA_BENCH_COUNTS
 # ("1 2 4": the server counts run), GIRA_BENCH_SECONDS (10), GIRA_BENCH_RUNS (3),
-# GIRA_BENCH_PLAYERS (100000), GIRA_BENCH_RID (1: each report with a request id, as the game
+# GIRA_BENCH_PLAYERS (100000), GIRA_BENCH_SESSIONS (1000: the players the reports pick from; with
+# more, two servers' batches less often hold one player's row at once), GIRA_BENCH_RID (1: each report with a request id, as the game
 # sends), GIRA_BENCH_PEER=1 (the PHP peer's saves on the first server's cores, its start.sh
 # needs root for its packages). Not part of CI.
 set -euo pipefail
@@ -28,6 +29,7 @@ read -r -a counts <<<"${GIRA_BENCH_COUNTS:-1 2 4}"
 duration="${GIRA_BENCH_SECONDS:-10}"
 runs="${GIRA_BENCH_RUNS:-3}"
 players="${GIRA_BENCH_PLAYERS:-100000}"
+session_count="${GIRA_BENCH_SESSIONS:-1000}"
 export GIRA_BENCH_RID="${GIRA_BENCH_RID:-1}"
 peer="${GIRA_BENCH_PEER_DIR:-$root/../../shared/peers/php-baseline}"
 [ -d "$peer" ] || peer=/work/shared/peers/php-baseline
@@ -119,8 +121,8 @@ echo "== servers on ${server_cores[*]}, PostgreSQL on $pg_cpus, wrk on $wrk_cpus
 start_pinned_postgres "$work/services" "$pg_cpus" || { echo "PostgreSQL did not start"; exit 1; }
 pg_started=1
 pg_master=$(head -n 1 "$pg_data/postmaster.pid")
-"$tool" seed "$GIRA_TEST_PG" "$players" "$work/sessions.txt" 1000 >/dev/null
-"$tool" seed "$work/seed.db" "$players" "$work/sessions-sqlite.txt" 1000 >/dev/null
+"$tool" seed "$GIRA_TEST_PG" "$players" "$work/sessions.txt" "$session_count" >/dev/null
+"$tool" seed "$work/seed.db" "$players" "$work/sessions-sqlite.txt" "$session_count" >/dev/null
 
 # PostgreSQL's commit ceiling: small transactions, each one durable commit, from 64 clients.
 cat >"$work/commit.sql" <<'EOF'
