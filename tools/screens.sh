@@ -49,13 +49,12 @@ played_taps() {
     }' "$1"
 }
 
-# The level screens come from the game's own level table, in level order.
+# The screens come from the game's own screen table in frame order (the levels last, in level
+# order), each shot under its frame.
 mapfile -t levels < <("$gira" --list-levels | awk -F'\t' '!/^#/ { print $2 }')
 [ "${#levels[@]}" -gt 0 ] || { echo "screens: $gira --list-levels lists no levels"; exit 1; }
-ids=(menu1 loginSinReg loginConReg registro info menu2 info2 menuAmpli infoAmpli creditos logros
-     menuRanking ranking moreApps menuClubsArtistas infoClubs menuArtistas infoArtistas menuClubs
-     menuItems infoItems item1 item2 item3 item4 item5 menuQuiz infoQuiz quiz tour
-     "${levels[@]}")
+mapfile -t ids < <("$gira" --list-screens | awk -F'\t' '!/^#/ { print $2 }')
+[ "${#ids[@]}" -gt 0 ] || { echo "screens: $gira --list-screens lists no screens"; exit 1; }
 
 for lang in ES EN; do
   dir="$out/$lang"

@@ -1,5 +1,6 @@
 #include "shell/MenuScreens.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -229,13 +230,7 @@ void setUpMenuClubsArtistas(GameShell& shell, Clip& root) {
 }
 
 void layOutMenuArtistas(Clip& root, std::string_view idioma) {
-    title(root, idioma, "Bandas", "Bands");
-    for (const auto& level : levelTable()) {
-        button(root, "b" + std::string(level.bandPage.group),
-               {60, 116 + float(level.number - 1) * 90, 360, 76}, "button.with.bands",
-               std::string(level.bandPage.title));
-    }
-    button(root, "bVolver", kBack, "button.back");
+    layOutBands(root, idioma, levelTable());
 }
 
 void setUpMenuArtistas(GameShell& shell, Clip& root) {
@@ -249,40 +244,11 @@ void setUpMenuArtistas(GameShell& shell, Clip& root) {
     }
 }
 
-// A few words about each band, by its `group` value.
-struct BandAbout {
-    const char* group;
-    const char* es;
-    const char* en;
-};
-constexpr std::array<BandAbout, 7> kBandAbout = {{
-    {"Sibaris",
-     "Rock festivo nacido en los bares de la costa: guitarras rápidas y estribillos que canta "
-     "todo el público.",
-     "Party rock born in the bars of the coast: quick guitars and choruses the whole crowd "
-     "sings."},
-    {"Rude",
-     "Ska punk de barrio: metales a todo volumen, ritmo a contratiempo y nadie quieto en la "
-     "pista.",
-     "Neighbourhood ska punk: horns at full blast, offbeat rhythm and nobody standing still."},
-    {"G7",
-     "Siete músicos entre el jazz y el ska: solos de saxo y trompeta sobre un contrabajo que "
-     "no para.",
-     "Seven players between jazz and ska: sax and trumpet solos over a double bass that never "
-     "stops."},
-    {"Siluetas", "Pop de guitarras luminosas y letras que se cantan a la primera escucha.",
-     "Bright guitar pop with lyrics you can sing along to on the first listen."},
-    {"Under", "Rock duro de riffs pesados y batería sin tregua, hecho para los escenarios grandes.",
-     "Hard rock of heavy riffs and relentless drums, made for the big stages."},
-    {"Lower", "Indie de guitarras limpias: canciones que empiezan en calma y acaban en tormenta.",
-     "Clean-guitar indie: songs that start calm and end in a storm."},
-    {"Abraxaz", "Punk rápido y directo: tres acordes, mucha energía y ni un segundo de descanso.",
-     "Fast, straight punk: three chords, lots of energy and not a second's rest."},
-}};
-
 std::string bandAbout(std::string_view group, std::string_view idioma) {
-    for (const BandAbout& b : kBandAbout) {
-        if (group == b.group) return std::string(byLanguage(idioma, b.es, b.en));
+    for (const LevelInfo& level : levelTable()) {
+        if (group == level.bandPage.group) {
+            return std::string(byLanguage(idioma, level.bandPage.aboutES, level.bandPage.aboutEN));
+        }
     }
     return {};
 }
@@ -410,6 +376,36 @@ constexpr MenuRow kRows[] = {
 };
 
 }  // namespace
+
+void layOutBands(Clip& root, std::string_view idioma, std::span<const LevelInfo> levels) {
+    title(root, idioma, "Bandas", "Bands");
+    // The buttons fill the stage from under the title down to a bottom margin: 90 apart and 76
+    // tall while they fit, closer and shorter (in the same proportion) when there are more, and
+    // in two columns once one would make them shorter than 60.
+    constexpr float kTop = 116;
+    constexpr float kBottom = kStageHeight - 24;
+    constexpr float kStep = 90;
+    constexpr float kHeight = 76;
+    constexpr float kShortest = 60;
+    const auto stepFor = [&](std::size_t rows) {
+        if (rows == 0) return kStep;
+        return std::min(kStep, (kBottom - kTop) / (float(rows - 1) + kHeight / kStep));
+    };
+    const std::size_t columns = stepFor(levels.size()) * kHeight / kStep < kShortest ? 2 : 1;
+    const std::size_t rows = (levels.size() + columns - 1) / columns;
+    const float step = stepFor(rows);
+    const float height = step * kHeight / kStep;
+    const float width = columns == 1 ? 360 : 212;
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        const LevelInfo& level = levels[i];
+        const std::size_t column = i / rows;  // down the first column, then the second
+        const float x = columns == 1 ? 60 : 20 + float(column) * (width + 16);
+        button(root, "b" + std::string(level.bandPage.group),
+               {x, kTop + float(i % rows) * step, width, height}, "button.with.bands",
+               std::string(level.bandPage.title));
+    }
+    button(root, "bVolver", kBack, "button.back");
+}
 
 void addMenuScreens(GameShell& shell) {
     for (const MenuRow& r : kRows) {

@@ -69,12 +69,11 @@ inline constexpr ScreenId kAjustes{"ajustes"};
 
 // The main sequence after the start-up, in frame order. New screens go last.
 inline constexpr auto kMenuOrder = [] {
-    constexpr std::array head{kMenu1,      kLoginSinReg,  kLoginConReg,        kRegistro,
-                              kInfo,       kMenu2,        kInfo2,              kMenuAmpli,
-                              kInfoAmpli,  kCreditos,     kLogros,             kMenuRanking,
-                              kRanking,    kMoreApps,     kMenuClubsArtistas,  kInfoClubs,
-                              kMenuArtistas, kInfoArtistas, kMenuClubs,        kMenuItems,
-                              kInfoItems};
+    constexpr std::array head{
+        kMenu1,     kLoginSinReg, kLoginConReg,       kRegistro,  kInfo,         kMenu2,
+        kInfo2,     kMenuAmpli,   kInfoAmpli,         kCreditos,  kLogros,       kMenuRanking,
+        kRanking,   kMoreApps,    kMenuClubsArtistas, kInfoClubs, kMenuArtistas, kInfoArtistas,
+        kMenuClubs, kMenuItems,   kInfoItems};
     constexpr std::array tail{kMenuQuiz, kInfoQuiz, kQuiz, kTour, kAjustes};
     std::array<ScreenId, head.size() + kItems.size() + tail.size()> all{};
     std::size_t n = 0;
@@ -98,6 +97,17 @@ constexpr int menuFrameOf(std::string_view id) {
         if (screen::kMenuOrder[i].text() == id) return kStartUpFrames + 1 + static_cast<int>(i);
     }
     return 0;
+}
+
+// The id of a frame after the start-up: a screen of kMenuOrder or a level's; empty otherwise.
+inline ScreenId screenAtFrame(int frame) {
+    if (frame > kStartUpFrames && frame <= kMenuScreenCount) {
+        return screen::kMenuOrder[static_cast<std::size_t>(frame - kStartUpFrames - 1)];
+    }
+    if (frame > kMenuScreenCount && frame <= kScreenCount) {
+        return ScreenId(levelTable()[static_cast<std::size_t>(frame - kMenuScreenCount - 1)]);
+    }
+    return {};
 }
 
 // The order has each id once.

@@ -4,6 +4,7 @@
 
 #include "account/AccountFixture.h"
 #include "levels/LevelInfo.h"
+#include "levels/Rewards.h"
 
 namespace gira {
 namespace {
@@ -196,7 +197,9 @@ TEST_F(LoginFixture, ProfileFlagsActLikeNumbers) {
     // Levels 1 and 2 completed; 150 fans open level 3 but not level 4.
     EXPECT_EQ(gates, (std::vector<int>{3, 3, 2, 1, 1, 1, 1}));
     f.shell.gotoScreen(screen::kLogros);
-    for (int k = 0; k < 9; ++k) EXPECT_EQ(f.shown("tick" + std::to_string(k)), k == 3) << k;
+    for (int k = 0; k < kAchievementCount; ++k) {
+        EXPECT_EQ(f.shown("tick" + std::to_string(k)), k == 3) << k;
+    }
     // Guitar 3 is owned; guitar 2 is not and can be bought with the server's cash.
     f.shell.gotoScreen(screen::kItems[2]);
     EXPECT_TRUE(f.shown("mComprado"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "levels/Rewards.h"
 #include "shell/ScreenTable.h"
 #include "support/ShellFixture.h"
 
@@ -142,9 +143,15 @@ TEST(Navigation, ClubsLinksAndTheThirdClubHasNoTwitter) {
 TEST(Navigation, AchievementsBoardTicksOnlyFlagsEqualToOne) {
     ShellFixture f;
     f.startToMenu1();
-    f.shell.profile().logros = {"0", "0", "0", "1", Value(1.0), "", Value(0.0), "x", "0"};
+    Value::List logros(kAchievementCount, Value("0"));
+    logros[3] = "1";
+    logros[4] = Value(1.0);
+    logros[5] = "";
+    logros[6] = Value(0.0);
+    logros[7] = "x";
+    f.shell.profile().logros = logros;
     f.shell.gotoScreen(screen::kLogros);
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < kAchievementCount; ++i) {
         EXPECT_EQ(f.shown("tick" + std::to_string(i)), i == 3 || i == 4) << i;
     }
 }
