@@ -1,5 +1,6 @@
 #include "store/SqliteStore.h"
 
+#include <pthread.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -316,7 +317,10 @@ class SqliteStore final : public Store {
             idle_.push_back(c.get());
             readerConns_.push_back(std::move(c));
         }
-        writerThread_ = std::thread([this] { writeLoop(); });
+        writerThread_ = std::thread([this] {
+            pthread_setname_np(pthread_self(), "sqlite-writer");
+            writeLoop();
+        });
     }
 
     ~SqliteStore() override {
