@@ -49,13 +49,12 @@ played_taps() {
     }' "$1"
 }
 
-# The level screens come from the game's own level table, in level order.
+# The screens come from the game's own screen table in frame order (the levels last, in level
+# order), each shot under its frame.
 mapfile -t levels < <("$gira" --list-levels | awk -F'\t' '!/^#/ { print $2 }')
 [ "${#levels[@]}" -gt 0 ] || { echo "screens: $gira --list-levels lists no levels"; exit 1; }
-ids=(menu1 loginSinReg loginConReg registro info menu2 info2 menuAmpli infoAmpli creditos logros
-     menuRanking ranking moreApps menuClubsArtistas infoClubs menuArtistas infoArtistas menuClubs
-     menuItems infoItems item1 item2 item3 item4 item5 menuQuiz infoQuiz quiz tour
-     "${levels[@]}")
+mapfile -t ids < <("$gira" --list-screens | awk -F'\t' '!/^#/ { print $2 }')
+[ "${#ids[@]}" -gt 0 ] || { echo "screens: $gira --list-screens lists no screens"; exit 1; }
 
 for lang in ES EN; do
   dir="$out/$lang"
@@ -178,12 +177,17 @@ for lang in ES EN; do
     for l in lvl1_1 lvl1_2 lvl2_1; do echo "profile level $l"; done
     echo "profile item 2"
     n=90
-    for id in menu2 menuItems tour quiz; do
+    for id in menu2 menuItems tour; do
       echo "goto $id"
       echo "ticks 2"
       printf 'shot %s/%02d-stress-%s.png\n' "$dir" "$n" "$id"
       n=$((n + 1))
     done
+    echo "goto menu2"
+    echo "tap bQuiz"
+    echo "tap bQuiz"
+    echo "wait 4000"
+    echo "shot $dir/93-stress-quiz.png"
     echo "goto menuRanking"
     echo "tap b$([ "$lang" = EN ] && echo Level || echo Nivel)1"
     echo "net"
@@ -212,36 +216,68 @@ for lang in ES EN; do
   "$gira" --headless --script "$script" --data-dir "$data/data" 2> >(grep -v "^\[gira\]" >&2)
   rm -rf "$data"
 
+  # On a phone held upright (390×844, a touch screen) with the stage keeping its shape: an
+  # information card, and the results of a level played by hand.
+  data=$(mktemp -d)
+  mkdir -p "$data/data"
+  printf 'display.fit = keep\n' >"$data/keep.conf"
+  {
+    echo "surface 390 844 touch"
+    echo "wait 10000"
+    echo "tap b$lang"
+    echo "tap bSinReg$([ "$lang" = EN ] && echo EN)"
+    echo "type tUser María José Núñez-Peñalver Ibáñez"
+    echo "tap bPlayAsGuest"
+    echo "profile score 987654321"
+    echo "profile fans 123456"
+    echo "profile cash 999999"
+    echo "goto info2"
+    echo "ticks 2"
+    echo "shot $dir/98-phone-info2.png"
+    echo "goto ${levels[0]}"
+    played_taps "src/levels/charts/${levels[0]}.chart"
+    echo "shot $dir/99-phone-played-results.png"
+  } >"$data/phone.script"
+  "$gira" --headless --script "$data/phone.script" --data-dir "$data/data" \
+    --settings "$data/keep.conf" 2> >(grep -v "^\[gira\]" >&2)
+  rm -rf "$data"
+
   # The latency calibration (--calibrate), every step: taps 40 ms late on the light and 90 ms
   # late on the clicks, saved; then a step 1 with too few taps.
   data=$(mktemp -d)
   mkdir -p "$data/data"
   printf '# my settings\nads.unit = mine\n' >"$data/data/settings.conf"
-  # calibrate_taps LATE_MS COUNT SHOT: a step's taps from its start to its end, SHOT taken 40 ms
-  # after the first (the first beat's light is then on).
+  # calibrate_taps LATE_MS TAPS BAR SHOT [STEP_BEATS]: taps on the first TAPS beats that sound
+  # (every BAR-th silent; 0: none), SHOT taken 40 ms after the first tap (the first beat's light
+  # is then on); then on past the step's end (STEP_BEATS beats, 16 by default; a step with rests
+  # ends 1.5 s after its last beat).
   calibrate_taps() {
-    local late=$1 count=$2 shot=$3 at=0 k
-    for ((k = 0; k < count; k++)); do
+    local late=$1 beats=$2 bar=$3 shot=$4 at=0 k first=1 end
+    for ((k = 0; k < beats; k++)); do
+      if [ "$bar" -gt 1 ] && [ $((k % bar)) -eq $((bar - 1)) ]; then continue; fi
       echo "wait $((1000 + 750 * k + late - at))"
       echo "tap pad"
       at=$((1000 + 750 * k + late))
-      if [ "$k" -eq 0 ]; then
+      if [ "$first" -eq 1 ]; then
         echo "wait 40"
         echo "shot $shot"
         at=$((at + 40))
+        first=0
       fi
     done
-    echo "wait $((14500 - at))"
+    end=$((1000 + 750 * ${5:-16}))
+    [ "$bar" -gt 1 ] && end=$((end + 1500))
+    echo "wait $((end - at + 1500))"
   }
   {
     echo "shot $dir/80-calibrate-language.png"
     echo "tap b$lang"
     echo "shot $dir/81-calibrate-intro.png"
     echo "tap bStart"
-    calibrate_taps 40 16 "$dir/82-calibrate-look.png"
+    calibrate_taps 40 16 0 "$dir/82-calibrate-look.png"
     echo "shot $dir/83-calibrate-look-result.png"
     echo "tap bNext"
-    calibrate_taps 90 16 "$dir/84-calibrate-listen.png"
+    calibrate_taps 90 24 4 "$dir/84-calibrate-listen.png" 24
     echo "shot $dir/85-calibrate-listen-result.png"
     echo "tap bSave"
     echo "shot $dir/86-calibrate-saved.png"
@@ -249,7 +285,7 @@ for lang in ES EN; do
   {
     echo "tap b$lang"
     echo "tap bStart"
-    calibrate_taps 40 5 "$dir/82-calibrate-look.png"
+    calibrate_taps 40 5 0 "$dir/82-calibrate-look.png"
     echo "shot $dir/87-calibrate-too-few.png"
   } >"$data/few.script"
   for run in calibrate few; do

@@ -20,16 +20,15 @@ void setUpGuestLogin(ScreenContext& shell, Clip& root) {
         profile.putUser(fieldText(shell.screen(), "tUser"));
         profile.setModo(PlayerProfile::kGuest);
         if (!profile.cargarUsuario("guest")) profile.guardarDatosGuest("guest");
-        shell.gotoScreen("menu2");
+        shell.gotoScreen(screen::kMenu2);
     });
 }
 
 }  // namespace
 
 void installAccount(ScreenContext& shell) {
-    shell.addScreen({.frame = 7,
-                     .id = "loginSinReg",
-                     .back = "menu1",
+    shell.addScreen({.id = screen::kLoginSinReg,
+                     .back = screen::kMenu1,
                      .what = "guest name entry",
                      .layout = layOutGuestLogin,
                      .setUp = [&shell](Clip& root) { setUpGuestLogin(shell, root); }});

@@ -10,8 +10,6 @@ namespace gira {
 
 namespace {
 
-constexpr const char* kScreen = "loginConReg";
-
 // A tap on `bPlay`: the fields go out as typed, untested; every tap sends one more validation.
 void validateUser(ScreenContext& shell) {
     Clip& root = shell.screen();
@@ -53,9 +51,8 @@ void loginRefused(ScreenContext& shell) {
 }  // namespace
 
 void installLogin(ScreenContext& shell) {
-    shell.addScreen({.frame = 8,
-                     .id = kScreen,
-                     .back = "menu1",
+    shell.addScreen({.id = screen::kLoginConReg,
+                     .back = screen::kMenu1,
                      .what = "account login",
                      .layout = layOutLogin,
                      .setUp = [&shell](Clip& root) {
@@ -63,7 +60,7 @@ void installLogin(ScreenContext& shell) {
                          setVisible(root, "bPlay", true);
                          showLanguage(root, "fondo", idioma);
                          pairButtons(root, "bRegistro", idioma, "gotoRegistro",
-                                     [&shell] { shell.gotoScreen("registro"); });
+                                     [&shell] { shell.gotoScreen(screen::kRegistro); });
                          if (auto* pass = root.findAs<TextField>("tPass")) pass->masked = true;
                          if (auto name = shell.profile().cargarUsuario("username")) {
                              setText(root, "tUser", *name);
@@ -74,7 +71,7 @@ void installLogin(ScreenContext& shell) {
     hooks.onLoginAccepted = [&shell](const std::string& name) { loginAccepted(shell, name); };
     hooks.onLoginRefused = [&shell] { loginRefused(shell); };
     // dataOnLoader has set the figures and the 24 flags; the login ends on the second menu.
-    hooks.onProfileLoaded = [&shell] { shell.gotoScreen("menu2"); };
+    hooks.onProfileLoaded = [&shell] { shell.gotoScreen(screen::kMenu2); };
 }
 
 }  // namespace gira

@@ -10,8 +10,6 @@ namespace gira {
 
 namespace {
 
-constexpr const char* kScreen = "registro";
-
 void say(Control& root, std::string_view text) {
     setText(root, "status_txt", std::string(text));
 }
@@ -45,7 +43,7 @@ void submit(ScreenContext& shell) {
 }
 
 void controlReg(ScreenContext& shell, RegistrationReply reply) {
-    if (shell.screenId() != kScreen) return;
+    if (shell.screenId() != screen::kRegistro) return;
     const std::string& idioma = shell.getIdioma();
     Control& root = shell.screen();
     switch (reply) {
@@ -87,9 +85,8 @@ FormVerdict validaCampos(std::string_view idioma, const std::string& user, const
 }
 
 void installRegistration(ScreenContext& shell) {
-    shell.addScreen({.frame = 9,
-                     .id = kScreen,
-                     .back = "loginConReg",
+    shell.addScreen({.id = screen::kRegistro,
+                     .back = screen::kLoginConReg,
                      .what = "account registration",
                      .layout = layOutRegistration,
                      .setUp = [&shell](Clip& root) {

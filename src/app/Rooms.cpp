@@ -23,15 +23,15 @@ namespace gira {
 // The host of a watched replay: the shell's language and way back, the replay's profile.
 class Rooms::WatchHost final : public ReplayProfileHost {
   public:
-    WatchHost(GameShell& shell, Replay replay, std::string backTo)
-        : ReplayProfileHost(std::move(replay)), shell_(shell), backTo_(std::move(backTo)) {}
+    WatchHost(GameShell& shell, Replay replay, ScreenId backTo)
+        : ReplayProfileHost(std::move(replay)), shell_(shell), backTo_(backTo) {}
     std::string getIdioma() const override { return shell_.getIdioma(); }
     // The results' way back: where the replay was chosen.
     void showTour() override { shell_.gotoScreen(backTo_); }
 
   private:
     GameShell& shell_;
-    std::string backTo_;
+    ScreenId backTo_;
 };
 
 Rooms::Rooms(GameShell& shell) : shell_(shell), host_(shell) {
@@ -47,20 +47,19 @@ Rooms::Rooms(GameShell& shell) : shell_(shell), host_(shell) {
             calibration_ = std::make_unique<CalibrationRoom>(
                 shell_, CalibrationPorts{audio_, "", [this] {
                                              if (onCalibrationLeft) onCalibrationLeft();
-                                             shell_.gotoScreen("ajustes");
+                                             shell_.gotoScreen(screen::kAjustes);
                                          }});
         }
         calibration_->open();
     });
     for (const LevelInfo& level : levelTable()) {
-        shell.addScreen({.frame = kMenuScreenCount + level.number,
-                         .id = std::string(level.key),
-                         .back = "tour",
+        shell.addScreen({.id = ScreenId(level),
+                         .back = screen::kTour,
                          .what = "level " + std::to_string(level.number),
                          .makeRoot = [this, &level] { return makeStage(level); }});
     }
     // A replay fetched from a ranking plays here and comes back there.
-    shell.shared().watch = [this](const std::string& text, const std::string& backTo) {
+    shell.shared().watch = [this](const std::string& text, ScreenId backTo) {
         const auto replay = decodeReplay(text, charts());
         std::string why;
         if (!replay) return false;
@@ -107,15 +106,15 @@ std::array<NoteChart, kLevelCount> Rooms::charts() {
     return out;
 }
 
-bool Rooms::watch(const Replay& replay, std::string& error, std::string backTo) {
+bool Rooms::watch(const Replay& replay, std::string& error, ScreenId backTo) {
     const LevelInfo* level = levelByKey(replay.level);
     if (level == nullptr || chartDigest(chart(*level)) != replay.chartDigest) {
         error = "the replay is not of a level as this game has it";
         return false;
     }
     watching_ = replay;
-    watchBackTo_ = std::move(backTo);
-    shell_.gotoScreen(level->key);
+    watchBackTo_ = backTo;
+    shell_.gotoScreen(ScreenId(*level));
     return true;
 }
 

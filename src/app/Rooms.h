@@ -60,7 +60,7 @@ class Rooms {
     // Enters the replay's level and feeds the stage the replay's taps at their moments (only
     // those; autoplay and a finger change nothing there). False with a reason when the replay
     // is not of a level's chart as this game has it.
-    bool watch(const Replay& replay, std::string& error, std::string backTo = "tour");
+    bool watch(const Replay& replay, std::string& error, ScreenId backTo = screen::kTour);
     // The charts of every level, in level order.
     std::array<NoteChart, kLevelCount> charts();
 
@@ -88,7 +88,7 @@ class Rooms {
     StageEvents* events_ = nullptr;
     std::optional<Replay> lastReplay_;
     std::optional<Replay> watching_;  // fed to the next stage of its level
-    std::string watchBackTo_;         // where the watched play's results lead back to
+    ScreenId watchBackTo_;            // where the watched play's results lead back to
     class WatchHost;
     std::unique_ptr<WatchHost> watchHost_;  // the watched stage's
     std::unique_ptr<StageDriver> driver_;   // the latest level stage's

@@ -34,7 +34,7 @@ class ShellLevelHost final : public LevelHost {
     void resultsSettled(const LevelResult& result) override {
         if (onSettled) onSettled(result);
     }
-    void showTour() override { shell_.gotoScreen("tour"); }
+    void showTour() override { shell_.gotoScreen(screen::kTour); }
     bool playKept() const override {
         return shell_.getModo() == PlayerProfile::kAccount &&
                shell_.server().keepsWritesOf(shell_.getUser());

@@ -24,6 +24,7 @@
 #include "platform/sdl/SdlBrowser.h"
 #include "platform/sdl/SdlDebugLog.h"
 #include "platform/sqlite/SqliteRecord.h"
+#include "shell/ScreenIds.h"
 #include "shell/Settings.h"
 
 namespace fs = std::filesystem;
@@ -43,13 +44,14 @@ struct Options {
     bool calibrate = false;
     bool help = false;
     bool listLevels = false;
+    bool listScreens = false;
 };
 
 const char* kUsage =
     "usage: gira [--headless --script FILE] [--data-dir DIR] [--settings FILE]\n"
     "            [--assets DIR] [--autoplay] [--watch FILE [--language ES|EN]]\n"
     "            [--calibrate]\n"
-    "       gira --list-levels\n"
+    "       gira --list-levels | --list-screens\n"
     "  --headless        run with no window on a virtual clock, driven by --script\n"
     "  --script FILE     a script (one command per line): with --headless on a virtual\n"
     "                    clock; without it, it drives the window in real time and the game\n"
@@ -67,6 +69,8 @@ const char* kUsage =
     "  --calibrate       measures the input and audio offsets from your taps and saves\n"
     "                    them in the user's settings.conf (see docs/game.md)\n"
     "  --list-levels     prints the level table (one level a line, tab-separated) and exits\n"
+    "  --list-screens    prints the screens of the main sequence after the start-up (frame\n"
+    "                    and id, tab-separated) and exits\n"
     "  --help            this text\n";
 
 std::optional<Options> parse(int argc, char** argv, std::string& error) {
@@ -91,6 +95,8 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
             o.help = true;
         else if (a == "--list-levels")
             o.listLevels = true;
+        else if (a == "--list-screens")
+            o.listScreens = true;
         else if (a == "--script") {
             if (!value(o.script)) return std::nullopt;
         } else if (a == "--data-dir") {
@@ -185,6 +191,13 @@ int main(int argc, char** argv) {
     }
     if (options->listLevels) {
         std::cout << levelListing();
+        return 0;
+    }
+    if (options->listScreens) {
+        std::cout << "# frame\tid\n";
+        for (int frame = kStartUpFrames + 1; frame <= kScreenCount; ++frame) {
+            std::cout << frame << '\t' << screenAtFrame(frame) << '\n';
+        }
         return 0;
     }
 

@@ -15,20 +15,6 @@ namespace gira::art {
 
 namespace {
 
-// An information board is only as tall as the page it holds (its shown "text.page" children),
-// with room for its signature; never taller than its box.
-Box fittedInfoBoard(Canvas& c, const Control& panel) {
-    float bottom = 0;
-    for (const auto& child : panel.children()) {
-        if (child->look != "text.page" || !child->presentInParent()) continue;
-        bottom = std::max(bottom, child->box.y + pageTextHeight(c, child->box, shownText(*child)));
-    }
-    const Box& b = panel.box;
-    if (bottom <= 0) return b;
-    constexpr float kSignature = 56, kLeast = 220;
-    return Box{b.x, b.y, b.w, std::clamp(bottom + kSignature - b.y, std::min(kLeast, b.h), b.h)};
-}
-
 void infoPanel(Canvas& c, const Box& b, std::string_view text) {
     panelBoard(c, b);
     // A quiet signature at the foot of the board: a pick between two stars.
@@ -68,28 +54,42 @@ std::optional<FigureIcon> figureIconOf(std::string_view look) {
 }
 
 // The figures beside their icons on one card (the shown figure fields under one parent) share
-// one size: the smallest any of them needs. Never below this field's own floor.
-float sharedFigureSize(const LookCall& k) {
+// one size, the smallest any of them needs (never below this field's own floor), and one icon
+// size: when one figure has to give up its icon (or take a smaller one), the others do too.
+struct SharedFigure {
+    float size = 0;   // 0: no cap
+    float icon = -1;  // below 0: no cap
+};
+
+SharedFigure sharedFigure(const LookCall& k) {
     const Control* parent = k.control.parent();
-    if (parent == nullptr) return 0;
-    float shared = 0;
+    if (parent == nullptr) return {};
+    SharedFigure shared;
     for (const auto& peer : parent->children()) {
         const auto icon = figureIconOf(peer->look);
         if (!icon || !peer->presentInParent() || peer->kind() != ControlKind::TextField) continue;
         const FigureFit fit =
             fitFigure(k.canvas, *icon, shownText(*peer), peer->box, k.state.language);
-        shared = shared == 0 ? fit.size : std::min(shared, fit.size);
+        shared.size = shared.size == 0 ? fit.size : std::min(shared.size, fit.size);
+        shared.icon = shared.icon < 0 ? fit.iconSize : std::min(shared.icon, fit.iconSize);
     }
     const auto icon = figureIconOf(k.control.look);
     const float own =
         fitFigure(k.canvas, icon.value_or(FigureIcon::None), "0", k.box(), k.state.language)
             .designed;
-    return shared == 0 ? 0 : std::max(shared, own * 0.6f);
+    if (shared.size > 0) shared.size = std::max(shared.size, own * 0.6f);
+    return shared;
+}
+
+void sharedFigureLook(const LookCall& k, FigureIcon icon, std::string_view cashSymbol) {
+    const SharedFigure shared = sharedFigure(k);
+    figure(k.canvas, icon, k.text(), k.box(), k.state.language, {}, cashSymbol, shared.size,
+           shared.icon);
 }
 
 template <FigureIcon Icon>
 bool figureLook(const LookCall& k) {
-    figure(k.canvas, Icon, k.text(), k.box(), k.state.language, {}, "\u20ac", sharedFigureSize(k));
+    sharedFigureLook(k, Icon, "\u20ac");
     return true;
 }
 
@@ -130,7 +130,7 @@ constexpr LookRow kRows[] = {
     {"panel.card", [](const LookCall& k) { return panelCard(k.canvas, k.box()), true; }},
     {"panel.info",
      [](const LookCall& k) {
-         return infoPanel(k.canvas, fittedInfoBoard(k.canvas, k.control), k.text()), true;
+         return infoPanel(k.canvas, infoBoard(k.canvas, k.control), k.text()), true;
      }},
     // Text
     {"text.title", [](const LookCall& k) { return titleText(k.canvas, k.text(), k.box()), true; }},
@@ -156,16 +156,11 @@ constexpr LookRow kRows[] = {
     // The coin wears the player's currency: dollars in English, euros otherwise.
     {"text.figure.cash",
      [](const LookCall& k) {
-         figure(k.canvas, FigureIcon::Cash, k.text(), k.box(), k.state.language, {},
-                k.state.language == "EN" ? "$" : "\u20ac", sharedFigureSize(k));
+         sharedFigureLook(k, FigureIcon::Cash, k.state.language == "EN" ? "$" : "\u20ac");
          return true;
      }},
     {"text.figure.cash.usd",
-     [](const LookCall& k) {
-         return figure(k.canvas, FigureIcon::Cash, k.text(), k.box(), k.state.language, {}, "$",
-                       sharedFigureSize(k)),
-                true;
-     }},
+     [](const LookCall& k) { return sharedFigureLook(k, FigureIcon::Cash, "$"), true; }},
     {"text.figure.score", figureLook<FigureIcon::Score>},
     {"text.figure.star", figureLook<FigureIcon::Star>},
     {"field.input",

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "art/ShellLooks.h"
 #include "platform/TextLayout.h"
 
 namespace gira::art {
@@ -24,7 +25,10 @@ class ProbeCanvas final : public Canvas {
 
     void drawing(const Control& control) {
         current_ = &control;
-        if (isPanelLook(control)) out_.panels.push_back({&control, order_++, control.box});
+        if (!isPanelLook(control)) return;
+        // An information board is drawn only as tall as its page, where it stands.
+        const Box drawn = control.look == "panel.info" ? infoBoard(*this, control) : control.box;
+        out_.panels.push_back({&control, order_++, drawn});
     }
 
     void triangles(const Vertex*, std::size_t) override {}

@@ -83,6 +83,12 @@ void ScreenPainter::paintTree(Canvas& c, const Control& control, const PaintStat
     }
     if (s.beforeControl != nullptr) (*s.beforeControl)(control);
     paintControl(c, control, s);
+    if (control.look == "panel.info") {
+        // A board fitted to its page: the page moves with it.
+        OffsetCanvas moved(c, 0, infoBoard(c, control).y - control.box.y);
+        for (const auto& child : control.children()) paintTree(moved, *child, s);
+        return;
+    }
     for (const auto& child : control.children()) paintTree(c, *child, s);
 }
 

@@ -21,7 +21,8 @@
 //     flag.en.
 //   Panels: "panel.board" (a dark lit board), "panel.card" (a lighter inset card),
 //     "panel.info" (a board with `caption` as multi-line body text, scrolled to the top; only
-//     as tall as its shown "text.page" children need),
+//     as tall as its shown "text.page" children need, standing a little above the middle of its
+//     box, its children drawn moved with it),
 //     "panel.guitar.<1..5>" (a board with the guitar at its top), "panel.buy", "panel.owned",
 //     "answer.mark" (a quiz answer's face by frame: 1 plain, 2 right, 3 wrong), "offer" (the
 //     contract card: a clip that slides with its children, in from below over frames 2..8 and

@@ -7,6 +7,7 @@
 
 #include "art/Icons.h"
 #include "art/Scenes.h"
+#include "art/ScreenPainter.h"
 #include "art/Type.h"
 #include "art/Widgets.h"
 #include "platform/TextLayout.h"
@@ -81,6 +82,20 @@ float pageTextHeight(Canvas& c, const Box& box, std::string_view text) {
             p.bodyBox.y + static_cast<float>(lines.size()) * c.lineHeight(Font::Body, p.bodySize);
     }
     return bottom + 22 - box.y;
+}
+
+Box infoBoard(Canvas& c, const Control& panel) {
+    float bottom = 0;
+    for (const auto& child : panel.children()) {
+        if (child->look != "text.page" || !child->presentInParent()) continue;
+        bottom = std::max(bottom, child->box.y + pageTextHeight(c, child->box, shownText(*child)));
+    }
+    const Box& b = panel.box;
+    if (bottom <= 0) return b;
+    constexpr float kSignature = 56, kLeast = 220;
+    const float h = std::clamp(bottom + kSignature - b.y, std::min(kLeast, b.h), b.h);
+    // A short card sits a little above the middle of the room it has, as a page is read.
+    return Box{b.x, b.y + (b.h - h) * 0.4f, b.w, h};
 }
 
 void achievementRow(Canvas& c, const Box& b, std::string_view text) {

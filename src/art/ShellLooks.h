@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "art/Draw.h"
+#include "engine/Control.h"
 #include "platform/Canvas.h"
 
 namespace gira::art {
@@ -15,6 +16,10 @@ namespace gira::art {
 void pageText(Canvas& c, const Box& box, std::string_view text);
 // How much of its box's height a page of text takes, from the box's top, padding included.
 float pageTextHeight(Canvas& c, const Box& box, std::string_view text);
+// Where an information board is drawn: only as tall as the page it holds (its shown "text.page"
+// children) with room for its signature, never taller than its box, and standing a little above
+// the middle of its box. The board's children are drawn moved with it.
+Box infoBoard(Canvas& c, const Control& panel);
 // One achievement: "name\t+fans" on a row that ends in an empty tick slot.
 void achievementRow(Canvas& c, const Box& box, std::string_view text);
 // The earned mark laid over an achievement's tick slot.

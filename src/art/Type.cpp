@@ -140,7 +140,7 @@ float fitBlock(Canvas& c, std::string_view utf8, Font font, float size, const Bo
 }
 
 FigureFit fitFigure(Canvas& c, FigureIcon icon, std::string_view value, const Box& box,
-                    std::string_view idioma, float startSize) {
+                    std::string_view idioma, float startSize, float iconCap) {
     FigureFit out;
     // The type size answers to the field's height and, for the open-ended figures beside an
     // icon (fans, cash, score), to its width: six digits fit a narrow field at 0.6 of it.
@@ -160,6 +160,7 @@ FigureFit fitFigure(Canvas& c, FigureIcon icon, std::string_view value, const Bo
     for (const std::string& form : forms) {
         // The icon goes last: the field's label still says what the figure counts.
         for (const float iconSize : {fullIcon, std::min(fullIcon, 26.0f), 0.0f}) {
+            if (iconCap >= 0 && iconSize > iconCap) continue;
             const float room = box.w - (iconSize > 0 ? iconSize + 16 : 0) - 6;
             const float size = start > floor
                                    ? fitSize(c, form, Font::BodyBold, start, room, floor / start)
@@ -181,8 +182,8 @@ FigureFit fitFigure(Canvas& c, FigureIcon icon, std::string_view value, const Bo
 
 void figure(Canvas& c, FigureIcon icon, std::string_view value, const Box& box,
             std::string_view idioma, std::string_view label, std::string_view cashSymbol,
-            float sizeCap) {
-    const FigureFit fit = fitFigure(c, icon, value, box, idioma, sizeCap);
+            float sizeCap, float iconCap) {
+    const FigureFit fit = fitFigure(c, icon, value, box, idioma, sizeCap, iconCap);
     float x = box.x;
     const float cy = box.y + box.h / 2;
     if (fit.iconSize <= 0) icon = FigureIcon::None;

@@ -58,13 +58,14 @@ struct FigureFit {
     float designed = 0;  // the field's type size
     float iconSize = 0;
 };
-// `startSize` (0: the type size) caps the size, so the figures of one card can share one.
+// `startSize` (0: the type size) caps the size and `iconCap` (below 0: none) the icon's, so the
+// figures of one card can share one size and one icon size (0: none of them wears its icon).
 FigureFit fitFigure(Canvas& c, FigureIcon icon, std::string_view value, const Box& box,
-                    std::string_view idioma, float startSize = 0);
+                    std::string_view idioma, float startSize = 0, float iconCap = -1);
 // A number as a hero: its icon on the left, the figure large beside it, an optional small label
-// above. `cashSymbol` is "€" or "$"; `sizeCap` as `startSize` above.
+// above. `cashSymbol` is "€" or "$"; `sizeCap` and `iconCap` as `startSize` and `iconCap` above.
 void figure(Canvas& c, FigureIcon icon, std::string_view value, const Box& box,
             std::string_view idioma, std::string_view label = {},
-            std::string_view cashSymbol = "\u20ac", float sizeCap = 0);
+            std::string_view cashSymbol = "\u20ac", float sizeCap = 0, float iconCap = -1);
 
 }  // namespace gira::art

@@ -100,7 +100,7 @@ void setUpSettings(ScreenContext& shell, Clip& root, const std::function<void()>
                         *problem);
             return false;
         }
-        shell.gotoScreen("ajustes");
+        shell.gotoScreen(screen::kAjustes);
         return true;
     };
     const auto language = [&shell, change](const char* chosen) {
@@ -131,9 +131,8 @@ void setUpSettings(ScreenContext& shell, Clip& root, const std::function<void()>
 }  // namespace
 
 void installSettings(ScreenContext& shell, std::function<void()> calibrate) {
-    shell.addScreen({.frame = kSettingsFrame,
-                     .id = "ajustes",
-                     .back = "menu2",
+    shell.addScreen({.id = screen::kAjustes,
+                     .back = screen::kMenu2,
                      .what = "settings",
                      .layout = layOutSettings,
                      .setUp = [&shell, calibrate = std::move(calibrate)](Clip& root) {

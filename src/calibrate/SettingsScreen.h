@@ -9,8 +9,6 @@ namespace gira {
 
 class ScreenContext;
 
-// The frame of the settings screen, after the rooms' screens of the main sequence.
-constexpr int kSettingsFrame = 36;
 // Loudness moves in these steps, 0 to 100 percent.
 constexpr int kVolumeStep = 10;
 

@@ -12,8 +12,6 @@ namespace gira {
 
 namespace {
 
-constexpr const char* kScreen = "ranking";
-
 void setField(Control& root, const std::string& path, const std::optional<std::string>& value) {
     if (!value) return;  // a field the reply lacks keeps what it showed
     setText(root, path, *value);
@@ -49,14 +47,14 @@ void setUpChoice(ScreenContext& shell, Clip& root) {
         std::string handler = "gotoLvl" + key.substr(3);
         auto choose = [&shell, key] {
             shell.shared().lev = key;
-            shell.gotoScreen(kScreen);
+            shell.gotoScreen(screen::kRanking);
         };
         bindTap(root, "bLevel" + n, handler, choose);
         bindTap(root, "bNivel" + n, handler, choose);
     }
     bindTap(root, "bTotal", "gotoTotal", [&shell] {
         shell.shared().lev = "total";
-        shell.gotoScreen(kScreen);
+        shell.gotoScreen(screen::kRanking);
     });
 }
 
@@ -138,7 +136,7 @@ void watchRow(ScreenContext& shell, Clip& root, int k) {
         lev, k, shell.forThisScreen([&shell, &root](const form::Values& reply) {
             const auto it = reply.find("replay");
             const bool played = it != reply.end() && shell.shared().watch &&
-                                shell.shared().watch(it->second, "ranking");
+                                shell.shared().watch(it->second, screen::kRanking);
             if (!played) {
                 showStatus(
                     root,
@@ -242,20 +240,18 @@ void setUpList(ScreenContext& shell, Clip& root) {
 }  // namespace
 
 void installRanking(ScreenContext& shell) {
-    shell.addScreen({.frame = 17,
-                     .id = "menuRanking",
-                     .back = "menuAmpli",
+    shell.addScreen({.id = screen::kMenuRanking,
+                     .back = screen::kMenuAmpli,
                      .what = "choice of ranking",
                      .layout = layOutChoice,
                      .setUp = [&shell](Clip& root) { setUpChoice(shell, root); }});
-    shell.addScreen({.frame = 18,
-                     .id = kScreen,
-                     .back = "menuRanking",
+    shell.addScreen({.id = screen::kRanking,
+                     .back = screen::kMenuRanking,
                      .what = "ranking list",
                      .layout = layOutList,
                      .setUp = [&shell](Clip& root) { setUpList(shell, root); }});
     shell.replies().hooks().onRanking = [&shell](const RankingRows& rows) {
-        if (shell.screenId() != kScreen) return;
+        if (shell.screenId() != screen::kRanking) return;
         showRows(shell, shell.screen(), rows);
     };
 }

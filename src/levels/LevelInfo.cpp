@@ -63,6 +63,10 @@ const std::array<LevelInfo, kLevelCount>& levelTable() {
                     .bioPath = "/m/bands/view/SIBARIS-2013-03-27",
                     .facebook = "https://social.example/facebook/sibaris",
                     .twitter = "https://social.example/twitter/sibaris",
+                    .aboutES = "Rock festivo nacido en los bares de la costa: guitarras rápidas y "
+                               "estribillos que canta todo el público.",
+                    .aboutEN = "Party rock born in the bars of the coast: quick guitars and "
+                               "choruses the whole crowd sings.",
                 },
             .chart =
                 {
@@ -137,6 +141,10 @@ const std::array<LevelInfo, kLevelCount>& levelTable() {
                     .bioPath = "/m/bands/view/RUDE-CITY-RIOT",
                     .facebook = "https://social.example/facebook/rudecityriot",
                     .twitter = "https://social.example/twitter/rudecityriot",
+                    .aboutES = "Ska punk de barrio: metales a todo volumen, ritmo a contratiempo y "
+                               "nadie quieto en la pista.",
+                    .aboutEN = "Neighbourhood ska punk: horns at full blast, offbeat rhythm and "
+                               "nobody standing still.",
                 },
             .chart =
                 {
@@ -209,6 +217,10 @@ const std::array<LevelInfo, kLevelCount>& levelTable() {
                     .bioPath = "/m/bands/view/G7-JAZZ-SKA-BAND",
                     .facebook = "https://social.example/facebook/g7jazzskaband",
                     .twitter = "https://social.example/twitter/g7jazzskaband",
+                    .aboutES = "Siete músicos entre el jazz y el ska: solos de saxo y trompeta "
+                               "sobre un contrabajo que no para.",
+                    .aboutEN = "Seven players between jazz and ska: sax and trumpet solos over a "
+                               "double bass that never stops.",
                 },
             .chart =
                 {
@@ -283,6 +295,10 @@ const std::array<LevelInfo, kLevelCount>& levelTable() {
                     .bioPath = "/m/bands/view/Mil-Siluetas",
                     .facebook = "https://social.example/facebook/milsiluetas",
                     .twitter = "https://social.example/twitter/milsiluetas",
+                    .aboutES =
+                        "Pop de guitarras luminosas y letras que se cantan a la primera escucha.",
+                    .aboutEN =
+                        "Bright guitar pop with lyrics you can sing along to on the first listen.",
                 },
             .chart =
                 {
@@ -352,6 +368,10 @@ const std::array<LevelInfo, kLevelCount>& levelTable() {
                     .bioPath = "/m/bands/view/UNDERNEED",
                     .facebook = "https://social.example/facebook/underneed",
                     .twitter = "https://social.example/twitter/underneed",
+                    .aboutES = "Rock duro de riffs pesados y batería sin tregua, hecho para los "
+                               "escenarios grandes.",
+                    .aboutEN =
+                        "Hard rock of heavy riffs and relentless drums, made for the big stages.",
                 },
             .chart =
                 {
@@ -423,6 +443,9 @@ const std::array<LevelInfo, kLevelCount>& levelTable() {
                     .bioPath = "/m/bands/view/LOWER-COAST-SKIES",
                     .facebook = "https://social.example/facebook/lowercoastskies",
                     .twitter = "https://social.example/twitter/lowercoastskies",
+                    .aboutES = "Indie de guitarras limpias: canciones que empiezan en calma y "
+                               "acaban en tormenta.",
+                    .aboutEN = "Clean-guitar indie: songs that start calm and end in a storm.",
                 },
             .chart =
                 {
@@ -474,7 +497,7 @@ const std::array<LevelInfo, kLevelCount>& levelTable() {
             .cardES = {"Nivel 7", "Grupo: Abraxaz", "Canción: Seee"},
             .tour =
                 {
-                    .gate = {185, 96, 110, 96},
+                    .gate = {185, 92, 110, 88},
                     .after = {6},
                     .fans = 0,
                     .lockedES =
@@ -493,6 +516,10 @@ const std::array<LevelInfo, kLevelCount>& levelTable() {
                     .bioPath = "/m/bands/view/ABRAXAZ",
                     .facebook = "https://social.example/facebook/abraxaz",
                     .twitter = "https://social.example/twitter/abraxaz",
+                    .aboutES = "Punk rápido y directo: tres acordes, mucha energía y ni un segundo "
+                               "de descanso.",
+                    .aboutEN = "Fast, straight punk: three chords, lots of energy and not a "
+                               "second's rest.",
                 },
             .chart =
                 {

@@ -75,6 +75,9 @@ struct BandPage {
     // "band.<key>.twitter" default to them.
     std::string_view facebook;
     std::string_view twitter;
+    // A few words about the band, on its page.
+    std::string_view aboutES;
+    std::string_view aboutEN;
 };
 
 struct LevelInfo {

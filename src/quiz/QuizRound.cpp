@@ -26,22 +26,19 @@ std::string numbered(const char* name, int k) {
 }  // namespace
 
 QuizRound::QuizRound(ScreenContext& shell) : shell_(shell) {
-    shell_.addScreen({.frame = 32,
-                      .id = "menuQuiz",
-                      .back = "menu2",
+    shell_.addScreen({.id = screen::kMenuQuiz,
+                      .back = screen::kMenu2,
                       .what = "quiz menu",
                       .layout = layOutQuizMenu,
                       .setUp = [this](Clip& root) { setUpMenu(root); }});
     shell_.addScreen(
-        {.frame = 33,
-         .id = "infoQuiz",
-         .back = "menuQuiz",
+        {.id = screen::kInfoQuiz,
+         .back = screen::kMenuQuiz,
          .what = "its information page",
          .layout = [](Clip& root, std::string_view) { infoPage(root, "infoQuiz"); },
          .setUp = [this](Clip& root) { showLanguage(root, "info", shell_.getIdioma()); }});
-    shell_.addScreen({.frame = 34,
-                      .id = "quiz",
-                      .back = "menuQuiz",
+    shell_.addScreen({.id = screen::kQuiz,
+                      .back = screen::kMenuQuiz,
                       .what = "question screen",
                       .layout = layOutQuestion,
                       .setUp = [this](Clip& root) { setUpQuiz(root); }});
@@ -55,7 +52,7 @@ std::unique_ptr<QuizRound> installQuiz(ScreenContext& shell) {
 }
 
 Clip* QuizRound::roundScreen() const {
-    if (shell_.screenGeneration() != roundGeneration_ || shell_.screenId() != "quiz")
+    if (shell_.screenGeneration() != roundGeneration_ || shell_.screenId() != screen::kQuiz)
         return nullptr;
     return &shell_.screen();
 }
@@ -68,7 +65,7 @@ void QuizRound::setUpMenu(Clip& root) {
     cant_ = kQuizCant;
     wordList_.clear();
     menuGeneration_ = shell_.screenGeneration();
-    bindTap(root, "bInfo", "gotoInfoQuiz", [this] { shell_.gotoScreen("infoQuiz"); });
+    bindTap(root, "bInfo", "gotoInfoQuiz", [this] { shell_.gotoScreen(screen::kInfoQuiz); });
     bindTap(root, "bQuiz", "gotoQuiz", [this] { gotoQuiz(); });
 }
 
@@ -99,8 +96,9 @@ void QuizRound::empezar() {
     timerCargaTXT_->onTick.unbind("empezar");
     // Leaving the quiz menu during the wait cancels the start: the round opens only over the
     // menu entry that asked for it.
-    if (shell_.screenGeneration() != menuGeneration_ || shell_.screenId() != "menuQuiz") return;
-    shell_.gotoScreen("quiz");
+    if (shell_.screenGeneration() != menuGeneration_ || shell_.screenId() != screen::kMenuQuiz)
+        return;
+    shell_.gotoScreen(screen::kQuiz);
 }
 
 // --- The round ------------------------------------------------------------------------------
@@ -141,6 +139,11 @@ void QuizRound::showFans(Clip& root) {
     setText(root, "tFans", decimalText(shell_.profile().fans));
 }
 
+void QuizRound::showCountdown(Clip& root, bool shown) {
+    setVisible(root, "tCrono", shown);
+    setVisible(root, "tTiempo", shown);
+}
+
 void QuizRound::nextQuestion() {
     Clip* root = roundScreen();
     if (root == nullptr) return;
@@ -155,7 +158,7 @@ void QuizRound::nextQuestion() {
     }
     // 2. The counters.
     ++numPreguntas_;
-    setVisible(*root, "tCrono", true);
+    showCountdown(*root, true);
     showFans(*root);
     setText(*root, "tCuantasPreguntas", std::to_string(numPreguntas_) + "/20");
     // 3. The countdown shows 20.
@@ -219,7 +222,7 @@ void QuizRound::successModo1(int k) {
         }
         setVisible(*root, numbered("bBut", i), false);
     }
-    setVisible(*root, "tCrono", false);
+    showCountdown(*root, false);
     // Straight into the profile: a guest's record is written once, at the end of the round.
     shell_.profile().fans += 2;
     showFans(*root);  // the counter keeps up, so the round ends on the total its text states
@@ -250,7 +253,7 @@ void QuizRound::noSuccessModo1(int k) {
     // The buttons go: the question is over, and a late tap would be judged after the time ran
     // out.
     for (int i = 1; i <= 4; ++i) setVisible(*root, numbered("bBut", i), false);
-    setVisible(*root, "tCrono", false);
+    showCountdown(*root, false);
     endCountdown();
     pause();
 }

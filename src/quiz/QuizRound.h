@@ -54,6 +54,8 @@ class QuizRound {
     void freshTempQuiz();
     void pause();
     void showFans(Clip& root);
+    // The countdown and its heading, shown or hidden together.
+    static void showCountdown(Clip& root, bool shown);
 
     ScreenContext& shell_;
     std::vector<std::string> wordList_;

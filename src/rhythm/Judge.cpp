@@ -1,6 +1,7 @@
 #include "rhythm/Judge.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 
 #include "engine/Box.h"
@@ -13,6 +14,11 @@ namespace gira {
 
 namespace {
 constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max() / 4;
+
+// A run's state in a play.
+constexpr std::uint8_t kHitSettled = 1;  // a hit on it is settled
+constexpr std::uint8_t kMissed = 2;      // its miss is settled
+constexpr std::uint8_t kTapped = 4;      // hit, settled or not
 
 // The tick a frame of the stage is entered on: one a tick up to the jump, which enters "fin"
 // (the frame after it) in the same tick.
@@ -48,90 +54,140 @@ std::string eventName(JudgeEvent::Kind kind) {
     return {};
 }
 
+namespace {
+// Which note frames of a run (2 .. its lane's last frame - 1) lie over the fail bar, and which
+// over the target somewhere in a tick of either length (tick lengths differ by a microsecond), as
+// bit masks (bit f: frame f); the same for every run of a lane, and for every level with as many
+// lanes.
+struct LaneFrames {
+    std::uint32_t fail = 0;
+    std::uint32_t reach = 0;
+};
+using FrameTable = std::array<std::array<LaneFrames, kLaneCount>, kLaneCount + 1>;
+
+const FrameTable& frameTable() {
+    static const FrameTable table = [] {
+        FrameTable t{};
+        const Box failBar = playfield::failBarBox();
+        for (int lanes = 1; lanes <= kLaneCount; ++lanes) {
+            for (int lane = 0; lane < lanes; ++lane) {
+                LaneFrames& frames =
+                    t[static_cast<std::size_t>(lanes)][static_cast<std::size_t>(lane)];
+                const int lastFrame = noteLastFrame(static_cast<Lane>(lane));
+                static_assert(noteLastFrame(Lane::Naranja) < 32, "frame masks hold 32 frames");
+                for (int f = 2; f < lastFrame; ++f) {
+                    const std::uint32_t bit = 1u << f;
+                    if (overlaps(playfield::noteBox(static_cast<Lane>(lane), lanes, f), failBar))
+                        frames.fail |= bit;
+                    if (onTargetSomewhereIn(f, tickSpan(0)) ||
+                        onTargetSomewhereIn(f, tickSpan(1)) || onTargetSomewhereIn(f, tickSpan(2)))
+                        frames.reach |= bit;
+                }
+            }
+        }
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
 LevelPlan::LevelPlan(const LevelInfo& level, const NoteChart& chart)
     : level_(&level),
       startTick_(tickOfFrame(kJudgementStartFrame)),
       resultsTick_(tickOfStageFrame(level, level.resultsFrame)) {
-    std::array<std::vector<std::int64_t>, kLaneCount> launches;
-    for (const Launch& l : chart) {
+    const int laneCount = std::clamp(level.lanes, 0, kLaneCount);
+    const auto plays = [&](const Launch& l) {
         const int lane = static_cast<int>(l.lane);
-        if (lane < 0 || lane >= level.lanes || l.frame < 1 || l.frame > level.resultsFrame)
-            continue;
-        launches[static_cast<std::size_t>(lane)].push_back(tickOfStageFrame(level, l.frame));
+        return lane >= 0 && lane < laneCount && l.frame >= 1 && l.frame <= level.resultsFrame;
+    };
+    // Each lane's launches counted, then placed in the lane's part of runs_ (in chart order).
+    for (const Launch& l : chart) {
+        if (plays(l)) ++first_[static_cast<std::size_t>(l.lane) + 1];
     }
-    const Box failBar = playfield::failBarBox();
-    for (int lane = 0; lane < level.lanes; ++lane) {
-        auto& ticks = launches[static_cast<std::size_t>(lane)];
-        std::stable_sort(ticks.begin(), ticks.end());
+    for (std::size_t i = 1; i <= kLaneCount; ++i) first_[i] += first_[i - 1];
+    std::array<std::size_t, kLaneCount + 1> fill = first_;
+    runs_.resize(first_[kLaneCount]);
+    for (const Launch& l : chart) {
+        if (plays(l))
+            runs_[fill[static_cast<std::size_t>(l.lane)]++].launch =
+                tickOfStageFrame(level, l.frame);
+    }
+    const auto& frames = frameTable()[static_cast<std::size_t>(laneCount)];
+    std::int64_t lastMark = -1;
+    for (int lane = 0; lane < laneCount; ++lane) {
+        const auto from = runs_.begin() + static_cast<std::ptrdiff_t>(first_[lane]);
+        const auto to = runs_.begin() + static_cast<std::ptrdiff_t>(first_[lane + 1]);
+        const auto byLaunch = [](const NoteRun& a, const NoteRun& b) {
+            return a.launch < b.launch;
+        };
+        if (!std::is_sorted(from, to, byLaunch)) std::sort(from, to, byLaunch);
         const int lastFrame = noteLastFrame(static_cast<Lane>(lane));
-        // The frames of a run over the fail bar, and those over the target somewhere in a tick
-        // of either length (tick lengths differ by a microsecond); the same for every run.
-        std::vector<int> failFrames, reachFrames;
-        for (int f = 2; f < lastFrame; ++f) {
-            if (overlaps(playfield::noteBox(static_cast<Lane>(lane), level.lanes, f), failBar)) {
-                failFrames.push_back(f);
-            }
-            if (onTargetSomewhereIn(f, tickSpan(0)) || onTargetSomewhereIn(f, tickSpan(1)) ||
-                onTargetSomewhereIn(f, tickSpan(2))) {
-                reachFrames.push_back(f);
-            }
-        }
-        auto& runs = runs_[static_cast<std::size_t>(lane)];
-        runs.reserve(ticks.size());
-        for (std::size_t r = 0; r < ticks.size(); ++r) {
-            NoteRun run;
-            run.launch = ticks[r];
-            const std::int64_t next = r + 1 < ticks.size() ? ticks[r + 1] : kNever;
+        const LaneFrames& laneFrames = frames[static_cast<std::size_t>(lane)];
+        for (auto it = from; it != to; ++it) {
+            NoteRun& run = *it;
+            const std::int64_t next = it + 1 != to ? (it + 1)->launch : kNever;
             const std::int64_t idle = run.launch + (lastFrame - 2);
             run.end = std::min(next, idle);
             run.returnsIdle = idle <= next;
-            for (const int f : reachFrames) {
+            // The frames are in order: the first that lies in the run decides.
+            for (std::uint32_t m = laneFrames.reach; m != 0; m &= m - 1) {
+                const int f = std::countr_zero(m);
                 const std::int64_t k = run.launch + (f - 2);
-                if (k < run.end && onTargetSomewhereIn(f, tickSpan(k))) {
+                if (k >= run.end) break;
+                if (onTargetSomewhereIn(f, tickSpan(k))) {
                     run.reachesTarget = true;
                     break;
                 }
             }
-            for (const int f : failFrames) {
-                const std::int64_t k = run.launch + (f - 2);
-                if (k < run.end && k >= startTick_) {
+            for (std::uint32_t m = laneFrames.fail; m != 0; m &= m - 1) {
+                const std::int64_t k = run.launch + (std::countr_zero(m) - 2);
+                if (k >= run.end) break;
+                if (k >= startTick_) {
                     run.failTick = k;
                     break;
                 }
             }
-            runs.push_back(run);
-        }
-        for (std::size_t r = 0; r < runs.size(); ++r) {
-            const NoteRun& run = runs[r];
-            if (run.returnsIdle && run.end < kNever) {
-                marks_.push_back({run.end, lane, static_cast<int>(r), true});
-            }
-            if (run.failTick >= 0)
-                marks_.push_back({run.failTick, lane, static_cast<int>(r), false});
+            if (run.failTick >= 0) lastMark = std::max(lastMark, run.failTick);
+            if (run.returnsIdle) lastMark = std::max(lastMark, run.end);
         }
     }
-    // By tick; in a tick the returns to idle come first (before the tick check), then the fail
-    // bar lane by lane.
-    std::stable_sort(marks_.begin(), marks_.end(), [](const Mark& a, const Mark& b) {
-        if (a.tick != b.tick) return a.tick < b.tick;
-        if (a.idle != b.idle) return a.idle;
-        return a.lane < b.lane;
-    });
+    // The marks by tick (a counting sort on their ticks); in a tick the returns to idle first
+    // (before the tick check) lane by lane, then the fail bar lane by lane.
+    std::vector<std::uint32_t> at(static_cast<std::size_t>(lastMark + 2), 0);
+    for (const NoteRun& run : runs_) {
+        if (run.failTick >= 0) ++at[static_cast<std::size_t>(run.failTick) + 1];
+        if (run.returnsIdle) ++at[static_cast<std::size_t>(run.end) + 1];
+    }
+    for (std::size_t k = 1; k < at.size(); ++k) at[k] += at[k - 1];
+    marks_.resize(at.back());
+    for (const bool idle : {true, false}) {
+        for (int lane = 0; lane < laneCount; ++lane) {
+            const auto laneRuns = runs(lane);
+            for (std::size_t r = 0; r < laneRuns.size(); ++r) {
+                const NoteRun& run = laneRuns[r];
+                if (idle ? !run.returnsIdle : run.failTick < 0) continue;
+                const std::int64_t tick = idle ? run.end : run.failTick;
+                marks_[at[static_cast<std::size_t>(tick)]++] = {tick, lane, static_cast<int>(r),
+                                                                idle};
+            }
+        }
+    }
 }
 
 int LevelPlan::runAt(int lane, std::int64_t tick) const {
     if (lane < 0 || lane >= lanes()) return -1;
-    const auto& runs = runs_[static_cast<std::size_t>(lane)];
+    const auto laneRuns = runs(lane);
     const auto after =
-        std::upper_bound(runs.begin(), runs.end(), tick,
+        std::upper_bound(laneRuns.begin(), laneRuns.end(), tick,
                          [](std::int64_t t, const NoteRun& r) { return t < r.launch; });
-    return static_cast<int>(after - runs.begin()) - 1;
+    return static_cast<int>(after - laneRuns.begin()) - 1;
 }
 
 int LevelPlan::noteFrame(int lane, std::int64_t tick) const {
     const int r = runAt(lane, tick);
     if (r < 0) return 1;
-    const NoteRun& run = runs_[static_cast<std::size_t>(lane)][static_cast<std::size_t>(r)];
+    const NoteRun& run = runs(lane)[static_cast<std::size_t>(r)];
     if (tick >= run.end) return 1;
     return static_cast<int>(2 + (tick - run.launch));
 }
@@ -140,7 +196,7 @@ std::optional<int> LevelPlan::runOnTarget(int lane, TimeUs moment) const {
     const std::int64_t k = std::max<std::int64_t>(ticksStartedBy(moment) - 1, 0);
     const int r = runAt(lane, k);
     if (r < 0) return std::nullopt;
-    const NoteRun& run = runs_[static_cast<std::size_t>(lane)][static_cast<std::size_t>(r)];
+    const NoteRun& run = runs(lane)[static_cast<std::size_t>(r)];
     if (k >= run.end) return std::nullopt;
     const int frame = static_cast<int>(2 + (k - run.launch));
     if (!playfield::noteOnTarget(frame, moment - tickTime(k), tickSpan(k))) return std::nullopt;
@@ -175,40 +231,49 @@ PlayPay payOf(const LevelInfo& level, const JudgeFigures& figures, const PlayerF
 }
 
 Judge::Judge(const LevelPlan& plan, TimeUs delay, TimeUs hold)
-    : plan_(&plan), delay_(delay), hold_(std::max<TimeUs>(hold, 0)) {
-    for (int lane = 0; lane < plan.lanes(); ++lane) {
-        const std::size_t n = plan.runs(lane).size();
-        runJudged_[static_cast<std::size_t>(lane)].assign(n, 0);
-        runTapped_[static_cast<std::size_t>(lane)].assign(n, 0);
-        lanes_[static_cast<std::size_t>(lane)].launches = static_cast<int>(n);
-    }
+    : plan_(&plan), delay_(delay), hold_(std::max<TimeUs>(hold, 0)), runState_(plan.runCount()) {
+    for (int lane = 0; lane < plan.lanes() && lane < kLaneCount; ++lane)
+        lanes_[static_cast<std::size_t>(lane)].launches = static_cast<int>(plan.runs(lane).size());
+    findQuiet();
 }
 
 bool Judge::runHit(int lane, int run) const {
-    if (lane < 0 || lane >= plan_->lanes() || run < 0) return false;
-    const auto& tapped = runTapped_[static_cast<std::size_t>(lane)];
-    return static_cast<std::size_t>(run) < tapped.size() && tapped[static_cast<std::size_t>(run)];
+    if (lane < 0 || lane >= plan_->lanes() || run < 0 ||
+        static_cast<std::size_t>(run) >= plan_->runs(lane).size())
+        return false;
+    return (runState_[plan_->runIndex(lane, run)] & kTapped) != 0;
+}
+
+void Judge::findQuiet() {
+    quietTo_ = -1;
+    if (over_ || delay_ != 0 || hold_ != 0 || !pending_.empty() || settledTick_ != ticks_) return;
+    const auto& marks = plan_->marks();
+    std::int64_t to = plan_->resultsTick();
+    if (nextMark_ < marks.size()) to = std::min(to, marks[nextMark_].tick);
+    // A combo bonus or penalty due comes with the next check from the judgement's start.
+    if (figures_.combo >= 15 || figures_.comboNeg >= 10)
+        to = std::min(to, std::max(settledTick_ + 1, plan_->startTick()));
+    quietTo_ = to;
 }
 
 void Judge::emit(JudgeEvent::Kind kind, Lane lane, std::int64_t tick) {
     if (keepEvents_) events_.push_back({kind, lane, tick});
 }
 
-void Judge::tick(std::int64_t n) {
+void Judge::tickDue(std::int64_t n) {
     if (over_ || n <= ticks_) return;
     ticks_ = n;
     if (delay_ == 0 && hold_ == 0 && pending_.empty() && n < plan_->resultsTick()) {
         // Taps on time settle as they come: only the tick's check is left.
         settleChecksTo(n);
         settledTo_ = std::max(settledTo_, tickTime(n));
-        return;
-    }
-    if (n >= plan_->resultsTick()) {
+    } else if (n >= plan_->resultsTick()) {
         settle(tickTime(plan_->resultsTick()));
         over_ = true;
-        return;
+    } else {
+        settle(tickTime(n) - delay_ - hold_);
     }
-    settle(tickTime(n) - delay_ - hold_);
+    findQuiet();
 }
 
 std::optional<Judge::Verdict> Judge::tap(Lane lane, TimeUs arrival) {
@@ -222,18 +287,20 @@ std::optional<Judge::Verdict> Judge::tap(Lane lane, TimeUs arrival) {
     if (v.run) {
         const NoteRun& run = plan_->runs(i)[static_cast<std::size_t>(*v.run)];
         v.error = at - tickTime(LevelPlan::centredTick(run));
-        runTapped_[static_cast<std::size_t>(i)][static_cast<std::size_t>(*v.run)] = 1;
+        runState_[plan_->runIndex(i, *v.run)] |= kTapped;
     }
     if (delay_ == 0 && hold_ == 0 && pending_.empty() && ticksStartedBy(at) - 1 == settledTick_) {
         // On time, after every check up to its tick: settled at once.
         applyTap(v, settledTick_);
         settledTo_ = at;
-        return v;
+    } else {
+        const auto later =
+            std::upper_bound(pending_.begin(), pending_.end(), at,
+                             [](TimeUs t, const Verdict& p) { return t < p.judged.at; });
+        pending_.insert(later, v);
+        settle(std::max(settledTo_, arrival - delay_ - hold_));
     }
-    const auto later = std::upper_bound(pending_.begin(), pending_.end(), at,
-                                        [](TimeUs t, const Verdict& p) { return t < p.judged.at; });
-    pending_.insert(later, v);
-    settle(std::max(settledTo_, arrival - delay_ - hold_));
+    findQuiet();
     return v;
 }
 
@@ -242,6 +309,7 @@ void Judge::feed(std::span<const TimedTap> taps) {
     const std::int64_t results = plan_->resultsTick();
     // Taps come in the order of their moments: each lane's run is found from the last one on.
     std::array<int, kLaneCount> cursor{-1, -1, -1, -1, -1};
+    quietTo_ = -1;
     judged_.reserve(judged_.size() + taps.size());
     for (const TimedTap& t : taps) {
         const int i = static_cast<int>(t.lane);
@@ -272,7 +340,7 @@ void Judge::feed(std::span<const TimedTap> taps) {
                                         tickTime(k + 1) - tickStart)) {
                 v.run = r;
                 v.error = at - tickTime(LevelPlan::centredTick(run));
-                runTapped_[static_cast<std::size_t>(i)][static_cast<std::size_t>(r)] = 1;
+                runState_[plan_->runIndex(i, r)] |= kTapped;
             }
         }
         applyTap(v, k);
@@ -357,9 +425,9 @@ void Judge::checkTick(std::int64_t j) {
         const auto lane = static_cast<std::size_t>(m.lane);
         if (flags_[lane] != 0) continue;
         flags_[lane] = 1;
-        auto& judged = runJudged_[lane][static_cast<std::size_t>(m.run)];
-        if (judged == 0) ++lanes_[lane].notes;
-        judged |= 2;
+        std::uint8_t& state = runState_[plan_->runIndex(m.lane, m.run)];
+        if ((state & (kHitSettled | kMissed)) == 0) ++lanes_[lane].notes;
+        state |= kMissed;
         penalise(true);
         ++lanes_[lane].misses;
         emit(JudgeEvent::Kind::Miss, static_cast<Lane>(m.lane), j);
@@ -376,9 +444,9 @@ void Judge::applyTap(const Verdict& v, std::int64_t tick) {
         f.combo += 1;
         f.comboNeg = 0;
         flags_[lane] = 1;
-        auto& judged = runJudged_[lane][static_cast<std::size_t>(*v.run)];
-        if (judged == 0) ++lanes_[lane].notes;
-        judged |= 1;
+        std::uint8_t& state = runState_[plan_->runIndex(static_cast<int>(lane), *v.run)];
+        if ((state & (kHitSettled | kMissed)) == 0) ++lanes_[lane].notes;
+        state |= kHitSettled;
         ++lanes_[lane].hits;
         errors_[lane].push_back(v.error);
         emit(JudgeEvent::Kind::Hit, v.judged.lane, tick);

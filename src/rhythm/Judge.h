@@ -21,6 +21,7 @@
 // the hold after their moment. Batch (a replay's check): judgePlay.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -52,7 +53,8 @@ struct NoteRun {
     bool reachesTarget = false;  // it lies over its target at some moment of its run
 };
 
-// What a level's chart means for the judgement, worked out once.
+// What a level's chart means for the judgement, worked out once (it never changes after, so one
+// plan serves every play of its level at once). Every lane's runs lie in one array, lane by lane.
 class LevelPlan {
   public:
     // The chart's launches on lanes the level lacks or outside its frames launch nothing.
@@ -62,8 +64,14 @@ class LevelPlan {
     int lanes() const { return level_->lanes; }
     std::int64_t startTick() const { return startTick_; }
     std::int64_t resultsTick() const { return resultsTick_; }
-    const std::vector<NoteRun>& runs(int lane) const {
-        return runs_[static_cast<std::size_t>(lane)];
+    std::span<const NoteRun> runs(int lane) const {
+        const auto i = static_cast<std::size_t>(lane);
+        return {runs_.data() + first_[i], first_[i + 1] - first_[i]};
+    }
+    // Every lane's runs together: run `run` of lane `lane` is number runIndex(lane, run).
+    std::size_t runCount() const { return runs_.size(); }
+    std::size_t runIndex(int lane, int run) const {
+        return first_[static_cast<std::size_t>(lane)] + static_cast<std::size_t>(run);
     }
     // The run on its target at `moment` (index into runs(lane)), or nothing.
     std::optional<int> runOnTarget(int lane, TimeUs moment) const;
@@ -89,7 +97,8 @@ class LevelPlan {
     const LevelInfo* level_;
     std::int64_t startTick_;
     std::int64_t resultsTick_;
-    std::array<std::vector<NoteRun>, kLaneCount> runs_;
+    std::array<std::size_t, kLaneCount + 1> first_{};  // lane i: runs_[first_[i], first_[i + 1])
+    std::vector<NoteRun> runs_;
     std::vector<Mark> marks_;
 };
 
@@ -151,7 +160,17 @@ class Judge {
 
     // Display tick `n` has come (ticks come in order from 0; a skipped one is run too). On the
     // results tick everything up to it is settled and the play is over.
-    void tick(std::int64_t n);
+    void tick(std::int64_t n) {
+        if (n > ticks_ && n < quietTo_) {
+            // Nothing is due on these ticks: their checks only show the score.
+            ticks_ = n;
+            settledTick_ = n;
+            settledTo_ = std::max(settledTo_, tickTime(n));
+            if (n >= plan_->startTick()) figures_.shownScore = figures_.puntuacion;
+            return;
+        }
+        tickDue(n);
+    }
     // A tap reaching the stage at `arrival` (µs since the stage's creation, the tick now running
     // being the last one given to tick()): judged at arrival - delay. An arrival after the current
     // tick counts as its last µs, one more than the hold before it as the hold before it; a
@@ -185,6 +204,9 @@ class Judge {
     void keepEvents(bool on) { keepEvents_ = on; }
 
   private:
+    void tickDue(std::int64_t n);
+    // Works out quietTo_ after the state has moved.
+    void findQuiet();
     void settle(TimeUs horizon);
     // Runs the tick checks up to tick `lastDue` (no tap before it still to come).
     void settleChecksTo(std::int64_t lastDue);
@@ -200,14 +222,17 @@ class Judge {
     std::int64_t settledTick_ = -1;  // the last tick whose check is settled
     TimeUs settledTo_ = 0;           // no tap before this moment can still be judged
     std::size_t nextMark_ = 0;
+    // Taps on time, nothing pending, every check up to ticks_ settled: the ticks before this one
+    // need nothing but the score shown (-1: not so).
+    std::int64_t quietTo_ = -1;
     bool over_ = false;
     bool keepEvents_ = true;
     JudgeFigures figures_;
     LaneFiguresTable lanes_{};
     HitErrors errors_{};
     std::array<int, kLaneCount> flags_{};
-    std::array<std::vector<std::uint8_t>, kLaneCount> runJudged_;  // per run: 1 hit, 2 missed
-    std::array<std::vector<std::uint8_t>, kLaneCount> runTapped_;  // per run: hit at once
+    // Per run (by the plan's runIndex): kHitSettled, kMissed, kTapped.
+    std::vector<std::uint8_t> runState_;
     std::vector<Verdict> pending_;  // judged, not yet settled, by moment
     std::vector<JudgeEvent> events_;
     std::vector<TimedTap> judged_;

@@ -57,8 +57,9 @@ void GameShell::uploadScore(const std::string& user, int score, int fans, int ca
 GameShell::~GameShell() = default;
 
 void GameShell::addScreen(ScreenRow row) {
-    if (!row.id.empty()) main_.setLabel(row.frame, row.id);
-    screens_.add(std::move(row));
+    const ScreenId id = row.id;
+    const int frame = screens_.add(std::move(row));
+    if (!id.empty()) main_.setLabel(frame, std::string(id));
 }
 
 void GameShell::start() {
@@ -84,7 +85,7 @@ void GameShell::showRoomScreen(std::string id, std::unique_ptr<Clip> root) {
     if (ticker_.count() == 0) ticker_.start(scheduler_.now());
 }
 
-void GameShell::gotoScreen(std::string_view screenId) {
+void GameShell::gotoScreen(ScreenId screenId) {
     if (screens_.frameOf(screenId) == 0) {
         platform_.log.notice("no screen \"" + std::string(screenId) + "\"");
         return;
@@ -143,7 +144,7 @@ void GameShell::enterFrame(int frame) {
     if (onEnter) onEnter(frame);
 }
 
-void GameShell::bindBack(Clip& root, const std::string& target) {
+void GameShell::bindBack(Clip& root, ScreenId target) {
     bindTap(root, "bVolver", gotoName(target), [this, target] { gotoScreen(target); });
 }
 

@@ -92,7 +92,7 @@ class GameShell final : public ScreenContext {
     const std::string& getUser() const { return profile_.getUser(); }
     int getModo() const { return profile_.getModo(); }
     ScreenState& shared() override { return shared_; }
-    void gotoScreen(std::string_view screenId) override;
+    void gotoScreen(ScreenId screenId) override;
     // Lets the main sequence advance; the next frame's set-up stops it.
     void playOn() { main_.play(); }
     // Closes the app (nothing is saved on the way out).
@@ -141,7 +141,7 @@ class GameShell final : public ScreenContext {
     void displayTick();
     void enterFrame(int frame);
     void leaveScreen();
-    void bindBack(Clip& root, const std::string& target);
+    void bindBack(Clip& root, ScreenId target);
 
     Scheduler& scheduler_;
     ShellPlatform platform_;

@@ -1,5 +1,6 @@
 #include "shell/MenuScreens.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -24,9 +25,8 @@ std::string spanishExclamation(std::string_view name) {
 }
 
 // Binds a button to going to a screen.
-void go(GameShell& shell, Control& root, std::string_view path, std::string_view target) {
-    const std::string t(target);
-    bindTap(root, path, gotoName(t), [&shell, t] { shell.gotoScreen(t); });
+void go(GameShell& shell, Control& root, std::string_view path, ScreenId target) {
+    bindTap(root, path, gotoName(target), [&shell, target] { shell.gotoScreen(target); });
 }
 
 // --- menu1 ------------------------------------------------------------------------------------
@@ -52,12 +52,12 @@ void setUpMenu1(GameShell& shell, Clip& root) {
     setVisible(root, "bConRegEN", idioma == "EN");
     setVisible(root, "bSinReg", idioma == "ES");
     setVisible(root, "bConReg", idioma == "ES");
-    go(shell, root, "bInfo", "info");
+    go(shell, root, "bInfo", screen::kInfo);
     profile.seedRecord();
     pairButtons(root, "bSinReg", idioma, "gotoLoginSinReg",
-                [&shell] { shell.gotoScreen("loginSinReg"); });
+                [&shell] { shell.gotoScreen(screen::kLoginSinReg); });
     pairButtons(root, "bConReg", idioma, "gotoLoginConReg",
-                [&shell] { shell.gotoScreen("loginConReg"); });
+                [&shell] { shell.gotoScreen(screen::kLoginConReg); });
     bindTap(root, "bBack", "cerrar", [&shell] { shell.cerrar(); });
 }
 
@@ -110,13 +110,13 @@ void setUpMenu2(GameShell& shell, Clip& root) {
     setText(root, "tFans", decimalText(profile.fans));
     setText(root, "tCash", decimalText(profile.cash));
     setText(root, "tScore", decimalText(profile.score_total));
-    go(shell, root, "bInfo", "info2");
-    go(shell, root, "bTour", "tour");
-    go(shell, root, "bAmpli", "menuAmpli");
-    go(shell, root, "bClubs", "menuClubsArtistas");
-    go(shell, root, "bItems", "menuItems");
-    go(shell, root, "bQuiz", "menuQuiz");
-    go(shell, root, "bAjustes", "ajustes");
+    go(shell, root, "bInfo", screen::kInfo2);
+    go(shell, root, "bTour", screen::kTour);
+    go(shell, root, "bAmpli", screen::kMenuAmpli);
+    go(shell, root, "bClubs", screen::kMenuClubsArtistas);
+    go(shell, root, "bItems", screen::kMenuItems);
+    go(shell, root, "bQuiz", screen::kMenuQuiz);
+    go(shell, root, "bAjustes", screen::kAjustes);
     bindTap(root, "bBack", "cerrar", [&shell] { shell.cerrar(); });
 }
 
@@ -135,11 +135,11 @@ void layOutMenuAmpli(Clip& root, std::string_view idioma) {
 }
 
 void setUpMenuAmpli(GameShell& shell, Clip& root) {
-    go(shell, root, "bCreditos", "creditos");
-    go(shell, root, "bLogros", "logros");
-    go(shell, root, "bRanking", "menuRanking");
-    go(shell, root, "bMoreApps", "moreApps");
-    go(shell, root, "bInfo", "infoAmpli");
+    go(shell, root, "bCreditos", screen::kCreditos);
+    go(shell, root, "bLogros", screen::kLogros);
+    go(shell, root, "bRanking", screen::kMenuRanking);
+    go(shell, root, "bMoreApps", screen::kMoreApps);
+    go(shell, root, "bInfo", screen::kInfoAmpli);
 }
 
 void layOutLogros(Clip& root, std::string_view) {
@@ -224,19 +224,13 @@ void layOutMenuClubsArtistas(Clip& root, std::string_view idioma) {
 }
 
 void setUpMenuClubsArtistas(GameShell& shell, Clip& root) {
-    go(shell, root, "bArtistas", "menuArtistas");
-    go(shell, root, "bClubs", "menuClubs");
-    go(shell, root, "bInfo", "infoClubs");
+    go(shell, root, "bArtistas", screen::kMenuArtistas);
+    go(shell, root, "bClubs", screen::kMenuClubs);
+    go(shell, root, "bInfo", screen::kInfoClubs);
 }
 
 void layOutMenuArtistas(Clip& root, std::string_view idioma) {
-    title(root, idioma, "Bandas", "Bands");
-    for (const auto& level : levelTable()) {
-        button(root, "b" + std::string(level.bandPage.group),
-               {60, 116 + float(level.number - 1) * 90, 360, 76}, "button.with.bands",
-               std::string(level.bandPage.title));
-    }
-    button(root, "bVolver", kBack, "button.back");
+    layOutBands(root, idioma, levelTable());
 }
 
 void setUpMenuArtistas(GameShell& shell, Clip& root) {
@@ -245,45 +239,16 @@ void setUpMenuArtistas(GameShell& shell, Clip& root) {
         const std::string value(level.bandPage.group);
         bindTap(root, "b" + value, "goto" + value, [&shell, value] {
             shell.shared().group = value;
-            shell.gotoScreen("infoArtistas");
+            shell.gotoScreen(screen::kInfoArtistas);
         });
     }
 }
 
-// A few words about each band, by its `group` value.
-struct BandAbout {
-    const char* group;
-    const char* es;
-    const char* en;
-};
-constexpr std::array<BandAbout, 7> kBandAbout = {{
-    {"Sibaris",
-     "Rock festivo nacido en los bares de la costa: guitarras rápidas y estribillos que canta "
-     "todo el público.",
-     "Party rock born in the bars of the coast: quick guitars and choruses the whole crowd "
-     "sings."},
-    {"Rude",
-     "Ska punk de barrio: metales a todo volumen, ritmo a contratiempo y nadie quieto en la "
-     "pista.",
-     "Neighbourhood ska punk: horns at full blast, offbeat rhythm and nobody standing still."},
-    {"G7",
-     "Siete músicos entre el jazz y el ska: solos de saxo y trompeta sobre un contrabajo que "
-     "no para.",
-     "Seven players between jazz and ska: sax and trumpet solos over a double bass that never "
-     "stops."},
-    {"Siluetas", "Pop de guitarras luminosas y letras que se cantan a la primera escucha.",
-     "Bright guitar pop with lyrics you can sing along to on the first listen."},
-    {"Under", "Rock duro de riffs pesados y batería sin tregua, hecho para los escenarios grandes.",
-     "Hard rock of heavy riffs and relentless drums, made for the big stages."},
-    {"Lower", "Indie de guitarras limpias: canciones que empiezan en calma y acaban en tormenta.",
-     "Clean-guitar indie: songs that start calm and end in a storm."},
-    {"Abraxaz", "Punk rápido y directo: tres acordes, mucha energía y ni un segundo de descanso.",
-     "Fast, straight punk: three chords, lots of energy and not a second's rest."},
-}};
-
 std::string bandAbout(std::string_view group, std::string_view idioma) {
-    for (const BandAbout& b : kBandAbout) {
-        if (group == b.group) return std::string(byLanguage(idioma, b.es, b.en));
+    for (const LevelInfo& level : levelTable()) {
+        if (group == level.bandPage.group) {
+            return std::string(byLanguage(idioma, level.bandPage.aboutES, level.bandPage.aboutEN));
+        }
     }
     return {};
 }
@@ -382,39 +347,70 @@ using LayOut = void (*)(Clip&, std::string_view);
 using SetUp = void (*)(GameShell&, Clip&);
 
 struct MenuRow {
-    int frame;
-    const char* id;
-    const char* back;
+    ScreenId id;
+    ScreenId back;
     const char* what;
     LayOut layout;  // null: an information page
     SetUp setUp;    // null: the page's panel in the language
 };
 
 constexpr MenuRow kRows[] = {
-    {6, "menu1", "", "start menu", layOutMenu1, setUpMenu1},
-    {10, "info", "menu1", "information page of the start menu", nullptr, nullptr},
-    {11, "menu2", "", "main menu", layOutMenu2, setUpMenu2},
-    {12, "info2", "menu2", "information page of the main menu", nullptr, nullptr},
-    {13, "menuAmpli", "menu2", "amplifier menu", layOutMenuAmpli, setUpMenuAmpli},
-    {14, "infoAmpli", "menuAmpli", "the amplifier menu's information page", nullptr, nullptr},
-    {15, "creditos", "menuAmpli", "credits", nullptr, nullptr},
-    {16, "logros", "menuAmpli", "achievements board", layOutLogros, setUpLogros},
-    {19, "moreApps", "menuAmpli", "more apps", layOutMoreApps, setUpMoreApps},
-    {20, "menuClubsArtistas", "menu2", "artists and clubs menu", layOutMenuClubsArtistas,
+    {screen::kMenu1, {}, "start menu", layOutMenu1, setUpMenu1},
+    {screen::kInfo, screen::kMenu1, "information page of the start menu", nullptr, nullptr},
+    {screen::kMenu2, {}, "main menu", layOutMenu2, setUpMenu2},
+    {screen::kInfo2, screen::kMenu2, "information page of the main menu", nullptr, nullptr},
+    {screen::kMenuAmpli, screen::kMenu2, "amplifier menu", layOutMenuAmpli, setUpMenuAmpli},
+    {screen::kInfoAmpli, screen::kMenuAmpli, "the amplifier menu's information page", nullptr,
+     nullptr},
+    {screen::kCreditos, screen::kMenuAmpli, "credits", nullptr, nullptr},
+    {screen::kLogros, screen::kMenuAmpli, "achievements board", layOutLogros, setUpLogros},
+    {screen::kMoreApps, screen::kMenuAmpli, "more apps", layOutMoreApps, setUpMoreApps},
+    {screen::kMenuClubsArtistas, screen::kMenu2, "artists and clubs menu", layOutMenuClubsArtistas,
      setUpMenuClubsArtistas},
-    {21, "infoClubs", "menuClubsArtistas", "its information page", nullptr, nullptr},
-    {22, "menuArtistas", "menuClubsArtistas", "the seven bands", layOutMenuArtistas,
+    {screen::kInfoClubs, screen::kMenuClubsArtistas, "its information page", nullptr, nullptr},
+    {screen::kMenuArtistas, screen::kMenuClubsArtistas, "the bands", layOutMenuArtistas,
      setUpMenuArtistas},
-    {23, "infoArtistas", "menuArtistas", "one band's page", layOutInfoArtistas, setUpInfoArtistas},
-    {24, "menuClubs", "menuClubsArtistas", "clubs page", layOutMenuClubs, setUpMenuClubs},
+    {screen::kInfoArtistas, screen::kMenuArtistas, "one band's page", layOutInfoArtistas,
+     setUpInfoArtistas},
+    {screen::kMenuClubs, screen::kMenuClubsArtistas, "clubs page", layOutMenuClubs, setUpMenuClubs},
 };
 
 }  // namespace
 
+void layOutBands(Clip& root, std::string_view idioma, std::span<const LevelInfo> levels) {
+    title(root, idioma, "Bandas", "Bands");
+    // The buttons fill the stage from under the title down to a bottom margin: 90 apart and 76
+    // tall while they fit, closer and shorter (in the same proportion) when there are more, and
+    // in two columns once one would make them shorter than 60.
+    constexpr float kTop = 116;
+    constexpr float kBottom = kStageHeight - 24;
+    constexpr float kStep = 90;
+    constexpr float kHeight = 76;
+    constexpr float kShortest = 60;
+    const auto stepFor = [&](std::size_t rows) {
+        if (rows == 0) return kStep;
+        return std::min(kStep, (kBottom - kTop) / (float(rows - 1) + kHeight / kStep));
+    };
+    const std::size_t columns = stepFor(levels.size()) * kHeight / kStep < kShortest ? 2 : 1;
+    const std::size_t rows = (levels.size() + columns - 1) / columns;
+    const float step = stepFor(rows);
+    const float height = step * kHeight / kStep;
+    const float width = columns == 1 ? 360 : 212;
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        const LevelInfo& level = levels[i];
+        const std::size_t column = i / rows;  // down the first column, then the second
+        const float x = columns == 1 ? 60 : 20 + float(column) * (width + 16);
+        button(root, "b" + std::string(level.bandPage.group),
+               {x, kTop + float(i % rows) * step, width, height}, "button.with.bands",
+               std::string(level.bandPage.title));
+    }
+    button(root, "bVolver", kBack, "button.back");
+}
+
 void addMenuScreens(GameShell& shell) {
     for (const MenuRow& r : kRows) {
-        ScreenRow row{.frame = r.frame, .id = r.id, .back = r.back, .what = r.what};
-        const std::string id = r.id;
+        ScreenRow row{.id = r.id, .back = r.back, .what = r.what};
+        const std::string id(r.id);
         if (r.layout != nullptr) {
             row.layout = r.layout;
         } else {

@@ -36,7 +36,7 @@ class ScreenContext {
 
     // --- Navigation and the current screen --------------------------------------------------
     // Going to a screen: jump to its label and stop there (runs its set-up).
-    virtual void gotoScreen(std::string_view screenId) = 0;
+    virtual void gotoScreen(ScreenId screenId) = 0;
     virtual std::string_view screenId() const = 0;
     virtual Clip& screen() = 0;
     // Bumped on every screen entry: lets callers notice that the screen was rebuilt.

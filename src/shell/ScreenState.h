@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "shell/ScreenIds.h"
+
 namespace gira {
 
 struct ScreenState {
@@ -15,7 +17,7 @@ struct ScreenState {
     // Plays a replay's text in its level, as watched (nothing paid, nothing sent), and comes back
     // to `backTo` from its results; false when the text is no replay of a level as this game has
     // it. Set by whoever can play one; empty: replays cannot be watched.
-    std::function<bool(const std::string& replay, const std::string& backTo)> watch;
+    std::function<bool(const std::string& replay, ScreenId backTo)> watch;
 };
 
 }  // namespace gira

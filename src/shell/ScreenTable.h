@@ -13,6 +13,7 @@
 
 #include "engine/Control.h"
 #include "levels/LevelInfo.h"
+#include "shell/ScreenIds.h"
 
 namespace gira {
 
@@ -22,11 +23,13 @@ using LayOutScreen = std::function<void(Clip& root, std::string_view idioma)>;
 using ScreenSetUp = std::function<void(Clip& root)>;
 
 struct ScreenRow {
-    int frame = 0;          // 1..kScreenCount of the main sequence
-    std::string id{};       // the ScreenId; empty for frames 1 to 5
-    std::string back{};     // the ScreenId bVolver leads to, bound on every entry; empty: none
-    std::string what{};     // a short description (for the gallery and tooling)
-    LayOutScreen layout{};  // none: an empty screen
+    // 1..kScreenCount of the main sequence. The table numbers a screen with an id by its place
+    // in the order (ScreenIds.h); only the start-up's rows give theirs.
+    int frame = 0;
+    ScreenId id{};                 // empty for the start-up's frames
+    ScreenId back{};               // the screen bVolver leads to, bound on every entry; empty: none
+    std::string what{};            // a short description (for the gallery and tooling)
+    LayOutScreen layout{};         // none: an empty screen
     std::string look = "bg.club";  // the root's background
     ScreenSetUp setUp{};
     // Instead of a layout, a screen that makes its own root (a level's stage). Its frames count
@@ -34,18 +37,17 @@ struct ScreenRow {
     std::function<std::unique_ptr<Clip>()> makeRoot{};
 };
 
-// Frames 1 to 36 are the start-up's and the rooms' screens; a level screen per level record
-// follows them, in level order.
-constexpr int kMenuScreenCount = 36;
-constexpr int kScreenCount = kMenuScreenCount + kLevelCount;
-
 class ScreenTable {
   public:
     ScreenTable();
 
-    // Takes a screen's row. Refuses (std::logic_error) a frame outside 1..kScreenCount, a frame or
-    // an id another row has, and an id on frames 1 to 5.
-    void add(ScreenRow row);
+    // Takes a screen's row, at the frame its id has in the order (a level's key: its level
+    // screen's frame). Refuses (std::logic_error) an id the order does not hold, an id another
+    // row has, and a row without an id outside the start-up's frames or on one already taken.
+    // Answers the row's frame.
+    int add(ScreenRow row);
+    // The frame of a ScreenId in the order: 0 when it has none.
+    static int frameInOrder(std::string_view screenId);
 
     // The row of a frame (one no room added is numbered, with nothing else).
     const ScreenRow& row(int frame) const;

@@ -290,9 +290,9 @@ std::optional<int> ScriptRunner::execute(bool stepwise) {
             if (rest != "on" && rest != "off") return fail("autoplay takes on or off");
             if (hooks_.autoplay) hooks_.autoplay(rest == "on");
         } else if (cmd == "goto") {
-            if (shell_.screens().frameOf(rest) == 0)
-                return fail("no screen \"" + std::string(rest) + "\"");
-            shell_.gotoScreen(rest);
+            const int frame = shell_.screens().frameOf(rest);
+            if (frame == 0) return fail("no screen \"" + std::string(rest) + "\"");
+            shell_.gotoScreen(shell_.screens().row(frame).id);
         } else if (cmd == "profile") {
             if (!setProfile(shell_.profile(), rest)) {
                 return fail("profile takes score|fans|cash N, level KEY, item K or logro N");

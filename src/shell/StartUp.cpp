@@ -40,7 +40,7 @@ constexpr const char* kWhat[] = {"preload", "splash 1", "splash 2", "splash 3", 
 
 std::vector<ScreenRow> StartUp::rows() {
     std::vector<ScreenRow> out;
-    for (int frame = 1; frame <= 5; ++frame) {
+    for (int frame = 1; frame <= kStartUpFrames; ++frame) {
         ScreenRow row{.frame = frame, .what = kWhat[frame - 1]};
         row.layout = [frame](Clip& root, std::string_view) { layOut(frame, root); };
         if (frame >= 2 && frame <= 4) row.look = "bg.splash";
@@ -88,11 +88,11 @@ void StartUp::setUp(int frame, Clip& root) {
             shell_.setIdioma("");
             bindTap(root, "bEN", "gameEnglish", [this] {
                 shell_.setIdioma("EN");
-                shell_.gotoScreen("menu1");
+                shell_.gotoScreen(screen::kMenu1);
             });
             bindTap(root, "bES", "gameSpanish", [this] {
                 shell_.setIdioma("ES");
-                shell_.gotoScreen("menu1");
+                shell_.gotoScreen(screen::kMenu1);
             });
             // A language the player chose on the settings screen is taken at once, as a tap on
             // its button would (after this entry has ended).
@@ -102,7 +102,7 @@ void StartUp::setUp(int frame, Clip& root) {
                 shell_.scheduler().post(shell_.scheduler().now(), [this, chosen, entry] {
                     if (shell_.screenGeneration() != entry) return;
                     shell_.setIdioma(chosen);
-                    shell_.gotoScreen("menu1");
+                    shell_.gotoScreen(screen::kMenu1);
                 });
             }
             break;

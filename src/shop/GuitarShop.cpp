@@ -86,9 +86,8 @@ void setUpGuitarPage(ScreenContext& shell, Clip& root, const Guitar& guitar) {
 
 void installGuitarShop(ScreenContext& shell) {
     shell.addScreen(
-        {.frame = 25,
-         .id = "menuItems",
-         .back = "menu2",
+        {.id = screen::kMenuItems,
+         .back = screen::kMenu2,
          .what = "guitar shop",
          .layout = layOutShop,
          .setUp = [&shell](Clip& root) {
@@ -101,25 +100,24 @@ void installGuitarShop(ScreenContext& shell) {
              }
              setText(root, "tCash", decimalText(shell.profile().getCash()));
              for (int k = 1; k <= kGuitarCount; ++k) {
-                 const std::string page = "item" + std::to_string(k);
+                 const ScreenId page = screen::kItems[static_cast<std::size_t>(k - 1)];
                  bindTap(root, "bItem" + std::to_string(k), gotoName(page),
                          [&shell, page] { shell.gotoScreen(page); });
              }
-             bindTap(root, "bInfo", "gotoInfoItems", [&shell] { shell.gotoScreen("infoItems"); });
+             bindTap(root, "bInfo", "gotoInfoItems",
+                     [&shell] { shell.gotoScreen(screen::kInfoItems); });
          }});
     shell.addScreen(
-        {.frame = 26,
-         .id = "infoItems",
-         .back = "menuItems",
+        {.id = screen::kInfoItems,
+         .back = screen::kMenuItems,
          .what = "its information page",
          .layout = [](Clip& root, std::string_view) { infoPage(root, "infoItems"); },
          .setUp = [&shell](Clip& root) { showLanguage(root, "info", shell.getIdioma()); }});
     for (const Guitar& guitar : guitarTable()) {
         const std::string n = std::to_string(guitar.number);
         shell.addScreen(
-            {.frame = 26 + guitar.number,
-             .id = "item" + n,
-             .back = "menuItems",
+            {.id = screen::kItems[static_cast<std::size_t>(guitar.number - 1)],
+             .back = screen::kMenuItems,
              .what = "guitar " + n,
              .layout = [&guitar](
                            Clip& root,

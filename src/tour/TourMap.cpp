@@ -104,7 +104,10 @@ void setUpTour(ScreenContext& shell, Clip& root) {
         // the level an accept would open.
         if (auto* b = mano->findAs<Button>("bVolar")) {
             b->onTap.bind("aJugar", [&shell, mano] {
-                if (mano->currentFrame() == kShown) shell.gotoScreen(shell.shared().level);
+                if (mano->currentFrame() != kShown) return;
+                if (const LevelInfo* level = levelByKey(shell.shared().level)) {
+                    shell.gotoScreen(ScreenId(*level));
+                }
             });
         }
         if (auto* b = mano->findAs<Button>("bRechazar")) {
@@ -137,9 +140,8 @@ void setUpTour(ScreenContext& shell, Clip& root) {
 }  // namespace
 
 void installTour(ScreenContext& shell) {
-    shell.addScreen({.frame = 35,
-                     .id = "tour",
-                     .back = "menu2",
+    shell.addScreen({.id = screen::kTour,
+                     .back = screen::kMenu2,
                      .what = "tour map",
                      .layout = layOutTour,
                      .look = "bg.map",

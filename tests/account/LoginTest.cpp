@@ -4,6 +4,7 @@
 
 #include "account/AccountFixture.h"
 #include "levels/LevelInfo.h"
+#include "levels/Rewards.h"
 
 namespace gira {
 namespace {
@@ -186,7 +187,7 @@ TEST_F(LoginFixture, ProfileFlagsActLikeNumbers) {
     reply(sentTo(kProfile)[0], profileReply("0", "150", "600", "10100", "1100000", "000100000"));
     ASSERT_EQ(f.screen(), "menu2");
     EXPECT_EQ(f.shell.profile().levels[0], Value("1"));  // stored as received
-    f.shell.gotoScreen("tour");
+    f.shell.gotoScreen(screen::kTour);
     std::vector<int> gates;
     for (const auto& level : levelTable()) {
         std::string key(level.key);
@@ -195,12 +196,14 @@ TEST_F(LoginFixture, ProfileFlagsActLikeNumbers) {
     }
     // Levels 1 and 2 completed; 150 fans open level 3 but not level 4.
     EXPECT_EQ(gates, (std::vector<int>{3, 3, 2, 1, 1, 1, 1}));
-    f.shell.gotoScreen("logros");
-    for (int k = 0; k < 9; ++k) EXPECT_EQ(f.shown("tick" + std::to_string(k)), k == 3) << k;
+    f.shell.gotoScreen(screen::kLogros);
+    for (int k = 0; k < kAchievementCount; ++k) {
+        EXPECT_EQ(f.shown("tick" + std::to_string(k)), k == 3) << k;
+    }
     // Guitar 3 is owned; guitar 2 is not and can be bought with the server's cash.
-    f.shell.gotoScreen("item3");
+    f.shell.gotoScreen(screen::kItems[2]);
     EXPECT_TRUE(f.shown("mComprado"));
-    f.shell.gotoScreen("item2");
+    f.shell.gotoScreen(screen::kItems[1]);
     EXPECT_FALSE(f.shown("mComprado"));
 }
 

@@ -80,7 +80,7 @@ TEST(LevelRequests, AccountSendsAchievementsThenLevelThenScoreAndTheBackButtonWo
     f.startToMenu1("EN");
     f.shell.profile().putUser("cuenta");  // an account run (mode 0) without a server login
     // An account's run reaches "menu2" through a server login; the rest is the player's route.
-    f.shell.gotoScreen("menu2");
+    f.shell.gotoScreen(screen::kMenu2);
     ASSERT_EQ(f.run("tap bTour\ntap mLvl1_1.bJugar\nticks 7\ntap mMano.bVolar\nautoplay on\n"
                     "ticks 2561"),
               0);

@@ -305,5 +305,87 @@ TEST(TurnUpright, SaysItInTheLanguageOverTheWholeOutput) {
     }
 }
 
+// An information board is as tall as its page and stands a little above the middle of its box,
+// the page moved with it; a page that needs the whole box keeps it.
+TEST_F(ScreenPainterTest, InformationBoardFitsItsPageAndStandsWithIt) {
+    const Box box{30, 112, 420, 600};
+    struct Case {
+        const char* page;
+        bool fills;
+    };
+    const std::string longPage = "Head\r" + std::string(4000, 'w') + " end";
+    for (const Case& c : {Case{"Head\rA short page.", false}, Case{longPage.c_str(), true}}) {
+        Clip screen("screen", Box{0, 0, 480, 800}, 1);
+        screen.look = "bg.none";
+        Clip& panel = screen.add(std::make_unique<Clip>("info", box, 1));
+        panel.look = "panel.info";
+        panel.add(std::make_unique<Graphic>("ES", box)).look = "text.page";
+        panel.children().back()->caption = c.page;
+        canvas.clear();
+        painter.paint(canvas, screen, {});
+        float headY = -1;
+        for (const auto& t : canvas.texts) {
+            if (t.utf8 == "Head") headY = t.box.y;
+        }
+        ASSERT_GE(headY, 0) << c.fills;
+        // The box's top and foot (where a board filling the box has its signature).
+        const Box topStrip{box.x, box.y, box.w, 40};
+        const Box bottomStrip{box.x, box.bottom() - 60, box.w, 56};
+        EXPECT_EQ(canvas.drewInside(topStrip), c.fills) << c.fills;
+        EXPECT_EQ(canvas.drewInside(bottomStrip), c.fills) << c.fills;
+        if (c.fills) {
+            EXPECT_LT(headY, box.y + 60);
+        } else {
+            // Above the middle: more room below the board than above it.
+            EXPECT_GT(headY, box.y + 100);
+            EXPECT_LT(headY, box.y + box.h / 2);
+        }
+    }
+}
+
+// The figures of one card share their icons: when one has to give its icon up to fit, none wears
+// one; short figures all wear theirs.
+TEST_F(ScreenPainterTest, FiguresOfOneCardWearTheirIconsAllOrNone) {
+    Graphic& card = add<Graphic>("card", Box{8, 90, 464, 72}, "panel.card");
+    struct Field {
+        const char* name;
+        const char* look;
+        float x;
+    };
+    const Field fields[] = {{"tFans", "text.figure.fans", 16},
+                            {"tCash", "text.figure.cash", 168},
+                            {"tScore", "text.figure.score", 320}};
+    std::vector<TextField*> shown;
+    for (const Field& f : fields) {
+        auto& t = card.add(std::make_unique<TextField>(f.name, Box{f.x, 96, 144, 56}));
+        t.look = f.look;
+        shown.push_back(&t);
+    }
+    struct Case {
+        const char* score;
+        bool icons;
+    };
+    for (const Case& c : {Case{"44", true}, Case{"987654321987", false}}) {
+        shown[0]->text = "44";
+        shown[1]->text = "99";
+        shown[2]->text = c.score;
+        paint();
+        for (std::size_t k = 0; k < shown.size(); ++k) {
+            const TextField& field = *shown[k];
+            bool found = false;
+            for (const auto& t : canvas.texts) {
+                if (t.utf8.find_first_of("0123456789") == std::string::npos) continue;  // a coin
+                if (t.box.y < field.box.y || t.box.bottom() > field.box.bottom() + 1) continue;
+                if (t.box.x < field.box.x - 1 || t.box.x > field.box.right()) continue;
+                found = true;
+                // A figure beside its icon starts after it.
+                EXPECT_EQ(t.box.x > field.box.x + 20, c.icons)
+                    << field.name() << " \"" << t.utf8 << "\" with the score " << c.score;
+            }
+            EXPECT_TRUE(found) << field.name();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace gira::art

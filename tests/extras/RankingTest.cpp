@@ -60,7 +60,7 @@ TEST_F(RankingFixture, SameChoiceTwiceSendsTwoRequests) {
     EXPECT_EQ(levelsAsked(), (std::vector<std::string>{"total", "total"}));
     // Entering "ranking" by itself sends what `lev` holds.
     f.shell.shared().lev = "lvl3_2";
-    f.shell.gotoScreen("ranking");
+    f.shell.gotoScreen(screen::kRanking);
     EXPECT_EQ(levelsAsked().back(), "lvl3_2");
 }
 

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,6 +34,11 @@ constexpr float kSlack = 1.5f;  // rounding of glyph boxes, in stage pixels
 bool inside(const Box& inner, const Box& outer) {
     return inner.x >= outer.x - kSlack && inner.y >= outer.y - kSlack &&
            inner.right() <= outer.right() + kSlack && inner.bottom() <= outer.bottom() + kSlack;
+}
+
+Box unite(const Box& a, const Box& b) {
+    const float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    return Box{x0, y0, std::max(a.right(), b.right()) - x0, std::max(a.bottom(), b.bottom()) - y0};
 }
 
 // The band of a line where its glyphs lie (a line box holds air above and below them).
@@ -110,6 +117,157 @@ std::vector<std::string> faults(const ScreenLayout& l) {
             }
             if (hit && !panelBetween(l, a, b)) {
                 out.push_back("overlap: " + describe(a) + " and " + describe(b));
+            }
+        }
+    }
+    return out;
+}
+
+// What a shown control puts on the screen, for the checks on controls' boxes: a place to tap (a
+// button, a field typed into), a surface others sit on (a board, a card), or ink (a text, a
+// picture).
+enum class Part { Touch, Surface, Ink };
+
+struct Placed {
+    const Control* control;
+    Part part;
+    Box box;  // where it is drawn: a board as fitted, a text's lines, else the control's box
+    int order;
+};
+
+// Looks that only hold their children, or fill the whole stage behind everything.
+bool drawsNothingOfItsOwn(std::string_view look) {
+    return look.empty() || look == "group" || look == "gate" || look == "panel.caption" ||
+           look.starts_with("bg.") || look.starts_with("splash") || look == "banner.placeholder";
+}
+
+std::vector<Placed> placedControls(const Control& root, const ScreenLayout& l) {
+    std::vector<Placed> out;
+    const std::function<void(const Control&)> walk = [&](const Control& c) {
+        const bool editable =
+            c.kind() == ControlKind::TextField && static_cast<const TextField&>(c).editable;
+        std::optional<Box> drawn;
+        for (const auto& t : l.texts) {
+            if (t.control != &c) continue;
+            for (const Box& line : t.lineBoxes) {
+                const Box g = ink(line, t.sizePx);
+                drawn = drawn ? unite(*drawn, g) : g;
+            }
+        }
+        const auto panel = std::find_if(l.panels.begin(), l.panels.end(),
+                                        [&](const DrawnPanel& p) { return p.control == &c; });
+        const int order = static_cast<int>(out.size());
+        if (&c == &root || c.box.w <= 0 || c.box.h <= 0) {
+        } else if (c.kind() == ControlKind::Button || editable) {
+            out.push_back({&c, Part::Touch, c.box, order});
+        } else if (panel != l.panels.end()) {
+            out.push_back({&c, Part::Surface, panel->box, order});
+        } else if (drawn) {
+            out.push_back({&c, Part::Ink, *drawn, order});
+        } else if (c.kind() == ControlKind::Graphic && !drawsNothingOfItsOwn(c.look) &&
+                   !c.look.starts_with("text.")) {
+            out.push_back({&c, Part::Ink, c.box, order});
+        }
+        for (const auto& child : c.children()) {
+            if (child->presentInParent()) walk(*child);
+        }
+    };
+    walk(root);
+    return out;
+}
+
+bool within(const Control* c, const Control* ancestor) {
+    for (; c != nullptr; c = c->parent()) {
+        if (c == ancestor) return true;
+    }
+    return false;
+}
+
+// The opaque layer a control lies on: its nearest ancestor (or itself) that covers what lies
+// beneath it (the offer's card), or null.
+const Control* layerOf(const Control* c) {
+    for (; c != nullptr; c = c->parent()) {
+        if (c->blocksTaps) return c;
+    }
+    return nullptr;
+}
+
+bool overlapsBy(const Box& a, const Box& b, float margin) {
+    return a.x + margin < b.right() && b.x + margin < a.right() && a.y + margin < b.bottom() &&
+           b.y + margin < a.bottom();
+}
+
+// Overlaps the screens mean: the later control's path and the earlier one's, as path endings
+// (a name or a dotted tail) or look prefixes ("look:...").
+struct IntendedOverlap {
+    const char* over;
+    const char* under;
+    const char* why;
+};
+const IntendedOverlap kIntended[] = {
+    {"look:text.", "look:button.answer", "an answer's words on its touch area"},
+    {"look:answer.mark", "look:button.answer", "an answer's face under its touch area"},
+    {"look:bg.none", "look:text.", "a ranking row's touch area over its place, name and score"},
+    {"look:bg.none", "mPropia", "a ranking row's touch area over the mark of the player's row"},
+    {"mMano.mVolar", "mMano.bVolar", "the offer's caption on its button"},
+    {"mMano.mRechazar", "mMano.bRechazar", "the offer's caption on its button"},
+};
+
+bool matches(const Control& c, std::string_view pattern) {
+    if (pattern.starts_with("look:")) return c.look.starts_with(pattern.substr(5));
+    for (const Control* a = &c; a != nullptr; a = a->parent()) {  // the control or a holder
+        const std::string path = a->path();
+        if (path == pattern || (path.size() > pattern.size() && path.ends_with(pattern) &&
+                                path[path.size() - pattern.size() - 1] == '.')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool intended(const Placed& over, const Placed& under) {
+    return std::any_of(std::begin(kIntended), std::end(kIntended), [&](const IntendedOverlap& i) {
+        return (matches(*over.control, i.over) && matches(*under.control, i.under)) ||
+               (matches(*under.control, i.over) && matches(*over.control, i.under));
+    });
+}
+
+std::string describe(const Placed& p) {
+    std::ostringstream o;
+    o << p.control->path() << " (" << p.control->look << ") at [" << p.box.x << "," << p.box.y
+      << "," << p.box.w << "," << p.box.h << "]";
+    return o.str();
+}
+
+// Every shown control inside the stage; no two places to tap over each other; a place to tap, a
+// surface or ink either wholly on a surface beneath it or clear of it; no ink over a place to
+// tap, nor a place to tap over ink, unless the table above means it. A control on an
+// opaque layer drawn over others (the offer's card) is not held against what lies beneath.
+std::vector<std::string> controlFaults(const Control& root, const ScreenLayout& l) {
+    std::vector<std::string> out;
+    const Box stage{0, 0, kStageWidth, kStageHeight};
+    const auto placed = placedControls(root, l);
+    for (const Placed& p : placed) {
+        if (!inside(p.box, stage)) out.push_back("off the stage: " + describe(p));
+    }
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        for (std::size_t j = i + 1; j < placed.size(); ++j) {
+            const Placed& under = placed[i];
+            const Placed& over = placed[j];
+            if (within(over.control, under.control) || !overlapsBy(over.box, under.box, kSlack)) {
+                continue;
+            }
+            const Control* layer = layerOf(over.control);
+            if (layer != nullptr && !within(under.control, layer)) continue;
+            if (intended(over, under)) continue;
+            if (over.part == Part::Ink && under.part == Part::Ink) continue;  // texts: above
+            // On a surface: the surface beneath, the other wholly on it (a surface drawn over a
+            // place to tap would hide it).
+            const bool onSurface = (under.part == Part::Surface && inside(over.box, under.box)) ||
+                                   (over.part == Part::Surface && under.part == Part::Ink &&
+                                    inside(under.box, over.box));
+            if (!onSurface) {
+                out.push_back("overlap: " + describe(over) + " over " + describe(under));
             }
         }
     }
@@ -218,6 +376,9 @@ class ScreenLayoutTest : public ::testing::TestWithParam<Player> {
                 std::cerr << "  panel " << p.order << " " << p.control->path() << "\n";
         }
         for (const auto& fault : faults(layout)) ADD_FAILURE() << where << ": " << fault;
+        for (const auto& fault : controlFaults(f.shell.screen(), layout)) {
+            ADD_FAILURE() << where << ": " << fault;
+        }
     }
     void run(const std::string& script) { ASSERT_EQ(f.run(script), 0) << f.err.str(); }
 

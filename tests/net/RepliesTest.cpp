@@ -6,6 +6,7 @@
 
 #include "NetFixture.h"
 #include "levels/LevelInfo.h"
+#include "levels/Rewards.h"
 #include "platform/Flags.h"
 
 namespace gira::test {
@@ -227,7 +228,9 @@ TEST_F(Replies, ProfileReplyFillsTheProfileInOrderThenShowsTheMenu) {
     Value::List levels(kLevelCount, Value("0"));
     levels[0] = levels[1] = Value("1");
     EXPECT_EQ(profile.levels, levels);
-    EXPECT_EQ(profile.logros, (Value::List{"1", "0", "1", "0", "0", "0", "0", "0", "1"}));
+    Value::List logros(kAchievementCount, Value("0"));
+    logros[0] = logros[2] = logros[8] = Value("1");  // logro1, logro3 and logro9
+    EXPECT_EQ(profile.logros, logros);
     EXPECT_TRUE(flagSet(profile.items[2]));
     EXPECT_TRUE(flagClear(profile.levels[2]));
 }

@@ -66,11 +66,15 @@ TEST_F(ProfileFixture, GuestWritesThroughAndAccountWritesNothing) {
     profile.putCash(-500);
     EXPECT_EQ(profile.getCash(), -500);  // never clamped
     EXPECT_EQ(*record.get("cash"), Value(-500.0));
-    profile.levelCompleted("lvl2_3");
-    EXPECT_EQ(profile.getLevels()[6], Value(1.0));
-    EXPECT_EQ(record.get("levels")->list()[6], Value(1.0));
-    profile.putLogro(9);
-    EXPECT_EQ(record.get("logros")->list()[8], Value(1.0));
+    // The last level and the last achievement.
+    const LevelInfo& last = levelTable().back();
+    const auto lastLevel = static_cast<std::size_t>(last.number - 1);
+    const auto lastLogro = static_cast<std::size_t>(kAchievementCount - 1);
+    profile.levelCompleted(last.key);
+    EXPECT_EQ(profile.getLevels()[lastLevel], Value(1.0));
+    EXPECT_EQ(record.get("levels")->list()[lastLevel], Value(1.0));
+    profile.putLogro(kAchievementCount);
+    EXPECT_EQ(record.get("logros")->list()[lastLogro], Value(1.0));
 
     MemoryRecord other;
     GuestStore otherStore(other);
@@ -78,11 +82,11 @@ TEST_F(ProfileFixture, GuestWritesThroughAndAccountWritesNothing) {
     std::vector<int> uploaded;
     account.uploadLogros = [&](int n) { uploaded.push_back(n); };
     account.putScore(70);
-    account.putLogro(9);
+    account.putLogro(kAchievementCount);
     account.levelCompleted("lvl1_1");
-    EXPECT_EQ(uploaded, std::vector<int>{9});
+    EXPECT_EQ(uploaded, std::vector<int>{kAchievementCount});
     EXPECT_EQ(other.writes, 0);
-    EXPECT_EQ(account.getLogros()[8], Value(1.0));
+    EXPECT_EQ(account.getLogros()[lastLogro], Value(1.0));
 }
 
 // A player action is kept whole: its writes commit once, nested actions join it, and an action
@@ -190,7 +194,7 @@ TEST(GuestPlay, AnAccountsProgressNeverReachesTheRecord) {
     f.shell.profile().putUser("cuenta");
     f.shell.profile().putScore(500);
     f.shell.profile().levelCompleted("lvl1_1");
-    f.shell.gotoScreen("menu2");
+    f.shell.gotoScreen(screen::kMenu2);
     EXPECT_EQ(record.writes, writes);
     EXPECT_EQ(*record.get("score"), Value(0.0));
     EXPECT_EQ(f.text("tScore"), "500");

@@ -60,7 +60,7 @@ struct Quiz {
         f.startToMenu1("ES");
         f.shell.profile().putUser("cuenta");
         f.shell.profile().fans = fans;
-        f.shell.gotoScreen("menuQuiz");
+        f.shell.gotoScreen(screen::kMenuQuiz);
     }
     // From the quiz menu: the file is read, and one second later the round opens.
     void open() {
@@ -101,8 +101,10 @@ TEST_F(QuizTest, QuestionOpensAtTwentyCountsDownToZeroAndTimesOutAtTwentyOne) {
         EXPECT_EQ(f.text("tCrono"), std::to_string(20 - s)) << "after " << s << " s";
         f.waitMs(1000);
     }
-    // The 21st tick: time-out, the countdown hidden before -1 could be drawn.
+    // The 21st tick: time-out, the countdown hidden before -1 could be drawn, and its heading
+    // with it (no heading over an empty place).
     EXPECT_FALSE(f.shown("tCrono"));
+    EXPECT_FALSE(f.shown("tTiempo"));
     EXPECT_EQ(f.shell.profile().fans, 0);
     for (int k = 1; k <= 4; ++k) {
         const std::string n = std::to_string(k);
@@ -121,6 +123,7 @@ TEST_F(QuizTest, QuestionOpensAtTwentyCountsDownToZeroAndTimesOutAtTwentyOne) {
     EXPECT_EQ(f.text("tCuantasPreguntas"), "2/20");
     EXPECT_EQ(f.text("tCrono"), "20");
     EXPECT_TRUE(f.shown("tCrono"));
+    EXPECT_TRUE(f.shown("tTiempo"));
 }
 
 struct Placement {
@@ -153,6 +156,7 @@ TEST_P(RightAnswerPlace, AnswersFollowTheTableAndOnlyTheRightPlaceIsRight) {
     }
     EXPECT_EQ(f.text("resp" + std::to_string(k)), "R3");
     EXPECT_FALSE(f.shown("tCrono"));
+    EXPECT_FALSE(f.shown("tTiempo"));
     // The stopped countdown never times out into a second judgement.
     f.waitMs(25000);
     EXPECT_EQ(f.shell.profile().fans, 2);
@@ -193,6 +197,7 @@ TEST_P(WrongAnswer, MarksTheTappedAnswerAndShowsTheRightOne) {
     EXPECT_NE(f.text("resp" + std::to_string(w.tapped)), "R0");
     EXPECT_EQ(f.text("resp" + std::to_string(right)), "R0");
     EXPECT_FALSE(f.shown("tCrono"));
+    EXPECT_FALSE(f.shown("tTiempo"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, WrongAnswer,
@@ -414,7 +419,7 @@ TEST(QuizStart, LeavingTheMenuDuringTheWaitCancelsTheStart) {
         t.f.waitMs(2000);
         EXPECT_EQ(t.f.screen(), left) << leave;
         // Coming back, the menu starts a round as before.
-        t.f.shell.gotoScreen("menuQuiz");
+        t.f.shell.gotoScreen(screen::kMenuQuiz);
         t.open();
     }
 }

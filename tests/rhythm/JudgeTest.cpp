@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "StageFixture.h"
@@ -73,6 +74,34 @@ std::string summary(const JudgedPlay& p) {
 
 const PlayerFacts kFacts{2, (1u << kAchievementCount) - 1};
 
+// What a live judge came to, as judgePlay hands it out.
+JudgedPlay figuresOf(const Judge& live, const LevelInfo& l) {
+    JudgedPlay p;
+    p.figures = live.figures();
+    p.lanes = live.lanes();
+    p.pay = payOf(l, p.figures, kFacts);
+    p.events = live.events();
+    return p;
+}
+
+std::string planText(const LevelPlan& plan) {
+    std::string out;
+    for (int lane = 0; lane < plan.lanes(); ++lane) {
+        out += "lane" + std::to_string(lane);
+        for (const NoteRun& r : plan.runs(lane)) {
+            out += " " + std::to_string(r.launch) + "-" + std::to_string(r.end) +
+                   (r.returnsIdle ? "i" : "") + "f" + std::to_string(r.failTick) +
+                   (r.reachesTarget ? "t" : "");
+        }
+        out += "\n";
+    }
+    for (const LevelPlan::Mark& m : plan.marks()) {
+        out += std::to_string(m.tick) + (m.idle ? "i" : "f") + std::to_string(m.lane) + "." +
+               std::to_string(m.run) + " ";
+    }
+    return out;
+}
+
 class JudgeOnEveryLevel : public ::testing::TestWithParam<int> {};
 
 // Taps X ms late with the delay set to X judge exactly as the same taps on time with none, on
@@ -83,7 +112,7 @@ TEST_P(JudgeOnEveryLevel, AnOffsetJudgesAsTheSameTapsOnTime) {
     const LevelPlan plan(l, chart);
     for (const auto& taps : {perfectTaps(plan), messyTaps(l, chart, 40u + l.number)}) {
         const std::string onTime = summary(judgePlay(plan, taps, 0, kFacts, true));
-        for (const int ms : {1, 37, 100, 250, kMaxInputDelayMs}) {
+        for (const int ms : {0, 1, 37, 100, 250, kMaxInputDelayMs}) {
             // The play as the stage meets it live: each tap reaching it the delay late.
             Judge live(plan, millis(ms));
             std::size_t k = 0;
@@ -94,12 +123,7 @@ TEST_P(JudgeOnEveryLevel, AnOffsetJudgesAsTheSameTapsOnTime) {
                     ++k;
                 }
             }
-            JudgedPlay p;
-            p.figures = live.figures();
-            p.lanes = live.lanes();
-            p.pay = payOf(l, p.figures, kFacts);
-            p.events = live.events();
-            EXPECT_EQ(summary(p), onTime) << ms << " ms";
+            EXPECT_EQ(summary(figuresOf(live, l)), onTime) << ms << " ms";
             EXPECT_EQ(summary(judgePlay(plan, live.judgedTaps(), millis(ms), kFacts, true)), onTime)
                 << "its replay, " << ms << " ms";
         }
@@ -176,13 +200,28 @@ TEST_P(JudgeOnEveryLevel, TapsLateWithinTheHoldPayAsOnTime) {
                 ++k;
             }
         }
-        JudgedPlay p;
-        p.figures = live.figures();
-        p.lanes = live.lanes();
-        p.pay = payOf(l, p.figures, kFacts);
-        p.events = live.events();
-        EXPECT_EQ(summary(p), onTime) << holdMs << " ms hold";
+        EXPECT_EQ(summary(figuresOf(live, l)), onTime) << holdMs << " ms hold";
     }
+}
+
+// The plan does not depend on the order the chart lists its launches in; its marks come by tick,
+// in a tick the returns to idle before the fail bars, each kind lane by lane, and every run that
+// reaches the fail bar or returns to idle has its mark.
+TEST_P(JudgeOnEveryLevel, ThePlanIsTheSameForTheChartInAnyOrder) {
+    const LevelInfo& l = level(GetParam());
+    const NoteChart chart = realChart(l);
+    const LevelPlan plan(l, chart);
+    EXPECT_EQ(planText(LevelPlan(l, NoteChart(chart.rbegin(), chart.rend()))), planText(plan));
+    const auto& marks = plan.marks();
+    const auto order = [](const LevelPlan::Mark& m) { return std::tuple(m.tick, !m.idle, m.lane); };
+    for (std::size_t i = 1; i < marks.size(); ++i)
+        EXPECT_LT(order(marks[i - 1]), order(marks[i])) << "mark " << i;
+    std::size_t marked = 0;
+    for (int lane = 0; lane < l.lanes; ++lane) {
+        for (const NoteRun& r : plan.runs(lane))
+            marked += (r.failTick >= 0 ? 1 : 0) + (r.returnsIdle ? 1 : 0);
+    }
+    EXPECT_EQ(marks.size(), marked);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, JudgeOnEveryLevel, ::testing::Range(1, kLevelCount + 1),

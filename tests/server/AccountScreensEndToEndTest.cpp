@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Harness.h"
+#include "levels/Rewards.h"
 #include "platform/curl/CurlHttpClient.h"
 #include "support/ShellFixture.h"
 
@@ -73,7 +74,9 @@ TEST_P(AccountScreensEndToEnd, RegisterLogInAndOpenARanking) {
 
     // The achievements board reads the server's flags; the ranking lists the account.
     f.run("tap bAmpli\ntap bLogros");
-    for (int k = 0; k < 9; ++k) EXPECT_EQ(f.shown("tick" + std::to_string(k)), k == 3) << k;
+    for (int k = 0; k < kAchievementCount; ++k) {
+        EXPECT_EQ(f.shown("tick" + std::to_string(k)), k == 3) << k;
+    }
     f.run("tap bVolver\ntap bRanking\ntap bLevel1\nnet");
     EXPECT_EQ(f.text("Username0"), name);
     EXPECT_EQ(f.text("Score0"), "560");

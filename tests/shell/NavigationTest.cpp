@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "levels/Rewards.h"
 #include "shell/ScreenTable.h"
 #include "support/ShellFixture.h"
 
@@ -35,7 +36,7 @@ TEST_P(ForwardRoute, TapMovesToItsScreen) {
     const Route& r = GetParam();
     ShellFixture f;
     f.startAsGuest("Ana");
-    f.shell.gotoScreen(r.from);
+    ASSERT_EQ(f.run(std::string("goto ") + r.from), 0) << f.err.str();
     ASSERT_EQ(f.run(std::string("tap ") + r.control), 0) << f.err.str();
     EXPECT_EQ(f.screen(), r.to);
 }
@@ -84,7 +85,7 @@ TEST(Navigation, MenuTwoCloseButtonAndNoWayBackToMenuOne) {
         }
         EXPECT_NE(f.screen(), "menu1") << "from " << row.id;
     }
-    f.shell.gotoScreen("menu2");
+    f.shell.gotoScreen(screen::kMenu2);
     f.run("tap bBack");
     EXPECT_TRUE(f.shell.closed());
     EXPECT_TRUE(f.log.contains("cerrar"));
@@ -100,7 +101,7 @@ TEST(Navigation, RankingChoiceSetsLevAndShowsTheLanguagesButtons) {
                          Case{"EN", "bTotal", "total"}}) {
         ShellFixture f;
         f.startAsGuest("Ana", c.idioma);
-        f.shell.gotoScreen("menuRanking");
+        f.shell.gotoScreen(screen::kMenuRanking);
         EXPECT_EQ(f.shell.shared().lev, "");
         EXPECT_EQ(f.shown("bLevel1"), std::string(c.idioma) == "EN");
         EXPECT_EQ(f.shown("bNivel1"), std::string(c.idioma) == "ES");
@@ -130,7 +131,7 @@ TEST(Navigation, ArtistCardUsesItsOwnKeyForTheLinks) {
 TEST(Navigation, ClubsLinksAndTheThirdClubHasNoTwitter) {
     ShellFixture f;
     f.startAsGuest("Ana");
-    f.shell.gotoScreen("menuClubs");
+    f.shell.gotoScreen(screen::kMenuClubs);
     EXPECT_EQ(f.shell.screen().find("bTwitter3"), nullptr);
     f.run("tap bFace3\ntap bTwitter2");
     EXPECT_EQ(f.browser.opened, (std::vector<std::string>{f.settings.get("club.roses.facebook"),
@@ -142,9 +143,15 @@ TEST(Navigation, ClubsLinksAndTheThirdClubHasNoTwitter) {
 TEST(Navigation, AchievementsBoardTicksOnlyFlagsEqualToOne) {
     ShellFixture f;
     f.startToMenu1();
-    f.shell.profile().logros = {"0", "0", "0", "1", Value(1.0), "", Value(0.0), "x", "0"};
-    f.shell.gotoScreen("logros");
-    for (int i = 0; i < 9; ++i) {
+    Value::List logros(kAchievementCount, Value("0"));
+    logros[3] = "1";
+    logros[4] = Value(1.0);
+    logros[5] = "";
+    logros[6] = Value(0.0);
+    logros[7] = "x";
+    f.shell.profile().logros = logros;
+    f.shell.gotoScreen(screen::kLogros);
+    for (int i = 0; i < kAchievementCount; ++i) {
         EXPECT_EQ(f.shown("tick" + std::to_string(i)), i == 3 || i == 4) << i;
     }
 }

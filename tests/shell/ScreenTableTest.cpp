@@ -14,74 +14,111 @@
 namespace gira {
 namespace {
 
-ScreenRow row(int frame, std::string id) {
-    return ScreenRow{.frame = frame, .id = std::move(id)};
+// A row of the start-up (a frame, no id) or of the order (an id, the frame its place gives).
+ScreenRow startUpRow(int frame) {
+    return ScreenRow{.frame = frame};
+}
+ScreenRow row(std::string_view id) {
+    return ScreenRow{.id = ScreenId(id)};
 }
 
 struct RefusedCase {
     const char* why;
-    int frame;
-    const char* id;
+    ScreenRow row;
 };
 
 class ScreenTableRefuses : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(ScreenTableRefuses, ARowThatDoesNotFit) {
     ScreenTable table;
-    table.add(row(2, ""));
-    table.add(row(6, "menu1"));
+    table.add(startUpRow(2));
+    table.add(row("menu1"));
     const RefusedCase& c = GetParam();
-    EXPECT_THROW(table.add(row(c.frame, c.id)), std::logic_error) << c.why;
+    EXPECT_THROW(table.add(c.row), std::logic_error) << c.why;
     // The table is as it was.
     EXPECT_EQ(table.unclaimed().size(), static_cast<std::size_t>(kScreenCount - 2)) << c.why;
-    EXPECT_EQ(table.frameOf("menu1"), 6) << c.why;
+    EXPECT_EQ(table.frameOf("menu1"), kStartUpFrames + 1) << c.why;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScreenTableRefuses,
-                         ::testing::Values(RefusedCase{"frame 0", 0, "x"},
-                                           RefusedCase{"after the last", kScreenCount + 1, "x"},
-                                           RefusedCase{"a frame taken", 6, "other"},
-                                           RefusedCase{"a start-up frame taken", 2, ""},
-                                           RefusedCase{"an id taken", 7, "menu1"},
-                                           RefusedCase{"an id in the start-up", 3, "splash"},
-                                           RefusedCase{"no id after the start-up", 7, ""}));
+                         ::testing::Values(RefusedCase{"an id the order lacks", row("menu3")},
+                                           RefusedCase{"an id misspelt", row("Menu2")},
+                                           RefusedCase{"an id taken", row("menu1")},
+                                           RefusedCase{"a key no level has", row("lvl9_9")},
+                                           RefusedCase{"frame 0 without an id", startUpRow(0)},
+                                           RefusedCase{"no id after the start-up",
+                                                       startUpRow(kStartUpFrames + 1)},
+                                           RefusedCase{"a start-up frame taken", startUpRow(2)}));
+
+// The frames scripts, dumps and tests name: a screen keeps its frame as the order grows, so a
+// new screen goes after these, never between them.
+struct KeptFrame {
+    const char* id;
+    int frame;
+};
+constexpr KeptFrame kKeptFrames[] = {
+    {"menu1", 6},      {"loginSinReg", 7},   {"loginConReg", 8},
+    {"registro", 9},   {"info", 10},         {"menu2", 11},
+    {"info2", 12},     {"menuAmpli", 13},    {"infoAmpli", 14},
+    {"creditos", 15},  {"logros", 16},       {"menuRanking", 17},
+    {"ranking", 18},   {"moreApps", 19},     {"menuClubsArtistas", 20},
+    {"infoClubs", 21}, {"menuArtistas", 22}, {"infoArtistas", 23},
+    {"menuClubs", 24}, {"menuItems", 25},    {"infoItems", 26},
+    {"item1", 27},     {"item2", 28},        {"item3", 29},
+    {"item4", 30},     {"item5", 31},        {"menuQuiz", 32},
+    {"infoQuiz", 33},  {"quiz", 34},         {"tour", 35},
+    {"ajustes", 36},
+};
+
+TEST(ScreenTable, EveryScreenKeepsTheFrameItHad) {
+    testing::ShellFixture f;
+    for (const KeptFrame& k : kKeptFrames) {
+        EXPECT_EQ(f.shell.screens().frameOf(k.id), k.frame) << k.id;
+    }
+    // The levels follow the menus' screens, in level order.
+    EXPECT_EQ(f.shell.screens().frameOf("lvl1_1"), kMenuScreenCount + 1);
+}
 
 TEST(ScreenTable, AnswersForFramesAndIds) {
     ScreenTable table;
-    table.add(ScreenRow{.frame = 7, .id = "loginSinReg", .back = "menu1"});
-    EXPECT_EQ(table.frameOf("loginSinReg"), 7);
+    const int frame = table.add(ScreenRow{.id = screen::kLoginSinReg, .back = screen::kMenu1});
+    EXPECT_EQ(frame, ScreenTable::frameInOrder("loginSinReg"));
+    EXPECT_EQ(table.frameOf("loginSinReg"), frame);
     EXPECT_EQ(table.frameOf("menu1"), 0);  // a back target is no row of its own
     EXPECT_EQ(table.frameOf(""), 0);       // the start-up frames have no id to go to
-    EXPECT_EQ(table.row(7).back, "menu1");
-    EXPECT_EQ(table.row(8).frame, 8);  // an unclaimed frame is numbered, and empty
-    EXPECT_EQ(table.row(8).id, "");
+    EXPECT_EQ(table.row(frame).back, "menu1");
+    EXPECT_EQ(table.row(frame + 1).frame, frame + 1);  // an unclaimed frame is numbered, and empty
+    EXPECT_TRUE(table.row(frame + 1).id.empty());
     const auto unclaimed = table.unclaimed();
     ASSERT_EQ(unclaimed.size(), static_cast<std::size_t>(kScreenCount - 1));
-    EXPECT_EQ(unclaimed[5], 6);
-    EXPECT_EQ(unclaimed[6], 8);
+    EXPECT_EQ(unclaimed[static_cast<std::size_t>(frame - 2)], frame - 1);
+    EXPECT_EQ(unclaimed[static_cast<std::size_t>(frame - 1)], frame + 1);
+    // A given frame on an id's row gives way to its place in the order.
+    ScreenTable other;
+    EXPECT_EQ(other.add(ScreenRow{.frame = 1, .id = screen::kTour}), table.frameInOrder("tour"));
 }
 
 TEST(ScreenTable, BuildsAFreshTreeFromTheLayoutInTheLanguage) {
     ScreenTable table;
     int layouts = 0;
-    table.add(ScreenRow{.frame = 35,
-                        .id = "tour",
-                        .layout =
-                            [&](Clip& root, std::string_view idioma) {
-                                ++layouts;
-                                root.add(std::make_unique<Button>(
-                                    std::string("b") + std::string(idioma), Box{0, 0, 10, 10}));
-                            },
-                        .look = "bg.map"});
-    auto first = table.build(35, "EN");
-    auto second = table.build(35, "ES");
+    const int tour =
+        table.add(ScreenRow{.id = screen::kTour,
+                            .layout =
+                                [&](Clip& root, std::string_view idioma) {
+                                    ++layouts;
+                                    root.add(std::make_unique<Button>(
+                                        std::string("b") + std::string(idioma), Box{0, 0, 10, 10}));
+                                },
+                            .look = "bg.map"});
+    auto first = table.build(tour, "EN");
+    auto second = table.build(tour, "ES");
     EXPECT_EQ(layouts, 2);
     EXPECT_EQ(first->name(), "tour");
     EXPECT_EQ(first->look, "bg.map");
     EXPECT_NE(first->find("bEN"), nullptr);
     EXPECT_NE(second->find("bES"), nullptr);
     // A row with no layout builds an empty screen on the club background.
-    auto empty = table.build(9, "ES");
+    auto empty = table.build(tour - 1, "ES");
     EXPECT_TRUE(empty->children().empty());
     EXPECT_EQ(empty->look, "bg.club");
 }

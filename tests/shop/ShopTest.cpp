@@ -16,7 +16,7 @@ struct Shop {
         f.shell.profile().putCash(cash);
     }
     std::string page(int k) {
-        f.shell.gotoScreen("item" + std::to_string(k));
+        f.shell.gotoScreen(screen::kItems.at(static_cast<std::size_t>(k - 1)));
         if (f.shown("mComprado")) return "owned";
         auto* compra = f.shell.screen().findAs<Clip>("mCompra");
         if (compra->currentLabel() == "KO") return "KO:" + f.text("mCompra.tInfo");

@@ -22,6 +22,12 @@ constexpr auto L = GateState::Locked;
 constexpr auto P = GateState::Playable;
 constexpr auto C = GateState::Completed;
 
+// The flags as a server sends them: these first values, the rest "0".
+Value::List texts(Value::List first) {
+    first.resize(static_cast<std::size_t>(kLevelCount), Value("0"));
+    return first;
+}
+
 Value::List flags(std::initializer_list<int> set) {
     Value::List l(kLevelCount, Value("0"));
     for (int n : set) l[std::size_t(n - 1)] = Value(1.0);
@@ -42,25 +48,19 @@ TEST_P(Gates, FollowFlagsAndFans) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Gates,
-    ::testing::Values(GateCase{"fresh", flags({}), 0, {P, P, L, L, L, L, L}},
-                      GateCase{"1+2 at 99 fans", flags({1, 2}), 99, {C, C, L, L, L, L, L}},
-                      GateCase{"1+2 at 100 fans", flags({1, 2}), 100, {C, C, P, L, L, L, L}},
-                      GateCase{"1+2 at 200 fans", flags({1, 2}), 200, {C, C, P, P, L, L, L}},
-                      GateCase{"only 1 with many fans", flags({1}), 5000, {C, P, L, L, L, L, L}},
-                      GateCase{"1-4 at 999", flags({1, 2, 3, 4}), 999, {C, C, C, C, L, L, L}},
-                      GateCase{"1-4 at 1000", flags({1, 2, 3, 4}), 1000, {C, C, C, C, P, L, L}},
-                      GateCase{"flag 5 without 3 and 4", flags({5}), 0, {P, P, L, L, C, P, L}},
-                      GateCase{
-                          "6 done, 7 not", flags({1, 2, 3, 4, 5, 6}), 3000, {C, C, C, C, C, C, P}},
-                      GateCase{"all done", flags({1, 2, 3, 4, 5, 6, 7}), 0, {C, C, C, C, C, C, C}},
-                      GateCase{"texts from a server",
-                               Value::List{"1", "1", "0", "0", "0", "0", "0"},
-                               150,
-                               {C, C, P, L, L, L, L}},
-                      GateCase{"unknown values pass no test",
-                               Value::List{"", "x", "0", "0", "0", "0", "0"},
-                               900,
-                               {P, P, L, L, L, L, L}}));
+    ::testing::Values(
+        GateCase{"fresh", flags({}), 0, {P, P, L, L, L, L, L}},
+        GateCase{"1+2 at 99 fans", flags({1, 2}), 99, {C, C, L, L, L, L, L}},
+        GateCase{"1+2 at 100 fans", flags({1, 2}), 100, {C, C, P, L, L, L, L}},
+        GateCase{"1+2 at 200 fans", flags({1, 2}), 200, {C, C, P, P, L, L, L}},
+        GateCase{"only 1 with many fans", flags({1}), 5000, {C, P, L, L, L, L, L}},
+        GateCase{"1-4 at 999", flags({1, 2, 3, 4}), 999, {C, C, C, C, L, L, L}},
+        GateCase{"1-4 at 1000", flags({1, 2, 3, 4}), 1000, {C, C, C, C, P, L, L}},
+        GateCase{"flag 5 without 3 and 4", flags({5}), 0, {P, P, L, L, C, P, L}},
+        GateCase{"6 done, 7 not", flags({1, 2, 3, 4, 5, 6}), 3000, {C, C, C, C, C, C, P}},
+        GateCase{"all done", flags({1, 2, 3, 4, 5, 6, 7}), 0, {C, C, C, C, C, C, C}},
+        GateCase{"texts from a server", texts({"1", "1"}), 150, {C, C, P, L, L, L, L}},
+        GateCase{"unknown values pass no test", texts({"", "x"}), 900, {P, P, L, L, L, L, L}}));
 
 struct TourFixture : ::testing::Test {
     ShellFixture f;
@@ -69,7 +69,7 @@ struct TourFixture : ::testing::Test {
         f.startAsGuest(name, idioma);
         f.shell.profile().levels = std::move(levels);
         f.shell.profile().fans = fans;
-        f.shell.gotoScreen("tour");
+        f.shell.gotoScreen(screen::kTour);
     }
     Clip& clip(const std::string& path) { return *f.shell.screen().findAs<Clip>(path); }
 };
@@ -101,7 +101,7 @@ TEST(TourGates, EachShowsItsBandAndALockedOneWhatOpensIt) {
         g.startAsGuest("Ana", c.idioma);
         g.shell.profile().levels = flags({1, 2});
         g.shell.profile().fans = 150;
-        g.shell.gotoScreen("tour");
+        g.shell.gotoScreen(screen::kTour);
         for (const auto& level : levelTable()) {
             const std::string n = std::to_string(level.number);
             const auto* band = g.shell.screen().find("tBanda" + n);
