@@ -125,21 +125,22 @@ TEST_P(OutputClockFollows, TheHeardSongSmoothlyWhateverTheCallbacksDo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, OutputClockFollows,
-    ::testing::Values(
-        OutputCase{"exact", millis(120), 0, 0, millis(16), 0, 0, millis(1), 0},
-        OutputCase{"jitteryStamps", millis(40), 0, millis(4), millis(16), 0, 0, millis(1), 0},
-        // A busy page: callbacks up to 20 ms late (their buffers still in time), a reading every
-        // 50 ms; the start taken from them (a low share of their lateness left in) moves by a ms
-        // or so, gradually.
-        OutputCase{"busyPage", millis(80), millis(20), millis(4), millis(50), 0, 0, millis(5),
-                   0.01},
-        // The song's file still on its way for the first second of buffers.
-        OutputCase{"songArrivesLate", millis(60), millis(10), millis(2), millis(16), 43, 0,
-                   millis(3), 0.01},
-        // A page slowed four times: one buffer in 22 played as silence, the song slipping behind
-        // the output by 4.5 %; the position follows it gradually, within a tenth of a second.
-        OutputCase{"slippingSong", millis(80), millis(20), millis(4), millis(50), 0, 22,
-                   millis(100), 0.12}),
+    ::testing::Values(OutputCase{"exact", millis(120), 0, 0, millis(16), 0, 0, millis(1), 0},
+                      OutputCase{"jitteryStamps", millis(40), 0, millis(4), millis(16), 0, 0,
+                                 millis(1), 0},
+                      // A busy page: callbacks up to 20 ms late (their buffers still in time), a
+                      // reading every 50 ms; the start taken from them (a low share of their
+                      // lateness left in) moves by a ms or so, gradually.
+                      OutputCase{"busyPage", millis(80), millis(20), millis(4), millis(50), 0, 0,
+                                 millis(5), 0.01},
+                      // The song's file still on its way for the first second of buffers.
+                      OutputCase{"songArrivesLate", millis(60), millis(10), millis(2), millis(16),
+                                 43, 0, millis(3), 0.01},
+                      // A page slowed four times: one buffer in 22 played as silence, the song
+                      // slipping behind the output by 4.5 %; the position follows it gradually, at
+                      // a steady pace, within a fifth of a second.
+                      OutputCase{"slippingSong", millis(80), millis(20), millis(4), millis(50), 0,
+                                 22, millis(200), 0.1}),
     [](const ::testing::TestParamInfo<OutputCase>& info) { return info.param.name; });
 
 TEST(OutputClock, IsAbsentUntilACallbackAndAStampAndWaitsAtZeroForTheSongsSamples) {

@@ -8,8 +8,9 @@ namespace gira {
 namespace {
 
 // `value` moved towards `target` for `elapsed` of host time, or set to it when far or unset.
-void follow(double& value, bool& set, double target, TimeUs elapsed, TimeUs smoothing) {
-    if (!set || std::abs(target - value) > static_cast<double>(OutputClock::kJump)) {
+void follow(double& value, bool& set, double target, TimeUs elapsed, TimeUs smoothing,
+            TimeUs jump) {
+    if (!set || std::abs(target - value) > static_cast<double>(jump)) {
         value = target;
     } else {
         const double gain = std::min(1.0, static_cast<double>(std::max<TimeUs>(elapsed, 0)) /
@@ -44,14 +45,15 @@ void OutputClock::onCallback(TimeUs playsAt, std::int64_t songFrame, std::int64_
     const auto low = ats.begin() +
                      static_cast<std::ptrdiff_t>(static_cast<double>(ats.size() - 1) * kEarlyShare);
     std::nth_element(ats.begin(), low, ats.end());
-    follow(start_, started_, static_cast<double>(*low), host - lastStartHost_, kStartSmoothing);
+    follow(start_, started_, static_cast<double>(*low), host - lastStartHost_, kStartSmoothing,
+           kStartJump);
     lastStartHost_ = std::max(lastStartHost_, host);
 }
 
 void OutputClock::onOutputStamp(TimeUs output, TimeUs host) {
     // The stamps jitter by the output's own callback times; their mean is steady.
     follow(offset_, stamped_, static_cast<double>(output - host), host - lastStampHost_,
-           kStampSmoothing);
+           kStampSmoothing, kStampJump);
     lastStampHost_ = std::max(lastStampHost_, host);
 }
 

@@ -42,11 +42,13 @@ class OutputClock {
     // How quickly the offsets follow what they are told, and beyond which gap they take it at
     // once (the output restarted, the page was suspended, the song began late).
     static constexpr TimeUs kStampSmoothing = millis(1000);
-    static constexpr TimeUs kStartSmoothing = millis(500);
-    static constexpr TimeUs kJump = millis(50);
+    static constexpr TimeUs kStampJump = millis(50);
+    // (a song slipping steadily keeps the start that far behind what its buffers say)
+    static constexpr TimeUs kStartSmoothing = millis(2000);
+    static constexpr TimeUs kStartJump = millis(250);
     // The callbacks the song's start is taken from (the last moments), and the share of them
     // that may state their buffers earlier than the start taken.
-    static constexpr TimeUs kWindow = millis(1500);
+    static constexpr TimeUs kWindow = millis(2000);
     static constexpr double kEarlyShare = 0.1;
 
   private:
