@@ -573,9 +573,8 @@ class WindowRun final : public Frontend::Window {
                 const auto& [h0, g0] = passClock_[passClock_.size() - 2];
                 const auto& [h1, g1] = passClock_.back();
                 if (h1 > h0 && host > h1) {
-                    const double pace = std::clamp(static_cast<double>(g1 - g0) /
-                                                       static_cast<double>(h1 - h0),
-                                                   0.5, 1.5);
+                    const double pace = std::clamp(
+                        static_cast<double>(g1 - g0) / static_cast<double>(h1 - h0), 0.5, 1.5);
                     return g1 + static_cast<TimeUs>(pace * static_cast<double>(host - h1));
                 }
             }
