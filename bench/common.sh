@@ -61,3 +61,28 @@ stop_bench_services() {
   if [ -n "${server_pid:-}" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
   if [ "${pg_started:-0}" -eq 1 ]; then stop_test_services; fi
 }
+
+# bench_plays WORK PLAYERS LEVEL ROUNDS: a seeded store (WORK/seed.db, players player1..PLAYERS,
+# as bench_server_tool seed makes them) and ROUNDS distinct proved plays of LEVEL for each
+# player in WORK/plays.txt (bench_server_tool plays). Uses $tool.
+bench_plays() {
+  "$tool" seed "$1/seed.db" "$2" "$1/sessions.txt" 0
+  "$tool" plays "$1/seed.db" "$3" "$2" "$1/plays.txt" "$4"
+}
+
+# save_run OUT CPUS THREADS SECONDS REPLAY [RESUME]: one wrk run (THREADS threads, 32
+# connections, pinned to CPUS) of the score reports in $work/plays.txt (bench/server-save-
+# proved.lua; REPLAY 0: without their replays) against 127.0.0.1:$port, its output in OUT.
+# RESUME: the file where the run goes on from the last one and says where it stopped.
+save_run() {
+  GIRA_BENCH_PLAYS="$work/plays.txt" GIRA_BENCH_REPLAY="$5" GIRA_BENCH_WRK_THREADS="$3" \
+    GIRA_BENCH_RESUME="${6:-}" taskset -c "$2" wrk -t"$3" -c32 -d"$4s" --latency \
+    -s bench/server-save-proved.lua "http://127.0.0.1:$port" >"$1" 2>&1
+}
+
+# wrk_rate OUT / wrk_p99 OUT: a wrk run's requests a second, and its 99th percentile latency in
+# ms (wrk --latency prints 812.00us, 13.61ms or 1.02s).
+wrk_rate() { awk '/Requests\/sec/ {print $2}' "$1"; }
+wrk_p99() {
+  awk '$1 == "99%" {v = $2 + 0; if ($2 ~ /us$/) v /= 1000; else if ($2 ~ /[^m]s$/) v *= 1000; print v}' "$1"
+}

@@ -27,8 +27,7 @@ work=$(fresh_dir "$build/bench-login-flood")
 server_pid=""
 trap stop_bench_services EXIT
 
-"$tool" seed "$work/seed.db" "$players" "$work/sessions.txt" 0
-"$tool" plays "$work/seed.db" "$level" "$players" "$work/plays.txt"
+bench_plays "$work" "$players" "$level" 2
 cores=$(taskset -c "$server_cpus" nproc)
 hash_threads=$((cores > 1 ? cores - 1 : 1))
 # What one core hashes alone, on the first server core.
@@ -37,16 +36,11 @@ taskset -c "$first_cpu" "$tool" hash 1 12 | tee "$work/hash.txt"
 per_core=$(sed -E 's/.*: ([0-9.]+) per second.*/\1/' "$work/hash.txt")
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-saves() {  # OUT: a wrk run of proved saves, its output in OUT
-  GIRA_BENCH_PLAYS="$work/plays.txt" GIRA_BENCH_REPLAY=1 GIRA_BENCH_WRK_THREADS=1 \
-    taskset -c "$save_cpus" wrk -t1 -c32 -d"${duration}s" -s bench/server-save-proved.lua \
-    "http://127.0.0.1:$port" >"$1" 2>&1
-}
+saves() { save_run "$1" "$save_cpus" 1 "$duration" 1; }  # OUT: a run of proved saves
 logins() {  # OUT
   GIRA_BENCH_PLAYERS="$players" taskset -c "$login_cpus" wrk -t1 -c32 -d"${duration}s" \
     --timeout 10s -s bench/server-login.lua "http://127.0.0.1:$port" >"$1" 2>&1
 }
-rate() { awk '/Requests\/sec/ {print $2}' "$1"; }
 
 for ((r = 1; r <= runs; r++)); do
   for phase in saves logins both; do
@@ -57,13 +51,13 @@ for ((r = 1; r <= runs; r++)); do
     server_pid=$!
     listening_port "$work/server.out" "$work/server.log"
     case "$phase" in
-      saves) saves "$work/saves.txt"; s=$(rate "$work/saves.txt"); l=0 ;;
-      logins) logins "$work/logins.txt"; s=0; l=$(rate "$work/logins.txt") ;;
+      saves) saves "$work/saves.txt"; s=$(wrk_rate "$work/saves.txt"); l=0 ;;
+      logins) logins "$work/logins.txt"; s=0; l=$(wrk_rate "$work/logins.txt") ;;
       both)
         saves "$work/saves.txt" & sp=$!
         logins "$work/logins.txt" & lp=$!
         wait "$sp" "$lp"
-        s=$(rate "$work/saves.txt"); l=$(rate "$work/logins.txt") ;;
+        s=$(wrk_rate "$work/saves.txt"); l=$(wrk_rate "$work/logins.txt") ;;
     esac
     kill -TERM "$server_pid"
     wait "$server_pid" || true

@@ -1,12 +1,16 @@
--- wrk: score reports that prove themselves, one per player (file in GIRA_BENCH_PLAYS, lines
--- "name token score fans cash replay" from bench_server_tool plays). Each report is a distinct
--- play of its own player, so none is a copy and no player reports twice within a level's length.
+-- wrk: score reports that prove themselves (file in GIRA_BENCH_PLAYS, lines "name token score
+-- fans cash ago replay" from bench_server_tool plays). Every line is a distinct play, and a
+-- player's lines keep the pace when sent in file order, so none is refused as a copy or too soon.
 -- GIRA_BENCH_REPLAY=0 sends the same figures without the replay (a server run with
 -- --allow-unverified-scores). GIRA_BENCH_WRK_THREADS must match wrk's -t: thread k of n sends
--- lines k, k+n, ...; a thread that runs out starts over, and those repeats are refused.
+-- lines k, k+n, ..., read from the file as it goes; a thread that reaches the end starts over,
+-- and those repeats are refused. GIRA_BENCH_RESUME (optional) names a file of where each thread
+-- stopped: read at the start (a run goes on where the last one stopped) and written at the end.
 local file = os.getenv("GIRA_BENCH_PLAYS")
 local withReplay = os.getenv("GIRA_BENCH_REPLAY") ~= "0"
 local threadCount = tonumber(os.getenv("GIRA_BENCH_WRK_THREADS") or "2")
+local resume = os.getenv("GIRA_BENCH_RESUME")
+if resume == "" then resume = nil end
 local headers = { ["Content-Type"] = "application/x-www-form-urlencoded" }
 local threads = {}
 
@@ -15,27 +19,49 @@ function setup(thread)
   thread:set("threadNumber", #threads)
 end
 
-local bodies = {}
-local nextBody = 1
+local plays
+local lineNumber = 0
 refused = 0
+position = 0
 
 function init(args)
-  local n = 0
-  for line in io.lines(file) do
-    n = n + 1
-    if n % threadCount == threadNumber - 1 then
-      local name, token, score, fans, cash, replay = line:match("(%S+) (%S+) (%S+) (%S+) (%S+) (%S+)")
-      local body = "username=" .. name .. "&session=" .. token .. "&score=" .. score .. "&fans=" ..
-        fans .. "&cash=" .. cash .. "&modo=0&lvl=" .. replay:match("^%d+%.([^.]+)")
-      if withReplay then body = body .. "&replay=" .. replay end
-      bodies[#bodies + 1] = body
+  plays = assert(io.open(file, "r"))
+  if resume then
+    local kept = io.open(resume, "r")
+    if kept then
+      for line in kept:lines() do
+        local k, at, n = line:match("^(%d+) (%d+) (%d+)$")
+        if tonumber(k) == threadNumber then
+          plays:seek("set", tonumber(at))
+          lineNumber = tonumber(n)
+        end
+      end
+      kept:close()
     end
   end
 end
 
+-- The next line of this thread's share, from the start again after the last.
+local function nextLine()
+  while true do
+    local line = plays:read("*l")
+    if not line then
+      plays:seek("set", 0)
+      lineNumber = 0
+      line = assert(plays:read("*l"), "no plays in " .. file)
+    end
+    lineNumber = lineNumber + 1
+    if lineNumber % threadCount == threadNumber - 1 then return line end
+  end
+end
+
 request = function()
-  local body = bodies[nextBody]
-  nextBody = nextBody % #bodies + 1
+  local name, token, score, fans, cash, ago, replay =
+    nextLine():match("(%S+) (%S+) (%S+) (%S+) (%S+) (%S+) (%S+)")
+  local body = "username=" .. name .. "&session=" .. token .. "&score=" .. score .. "&fans=" ..
+    fans .. "&cash=" .. cash .. "&modo=0&lvl=" .. replay:match("^%d+%.([^.]+)") .. "&ago=" .. ago
+  if withReplay then body = body .. "&replay=" .. replay end
+  position = plays:seek("cur") .. " " .. lineNumber
   return wrk.format("POST", "/saveScoreV2.php", headers, body)
 end
 
@@ -47,4 +73,9 @@ function done()
   local total = 0
   for _, t in ipairs(threads) do total = total + t:get("refused") end
   io.write(string.format("refused: %d\n", total))
+  if resume then
+    local kept = assert(io.open(resume, "w"))
+    for k, t in ipairs(threads) do kept:write(k, " ", t:get("position"), "\n") end
+    kept:close()
+  end
 end

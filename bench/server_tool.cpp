@@ -3,7 +3,7 @@
 // checks (the hashing pool alone, with its user and kernel CPU time), and make plays that prove
 // themselves for score reports (a session and a replay of its own for each player).
 //   bench_server_tool seed DB COUNT SESSIONS_FILE SESSIONS
-//   bench_server_tool plays DB LEVEL COUNT PLAYS_FILE
+//   bench_server_tool plays DB LEVEL|all COUNT PLAYS_FILE [ROUNDS]
 //   bench_server_tool rank DB READS
 //   bench_server_tool fsync DIR SECONDS
 //   bench_server_tool hash THREADS CHECKS
@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -30,6 +31,7 @@
 
 #include "auth/Passwords.h"
 #include "auth/Tokens.h"
+#include "store/FoldCase.h"
 #include "store/Store.h"
 
 using namespace gira::server;
@@ -139,70 +141,180 @@ int fsyncRate(const std::string& dir, double limit) {
     return 0;
 }
 
-// The autoplay's taps of `level`, each moved by up to 4 ms either way, differently for each
-// player: a play of its own, re-played by the rhythm core to the figures the server will compute.
-// Lines "name token score fans cash replay" for players 0..COUNT-1 of a seeded store, each with
-// a fresh session.
+// One player's play of a level, as a person plays it: the autoplay's taps, each missed now and
+// then, the others early or late by the player's own lean and spread, and a few taps where no
+// note was. Players differ in all four, so their scores, misses and tap counts differ as well.
+gira::Replay personsPlay(const gira::Replay& autoplay, const gira::LevelInfo& level,
+                         std::mt19937_64& rng, gira::TimeUs first, gira::TimeUs last) {
+    const double spreadMs = std::uniform_real_distribution<double>(4, 40)(rng);
+    const double leanMs = std::uniform_real_distribution<double>(-15, 15)(rng);
+    const double missing = std::uniform_real_distribution<double>(0, 0.3)(rng);
+    const int strays = std::uniform_int_distribution<int>(0, 24)(rng);
+    std::normal_distribution<double> off(leanMs * 1000, spreadMs * 1000);
+    std::bernoulli_distribution missed(missing);
+    gira::Replay play = autoplay;
+    play.taps.clear();
+    for (const auto& tap : autoplay.taps) {
+        if (missed(rng)) continue;
+        const auto at = tap.at + static_cast<gira::TimeUs>(off(rng));
+        play.taps.push_back({std::clamp(at, first, last), tap.lane});
+    }
+    std::vector<gira::Lane> lanes;
+    for (int lane = 0; lane < gira::kLaneCount; ++lane) {
+        if (level.launchesPerLane[static_cast<size_t>(lane)] > 0) {
+            lanes.push_back(static_cast<gira::Lane>(lane));
+        }
+    }
+    std::uniform_int_distribution<size_t> anyLane(0, lanes.size() - 1);
+    std::uniform_int_distribution<gira::TimeUs> anyMoment(first, last);
+    for (int k = 0; k < strays; ++k) play.taps.push_back({anyMoment(rng), lanes[anyLane(rng)]});
+    std::sort(play.taps.begin(), play.taps.end(), [](const auto& a, const auto& b) {
+        return a.at != b.at ? a.at < b.at : a.lane < b.lane;
+    });
+    // Two taps of one lane at one moment are one touch: the later one moves on a microsecond.
+    for (size_t i = 1; i < play.taps.size(); ++i) {
+        for (size_t j = i; j-- > 0 && play.taps[j].at == play.taps[i].at;) {
+            if (play.taps[j].lane == play.taps[i].lane) {
+                ++play.taps[i].at;
+                break;
+            }
+        }
+    }
+    std::stable_sort(play.taps.begin(), play.taps.end(),
+                     [](const auto& a, const auto& b) { return a.at < b.at; });
+    return play;
+}
+
+// Opens `level` (0..6) for a seeded player as the tour would: the fans its gate needs (one play
+// taken on trust, no replay) and every level before it completed.
+bool openLevel(Store& store, const std::string& name, const std::string& token, int64_t now,
+               int level) {
+    if (level == 0) return true;
+    const Caller caller{foldCase(name), tokenHash(token), now, std::nullopt};
+    Play fans;
+    for (const auto& info : gira::levelTable()) {
+        fans.fans = std::max<int64_t>(fans.fans, static_cast<int64_t>(info.tour.fans));
+    }
+    if (store.saveScore(caller, fans) != Outcome::Ok) return false;
+    for (int before = 0; before < level; ++before) {
+        if (store.setLevel(caller, before) != Outcome::Ok) return false;
+    }
+    return true;
+}
+
+// Distinct plays of `level` ("all": the levels in turn, player by player), ROUNDS per player,
+// as many people would play them (personsPlay, seeded by the player's number and the round),
+// each re-played by the rhythm core to the figures the server will compute. Lines "name token
+// score fans cash ago replay" for players 1..COUNT of a seeded store, each with a fresh session,
+// round after round: a round's play says it ended a level's length (and a second) after the
+// round before, counted back from its player's last (ago 0), so that sent in file order a
+// player's plays keep the pace however fast they come.
 int plays(const std::string& db, const std::string& levelKey, long count,
-          const std::string& playsFile) {
-    const gira::LevelInfo* level = gira::levelByKey(levelKey);
-    if (!level) return 2;
+          const std::string& playsFile, long rounds) {
+    std::vector<const gira::LevelInfo*> levels;
+    if (levelKey == "all") {
+        for (const auto& level : gira::levelTable()) levels.push_back(&level);
+    } else if (const gira::LevelInfo* level = gira::levelByKey(levelKey)) {
+        levels.push_back(level);
+    } else {
+        return 2;
+    }
     const auto all = gira::builtInCharts();
     if (!all.ok()) throw std::runtime_error(all.error);
-    const gira::NoteChart& chart = all.charts[static_cast<size_t>(level->number - 1)];
-    gira::QuietLevelHost host;  // every achievement earned, guitar 1: the results grant nothing
-    gira::LevelStage stage(*level, chart, host);
-    stage.setAutoplay(true);
-    while (!stage.results()) stage.tickTree();
-    const gira::Replay autoplay = gira::replayOf(stage, chart, host.getItems());
-    const gira::TimeUs first = gira::tickTime(gira::judgementStartTick());
-    const gira::TimeUs last = gira::tickTime(gira::resultsTick(*level)) - 1;
+    struct Made {
+        const gira::LevelInfo* level;
+        const gira::NoteChart* chart;
+        gira::Replay autoplay;
+        gira::TimeUs first, last;
+    };
+    std::vector<Made> made;
+    for (const auto* level : levels) {
+        const gira::NoteChart& chart = all.charts[static_cast<size_t>(level->number - 1)];
+        gira::QuietLevelHost host;  // every achievement earned, guitar 1: results grant nothing
+        gira::LevelStage stage(*level, chart, host);
+        stage.setAutoplay(true);
+        while (!stage.results()) stage.tickTree();
+        made.push_back({level, &chart, gira::replayOf(stage, chart, host.getItems()),
+                        gira::tickTime(gira::judgementStartTick()),
+                        gira::tickTime(gira::resultsTick(*level)) - 1});
+    }
 
     auto store = openStore(db);
     const auto now = static_cast<int64_t>(time(nullptr));
-    std::vector<std::string> lines(static_cast<size_t>(count));
+    const long total = count * rounds;
+    std::vector<std::string> lines(static_cast<size_t>(total));
     std::atomic<long> next{0};
     std::atomic<long> failed{0};
+    std::atomic<int64_t> lowest{INT64_MAX};
+    std::atomic<int64_t> highest{0};
     auto start = Clock::now();
     // Many threads: each session is a durable write, and waiting writes share one commit.
     std::vector<std::thread> pool;
     for (int t = 0; t < 64; ++t) {
         pool.emplace_back([&] {
-            for (long i; (i = next.fetch_add(1)) < count;) {
-                std::mt19937 rng(static_cast<uint32_t>(i) * 2654435761u);
-                std::uniform_int_distribution<gira::TimeUs> jitter(-4000, 4000);
-                gira::Replay play = autoplay;
-                for (auto& tap : play.taps) tap.at = std::clamp(tap.at + jitter(rng), first, last);
-                std::stable_sort(play.taps.begin(), play.taps.end(),
-                                 [](auto& a, auto& b) { return a.at < b.at; });
+            for (long k; (k = next.fetch_add(1)) < total;) {
+                const long i = k % count;  // the player
+                const long round = k / count;
+                const Made& m = made[static_cast<size_t>(i) % made.size()];
+                std::mt19937_64 rng(static_cast<uint64_t>(k) * 0x9E3779B97F4A7C15ULL + 1);
+                const gira::Replay play = personsPlay(m.autoplay, *m.level, rng, m.first, m.last);
                 const std::string text = gira::encodeReplay(play);
-                const auto figures = gira::replayFigures(play, chart);
+                const auto figures = gira::replayFigures(play, *m.chart);
                 if (!figures || !gira::decodeReplay(text, all.charts)) {
-                    ++failed;  // two taps of a lane at one moment, say: left out
+                    ++failed;
                     continue;
                 }
+                int64_t low = lowest.load();
+                while (figures->score < low && !lowest.compare_exchange_weak(low, figures->score)) {
+                }
+                int64_t high = highest.load();
+                while (figures->score > high &&
+                       !highest.compare_exchange_weak(high, figures->score)) {
+                }
+                lines[static_cast<size_t>(k)] =
+                    std::to_string(figures->score) + " " + std::to_string(figures->fans) + " " +
+                    std::to_string(figures->cash) + " " +
+                    std::to_string((rounds - 1 - round) * (m.last / 1'000'000 + 2)) + " " + text;
+            }
+        });
+    }
+    for (auto& t : pool) t.join();
+    // Each player's session, and the level opened for it.
+    std::vector<std::string> tokens(static_cast<size_t>(count));
+    next = 0;
+    pool.clear();
+    for (int t = 0; t < 64; ++t) {
+        pool.emplace_back([&] {
+            for (long i; (i = next.fetch_add(1)) < count;) {
+                const Made& m = made[static_cast<size_t>(i) % made.size()];
                 const std::string name = "player" + std::to_string(i + 1);  // seeded from 1
                 auto creds = store->credentials(name);
                 if (!creds) throw std::runtime_error(name + " is not seeded");
                 const std::string token = newSessionToken();
                 store->addSession(creds->playerId, tokenHash(token), now + 86400, now);
-                lines[static_cast<size_t>(i)] = name + " " + token + " " +
-                                                std::to_string(figures->score) + " " +
-                                                std::to_string(figures->fans) + " " +
-                                                std::to_string(figures->cash) + " " + text;
+                if (!openLevel(*store, name, token, now, m.level->number - 1)) {
+                    throw std::runtime_error(name + " cannot open " + std::string(m.level->key));
+                }
+                tokens[static_cast<size_t>(i)] = name + " " + token + " ";
             }
         });
     }
     for (auto& t : pool) t.join();
     std::FILE* out = std::fopen(playsFile.c_str(), "w");
     if (!out) return 1;
-    for (const auto& line : lines) {
-        if (!line.empty()) std::fprintf(out, "%s\n", line.c_str());
+    for (long k = 0; k < total; ++k) {
+        const auto& line = lines[static_cast<size_t>(k)];
+        if (!line.empty()) {
+            std::fprintf(out, "%s%s\n", tokens[static_cast<size_t>(k % count)].c_str(),
+                         line.c_str());
+        }
     }
     std::fclose(out);
-    std::printf("%ld plays of %s (%ld left out) in %.1f s\n", count - failed.load(),
-                levelKey.c_str(), failed.load(), seconds(Clock::now() - start));
-    return 0;
+    std::printf("%ld plays of %s by %ld players (%ld left out; scores %lld..%lld) in %.1f s\n",
+                total - failed.load(), levelKey.c_str(), count, failed.load(),
+                static_cast<long long>(lowest.load()), static_cast<long long>(highest.load()),
+                seconds(Clock::now() - start));
+    return failed.load() == total ? 1 : 0;
 }
 
 double cpuSeconds(const timeval& t) {
@@ -257,8 +369,9 @@ int main(int argc, char** argv) {
     try {
         if (cmd == "seed" && argc == 6)
             return seed(argv[2], std::atol(argv[3]), argv[4], std::atol(argv[5]));
-        if (cmd == "plays" && argc == 6)
-            return plays(argv[2], argv[3], std::atol(argv[4]), argv[5]);
+        if (cmd == "plays" && (argc == 6 || argc == 7))
+            return plays(argv[2], argv[3], std::atol(argv[4]), argv[5],
+                         argc == 7 ? std::max(1L, std::atol(argv[6])) : 1);
         if (cmd == "rank" && argc == 4) return rank(argv[2], std::atol(argv[3]));
         if (cmd == "fsync" && argc == 4) return fsyncRate(argv[2], std::atof(argv[3]));
         if (cmd == "hash" && argc == 4) return hashRate(std::atoi(argv[2]), std::atol(argv[3]));
@@ -268,7 +381,7 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr,
                  "usage: bench_server_tool seed DB COUNT SESSIONS_FILE SESSIONS | "
-                 "plays DB LEVEL COUNT PLAYS_FILE | "
+                 "plays DB LEVEL|all COUNT PLAYS_FILE [ROUNDS] | "
                  "rank DB READS | fsync DIR SECONDS | hash THREADS CHECKS\n");
     return 2;
 }

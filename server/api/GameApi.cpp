@@ -175,10 +175,11 @@ void GameApi::start(Route route, const form::Values& fields, const std::string& 
 }
 
 bool GameApi::startsAtOnce(Route route, const form::Values& fields) const {
-    // A report with a replay is re-played first (milliseconds of CPU), and a guest's play is
-    // stored as it comes: both need a thread that may wait.
+    // A replay is re-played in microseconds, and the one read a proved report makes (the
+    // guitars the account owns) waits on nothing when reads are quick. A guest's play is stored
+    // as it comes: it needs a thread that may wait.
     return route == Route::Score && store_.asyncWrites() && field(fields, "modo") != "1" &&
-           fields.find("replay") == fields.end();
+           (fields.find("replay") == fields.end() || store_.quickReads());
 }
 
 ApiReply GameApi::failure(Route route, const std::exception_ptr& failed) {

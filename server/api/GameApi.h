@@ -75,9 +75,10 @@ class GameApi {
     using Reply = std::function<void(ApiReply)>;
     void start(Route route, const form::Values& fields, const std::string& address,
                const Reply& reply);
-    // True when start() returns in microseconds, neither re-playing a play nor waiting for a
-    // commit (an account's score report without a replay, on a store with asyncWrites()): the
-    // server then starts it on its I/O thread.
+    // True when start() returns in microseconds without waiting for a commit (an account's
+    // score report on a store with asyncWrites(): without a replay, or with one when the store's
+    // reads are quick; a re-play costs microseconds): the server then starts it on its I/O
+    // thread.
     bool startsAtOnce(Route route, const form::Values& fields) const;
 
     // True when handle() answers `route` in microseconds without blocking (a read on a store

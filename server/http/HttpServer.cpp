@@ -574,8 +574,8 @@ class Connection final : public LiveConnection {
             self->inbox_.post(
                 [self, r = std::move(r), path, work]() mutable { self->replyApi(r, path); });
         };
-        // A score report on a store that queues its writes goes straight into the writer's
-        // queue from here.
+        // A score report on a store that queues its writes is proved here and goes straight
+        // into the writer's queue.
         if (server_->api.startsAtOnce(*route, *fields)) {
             return server_->api.start(*route, *fields, client_, answer);
         }
@@ -587,8 +587,7 @@ class Connection final : public LiveConnection {
                          form::encode({{std::string(statusWord(*route)), "Busy"}}), path,
                          HttpOutcome::Busy, keepAlive_);
         }
-        // The store and the hasher block, and a replay is re-played: that work runs off the I/O
-        // threads.
+        // The store and the hasher block: that work runs off the I/O threads.
         auto job = [self = self(), fields, route = *route, hashing, answer = std::move(answer)]() {
             // A score report's reply may come on the store's thread, after this job has ended.
             self->server_->api.start(route, *fields, self->client_,

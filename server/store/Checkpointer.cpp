@@ -1,5 +1,7 @@
 #include "store/Checkpointer.h"
 
+#include <pthread.h>
+
 #include <stdexcept>
 
 namespace gira::server {
@@ -19,7 +21,10 @@ Checkpointer::Checkpointer(const std::string& path, sqlite3* writer, int startPa
         throw std::runtime_error("cannot open " + path + " to checkpoint: " + msg);
     }
     sqlite3_wal_hook(writer_, &Checkpointer::onCommit, this);
-    thread_ = std::thread([this] { loop(); });
+    thread_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "sqlite-ckpt");
+        loop();
+    });
 }
 
 Checkpointer::~Checkpointer() {
@@ -67,11 +72,37 @@ int Checkpointer::onCommit(void* self, sqlite3* /*db*/, const char* /*schema*/, 
     return SQLITE_OK;
 }
 
-void Checkpointer::pass() {
+int Checkpointer::pass() {
     // Busy (a reader's snapshot or another checkpoint in the way) leaves the rest to the next
     // pass.
-    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    int log = 0;
+    int copied = 0;
+    if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied) !=
+        SQLITE_OK) {
+        return -1;
+    }
+    return log - copied;
 }
+
+// A pass that could not copy the whole log (the writer committed meanwhile) leaves the pages it
+// copied unsynced in the database file; syncing them here, with the writer still running, leaves
+// the held pass only the few pages committed since.
+void Checkpointer::syncDatabase() {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file &&
+        file->pMethods) {
+        file->pMethods->xSync(file, SQLITE_SYNC_NORMAL);
+    }
+}
+
+namespace {
+// At most this many passes beside the writer before the held one, which they try to leave with
+// at most kHeldPassPages pages to copy: each pass takes about as long as the pages the writer
+// added during the last one, so the rest shrinks quickly while the writes are slower than the
+// copying, and a disk slower than that still gets its held pass after a few rounds.
+constexpr int kRounds = 4;
+constexpr int kHeldPassPages = 256;
+}  // namespace
 
 void Checkpointer::loop() {
     for (;;) {
@@ -80,7 +111,13 @@ void Checkpointer::loop() {
             wake_.wait(lock, [&] { return stopping_ || due_; });
             if (stopping_) return;
         }
-        pass();
+        // Passes beside the writer, each syncing what it copied, until what the writer added
+        // meanwhile is small: the held pass then copies and syncs only that.
+        for (int round = 0; round < kRounds; ++round) {
+            const int left = pass();
+            syncDatabase();
+            if (left >= 0 && left <= kHeldPassPages) break;
+        }
         // Even a pass that copied the whole log leaves it growing: the writer's transaction that
         // began during the pass still appends. Only a transaction that begins after a complete
         // pass starts the log over, so hold the next one back for a last, short pass.

@@ -4,8 +4,11 @@
 // transaction that begins after a checkpoint has copied all of it, which under steady writes a
 // checkpoint running beside them never sees; so once the log holds `holdPages` pages, the
 // checkpointer holds the next transaction back while it copies the few frames committed during
-// its own pass (the requests meanwhile keep queueing for that next transaction), and the log
-// starts over. A log that reaches
+// its own passes (the requests meanwhile keep queueing for that next transaction), and the log
+// starts over. The passes beside the writer sync the database file themselves, so the held pass
+// syncs only what it copied: on a large database, whose pages a log's frames rarely share, that
+// is the difference between a pause of a sync or two and one of the whole log's worth of random
+// writes. A log that reaches
 // `capPages` while a checkpoint runs (the disk slower than the writes) holds transactions back
 // until that checkpoint ends, so the log stays bounded.
 #pragma once
@@ -40,7 +43,9 @@ class Checkpointer {
   private:
     static int onCommit(void* self, sqlite3* db, const char* schema, int pages);
     void loop();
-    void pass();
+    // Frames of the log left uncopied, or -1 when the pass failed.
+    int pass();
+    void syncDatabase();
 
     sqlite3* db_ = nullptr;
     sqlite3* writer_;

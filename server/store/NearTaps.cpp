@@ -46,46 +46,81 @@ std::optional<Lanes> readTaps(std::string_view text) {
     return lanes;
 }
 
-}  // namespace
-
-NearTaps nearTaps(int level, Lanes lanes) {
-    NearTaps out;
+// The group (the level and the lanes' counts) and the lanes' moments in one run, lane by lane.
+uint64_t groupOf(int level, const Lanes& lanes, std::vector<int64_t>& flat) {
     uint64_t group = mix(14695981039346656037ULL, level);
-    std::vector<int64_t> flat;
-    for (size_t lane = 0; lane < lanes.size(); ++lane) {
-        auto& moments = lanes[lane];
-        std::sort(moments.begin(), moments.end());
+    for (const auto& moments : lanes) {
         group = mix(group, static_cast<int64_t>(moments.size()));
-        if (lane > 0) out.taps.push_back('|');
-        for (size_t i = 0; i < moments.size(); ++i) {
-            if (i > 0) out.taps.push_back(',');
-            out.taps += std::to_string(moments[i]);
-        }
         flat.insert(flat.end(), moments.begin(), moments.end());
     }
-    out.group = static_cast<int64_t>(group);
+    return group;
+}
 
+// The index keys of a play: its own (`key`) and those of every play it may nearly copy
+// (`probes`), from `sampled` taps picked at fixed places. `seed` sets the keys apart from those
+// of another count of picked taps.
+void keysOf(uint64_t seed, const std::vector<int64_t>& flat, size_t most, int64_t* key,
+            std::vector<int64_t>& probes) {
     const size_t n = flat.size();
-    const size_t sampled = std::min<size_t>(kNearSampled, n);
+    const size_t sampled = std::min(most, n);
     // Each picked tap's own bucket, and the neighbour a tap within the tolerance may lie in.
-    std::vector<std::array<int64_t, 2>> choices;
+    std::array<std::array<int64_t, 2>, 8> choices{};
     for (size_t j = 0; j < sampled; ++j) {
         const int64_t at = flat[j * n / sampled];
         const int64_t bucket = bucketOf(at);
         const int64_t intoBucket = at - bucket * kNearBucketUs;
-        choices.push_back({bucket, intoBucket < kNearToleranceUs ? bucket - 1 : bucket + 1});
+        choices[j] = {bucket, intoBucket < kNearToleranceUs ? bucket - 1 : bucket + 1};
     }
-    uint64_t own = group;
-    for (const auto& c : choices) own = mix(own, c[0]);
-    out.key = static_cast<int64_t>(own);
+    if (key) {
+        uint64_t own = seed;
+        for (size_t j = 0; j < sampled; ++j) own = mix(own, choices[j][0]);
+        *key = static_cast<int64_t>(own);
+    }
     const size_t combos = size_t{1} << sampled;
-    out.probes.reserve(combos);
+    probes.reserve(combos);
     for (size_t mask = 0; mask < combos; ++mask) {
-        uint64_t h = group;
+        uint64_t h = seed;
         for (size_t j = 0; j < sampled; ++j) h = mix(h, choices[j][(mask >> j) & 1U]);
-        out.probes.push_back(static_cast<int64_t>(h));
+        probes.push_back(static_cast<int64_t>(h));
     }
+}
+
+}  // namespace
+
+NearTaps nearTaps(int level, Lanes lanes) {
+    NearTaps out;
+    size_t total = 0;
+    for (auto& moments : lanes) {
+        std::sort(moments.begin(), moments.end());
+        total += moments.size();
+    }
+    out.taps.reserve(total * 8 + kLaneCount);
+    char digits[24];
+    for (size_t lane = 0; lane < lanes.size(); ++lane) {
+        if (lane > 0) out.taps.push_back('|');
+        for (size_t i = 0; i < lanes[lane].size(); ++i) {
+            if (i > 0) out.taps.push_back(',');
+            auto [end, ec] = std::to_chars(digits, digits + sizeof digits, lanes[lane][i]);
+            out.taps.append(digits, end);
+        }
+    }
+    std::vector<int64_t> flat;
+    flat.reserve(total);
+    const uint64_t group = groupOf(level, lanes, flat);
+    out.group = static_cast<int64_t>(group);
+    // Told apart from the keys of eight picked taps, which a play may share its group with.
+    keysOf(mix(group, kNearSampled), flat, kNearSampled, &out.key, out.probes);
     return out;
+}
+
+std::vector<int64_t> nearProbesOfEight(int level, std::string_view taps) {
+    std::vector<int64_t> probes;
+    auto lanes = readTaps(taps);
+    if (!lanes) return probes;
+    std::vector<int64_t> flat;
+    const uint64_t group = groupOf(level, *lanes, flat);
+    keysOf(group, flat, 8, nullptr, probes);
+    return probes;
 }
 
 bool nearlySame(std::string_view a, std::string_view b) {

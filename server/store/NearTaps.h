@@ -7,7 +7,11 @@
 // kNearSampled taps picked at fixed places of the lane-by-lane order (the same places in any two
 // plays with the same counts). A tap within the tolerance of another lies in the same bucket or
 // in the neighbour on the side of its own half of the bucket, so two buckets per picked tap
-// cover it: 2^kNearSampled probes.
+// cover it: 2^kNearSampled probes. Few picked taps keep the look-up cheap; the lanes' counts and
+// those taps already part plays that people made apart, so a look-up finds few candidates.
+//
+// Stores made before kept plays under keys of eight picked taps (nearProbesOfEight), in a table
+// of their own that gains no rows.
 #pragma once
 
 #include <array>
@@ -22,7 +26,8 @@ namespace gira::server {
 
 constexpr int64_t kNearToleranceUs = 4000;
 constexpr int64_t kNearBucketUs = 2 * kNearToleranceUs;
-constexpr int kNearSampled = 8;
+constexpr int kNearSampled = 4;
+constexpr size_t kNearProbes = size_t{1} << kNearSampled;
 
 struct NearTaps {
     std::string taps;  // each lane's moments (µs) ascending, "m,m|m||m|": what is compared
@@ -37,5 +42,9 @@ NearTaps nearTaps(int level, std::array<std::vector<int64_t>, kLaneCount> lanes)
 // Whether two plays' taps (NearTaps::taps) pair one to one within the tolerance. A text that
 // does not read as taps pairs with nothing.
 bool nearlySame(std::string_view a, std::string_view b);
+
+// The keys under which stores made before kept a play of `level` (0..6) that `taps`
+// (NearTaps::taps) nearly are; none when `taps` does not read as taps.
+std::vector<int64_t> nearProbesOfEight(int level, std::string_view taps);
 
 }  // namespace gira::server

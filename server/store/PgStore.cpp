@@ -9,9 +9,19 @@
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <future>
+#include <iterator>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "store/FoldCase.h"
@@ -19,6 +29,9 @@
 
 namespace gira::server {
 namespace {
+
+// serialization_failure: a transaction that may succeed when run again.
+const char* const kAgain = "40001";
 
 struct PgError : std::runtime_error {
     std::string state;
@@ -111,6 +124,18 @@ CREATE INDEX play_near_key ON play_near (near_key);
     R"sql(
 ALTER TABLE players ADD COLUMN pace_end BIGINT NOT NULL DEFAULT -1;
 )sql",
+    // Drawn after each commit that can change a ranking (a play, a new account): a ranking read
+    // after the counter was read, kept under its value, stands while the counter does.
+    R"sql(
+CREATE SEQUENCE rank_seq;
+)sql",
+    // Near-copy keys of fewer picked taps: the plays kept under the keys of eight stay apart.
+    R"sql(
+ALTER TABLE play_near RENAME TO play_near_eight;
+ALTER INDEX play_near_key RENAME TO play_near_eight_key;
+CREATE TABLE play_near (near_key BIGINT NOT NULL, taps TEXT NOT NULL);
+CREATE INDEX play_near_key ON play_near (near_key);
+)sql",
 };
 
 enum Stmt {
@@ -131,6 +156,9 @@ enum Stmt {
     kProfile,
     kSavePlay,
     kSavePlayWithSession,
+    kSavePlayWithSessionOnce,
+    kRankBump,
+    kRankCounter,
     kInsertGuest,
     kSetLevel,
     kSetLogro,
@@ -141,6 +169,7 @@ enum Stmt {
     kMarkPlayed,
     kNearLock,
     kNearCandidates,
+    kNearCandidatesOfEight,
     kKeepNear,
     kLevelReplay,
     kSeedPlayers,
@@ -173,7 +202,7 @@ struct StmtText {
 // the lock an update takes (no key update), so it does not wait on the key-share locks that
 // writes of rows referring to the player hold.
 const char* const kSavePlayBody = R"sql(,
-locked AS (SELECT p.pace_end FROM players p WHERE p.id = (SELECT id FROM who) FOR NO KEY UPDATE),
+locked AS (SELECT p.pace_end FROM players p WHERE p.id = (SELECT id FROM who)%PRIOR% FOR NO KEY UPDATE),
 paced AS (
   SELECT 1 FROM locked
   WHERE $7::bigint < 0 OR locked.pace_end < 0 OR $7::bigint - $8::bigint >= locked.pace_end),
@@ -197,8 +226,42 @@ best AS (
       ELSE level_scores.best_seq END,
     best_replay = CASE WHEN EXCLUDED.best > level_scores.best THEN EXCLUDED.best_replay
       ELSE level_scores.best_replay END,
-    best = GREATEST(level_scores.best, EXCLUDED.best))
-SELECT (SELECT count(*) FROM who), (SELECT count(*) FROM seq), (SELECT count(*) FROM paced))sql";
+    best = GREATEST(level_scores.best, EXCLUDED.best)))sql";
+const char* const kSavePlayResult =
+    "\nSELECT (SELECT count(*) FROM who), (SELECT count(*) FROM seq), (SELECT count(*) FROM paced)";
+
+// The session's player, from $9 name key, $10 token hash, $11 now.
+const char* const kWhoBySession =
+    "WITH who AS (SELECT p.id FROM players p JOIN sessions s ON s.player_id = p.id "
+    "WHERE p.name_key = $9 AND s.token_hash = $10 AND s.expires_at > $11::bigint)";
+
+// The save under a request id ($12), in the same statement: an id the player used since $13
+// (the oldest time an id is kept from) gives its kept outcome (a fourth column) and locks and
+// changes nothing; a new one is kept with the play's outcome (0 taken, 4 a copy, 7 too soon), in
+// place of one kept before $13. The fifth column counts the id kept: none when a write with the
+// same id through another server committed it meanwhile, and then this one must run again.
+const char* const kPrior =
+    ",\nprior AS (SELECT outcome FROM request_ids WHERE player_id = (SELECT id FROM who) AND "
+    "rid = $12 AND created_at >= $13::bigint)";
+const char* const kOnceBody = R"sql(,
+kept AS (
+  INSERT INTO request_ids (player_id, rid, outcome, created_at)
+  SELECT who.id, $12::text,
+    CASE WHEN NOT EXISTS (SELECT 1 FROM paced) THEN 7 WHEN EXISTS (SELECT 1 FROM seq) THEN 0
+      ELSE 4 END,
+    $11::bigint FROM who WHERE NOT EXISTS (SELECT 1 FROM prior)
+  ON CONFLICT (player_id, rid) DO UPDATE SET outcome = EXCLUDED.outcome,
+    created_at = EXCLUDED.created_at WHERE request_ids.created_at < $13::bigint
+  RETURNING 1))sql";
+
+// The save's common part; under a request id, the row is neither locked nor changed when the id
+// was used before.
+std::string savePlay(bool once) {
+    std::string body = kSavePlayBody;
+    const std::string mark = "%PRIOR%";
+    body.replace(body.find(mark), mark.size(), once ? " AND NOT EXISTS (SELECT 1 FROM prior)" : "");
+    return once ? kPrior + body : body;
+}
 
 const std::array<StmtText, kStmtCount> kStatements = {{
     {"begin", "BEGIN"},
@@ -235,12 +298,15 @@ const std::array<StmtText, kStmtCount> kStatements = {{
     {"player_by_name", "SELECT id FROM players WHERE name_key = $1"},
     {"profile", "SELECT score, fans, cash, guitars, levels, logros FROM players WHERE id = $1"},
     // For a write already inside a transaction that found the player: $9 its id.
-    {"save_play", std::string("WITH who AS (SELECT $9::bigint AS id)") + kSavePlayBody},
+    {"save_play", "WITH who AS (SELECT $9::bigint AS id)" + savePlay(false) + kSavePlayResult},
     // The whole save of a request with a session: $9 name key, $10 token hash, $11 now.
-    {"save_play_with_session",
-     std::string("WITH who AS (SELECT p.id FROM players p JOIN sessions s ON s.player_id = p.id "
-                 "WHERE p.name_key = $9 AND s.token_hash = $10 AND s.expires_at > $11::bigint)") +
-         kSavePlayBody},
+    {"save_play_with_session", kWhoBySession + savePlay(false) + kSavePlayResult},
+    // The same with a request id, $12.
+    {"save_play_with_session_once",
+     kWhoBySession + savePlay(true) + kOnceBody + kSavePlayResult +
+         ", (SELECT outcome FROM prior), (SELECT count(*) FROM kept)"},
+    {"rank_bump", "SELECT nextval('rank_seq')"},
+    {"rank_counter", "SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM rank_seq"},
     {"insert_guest",
      "INSERT INTO guest_plays (name, level, score, fans, cash, played_at) "
      "VALUES ($1, $2, $3, $4, $5, $6)"},
@@ -267,6 +333,8 @@ const std::array<StmtText, kStmtCount> kStatements = {{
     // look and keep one at a time, on every server of the database.
     {"near_lock", "SELECT pg_advisory_xact_lock($1::bigint)"},
     {"near_candidates", "SELECT taps FROM play_near WHERE near_key = ANY($1::bigint[])"},
+    {"near_candidates_of_eight",
+     "SELECT taps FROM play_near_eight WHERE near_key = ANY($1::bigint[])"},
     {"keep_near", "INSERT INTO play_near (near_key, taps) VALUES ($1, $2)"},
     {"level_replay",
      "SELECT best_replay FROM level_scores WHERE level = $1 "
@@ -333,6 +401,7 @@ class Result {
         return std::string(PQgetvalue(r_, row, col),
                            static_cast<size_t>(PQgetlength(r_, row, col)));
     }
+    bool null(int row, int col) const { return PQgetisnull(r_, row, col) != 0; }
     int64_t affected() const {
         const char* n = PQcmdTuples(r_);
         return *n ? std::stoll(n) : 0;
@@ -387,6 +456,49 @@ class Conn {
             rankings_.push_back(name);
         }
         return runNamed(name.c_str(), params);
+    }
+
+    // Pipeline mode: statements sent without waiting for their results, which come back in
+    // order after sync(); a failing one makes the rest up to the sync come back aborted.
+    void enterPipeline() {
+        if (PQpipelineStatus(pg) == PQ_PIPELINE_OFF && PQenterPipelineMode(pg) != 1) {
+            throw PgError("", PQerrorMessage(pg));
+        }
+    }
+    void exitPipeline() {
+        if (PQpipelineStatus(pg) != PQ_PIPELINE_OFF && PQexitPipelineMode(pg) != 1) {
+            throw PgError("", PQerrorMessage(pg));
+        }
+    }
+    void send(Stmt s, const std::vector<std::string>& params) {
+        std::vector<const char*> values;
+        values.reserve(params.size());
+        for (const auto& p : params) values.push_back(p.c_str());
+        if (PQsendQueryPrepared(pg, kStatements[s].name, static_cast<int>(values.size()),
+                                values.data(), nullptr, nullptr, 0) != 1) {
+            throw PgError("", PQerrorMessage(pg));
+        }
+    }
+    void sync() {
+        if (PQpipelineSync(pg) != 1) throw PgError("", PQerrorMessage(pg));
+    }
+    // The next result of the pipeline (each statement's is followed by a null, which this
+    // skips); a null Result when the connection has nothing more to give.
+    Result next() {
+        PGresult* r = PQgetResult(pg);
+        if (r && PQresultStatus(r) != PGRES_PIPELINE_SYNC) {
+            PGresult* end = PQgetResult(pg);
+            if (end) {  // never, in pipeline mode: keep it from leaking all the same
+                PQclear(end);
+            }
+        }
+        return Result(r);
+    }
+    // A failed result as the error it is.
+    PgError failure(const Result& r) const {
+        const char* state = r.get() ? PQresultErrorField(r.get(), PG_DIAG_SQLSTATE) : nullptr;
+        const char* why = r.get() ? PQresultErrorMessage(r.get()) : "";
+        return {state ? state : "", *why ? why : PQerrorMessage(pg)};
     }
 
     // Schema scripts only (no parameters).
@@ -448,10 +560,54 @@ class PgThrottle;
 class PgStore final : public Store {
     friend class PgThrottle;
 
+    // A statement of a pipelined write.
+    struct Piped {
+        Stmt stmt;
+        std::vector<std::string> params;
+    };
+
+    // A write waiting for a batch. Either `piped` (statements sent in the batch's pipeline; the
+    // last one's result gives the outcome) or `run` (statements one by one on the connection,
+    // inside the batch's transaction). `order`: the player's folded name, by which a batch
+    // takes players' rows (the same order on every server, so two batches never wait on each
+    // other's rows in a ring); `ranks`: whether it may change a ranking.
+    struct Job {
+        std::vector<Piped> piped;
+        std::function<Outcome(const Result&)> outcome;
+        std::function<Outcome(Conn&)> run;
+        std::string order;
+        bool ranks = false;
+        WriteDone done;
+    };
+
+    // A write's failure inside a batch: which job (-1: the batch's own statements).
+    struct Failed {
+        long job;
+        std::exception_ptr error;
+        std::string state;
+    };
+
+    // A writer thread, its connection and the writes waiting for it.
+    struct Writer {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<std::unique_ptr<Job>> queue;
+        bool stopping = false;
+        std::unique_ptr<Conn> conn;
+        std::thread thread;
+    };
+
   public:
-    explicit PgStore(const std::string& url) {
+    explicit PgStore(const std::string& url) : url_(url) {
         auto first = std::make_unique<Conn>(url);
         migrate(*first);
+        {
+            Result r(PQexec(first->pg, "SELECT (EXISTS (SELECT 1 FROM play_near_eight))::int"));
+            if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
+                throw PgError("", PQerrorMessage(first->pg));
+            }
+            nearOfEight_ = r.integer(0, 0) != 0;
+        }
         first->prepareAll();
         idle_.push_back(first.get());
         conns_.push_back(std::move(first));
@@ -461,14 +617,38 @@ class PgStore final : public Store {
             idle_.push_back(c.get());
             conns_.push_back(std::move(c));
         }
+        counterConn_ = std::make_unique<Conn>(url);
+        counterConn_->prepareAll();
+        for (int i = 0; i < kWriters; ++i) {
+            auto w = std::make_unique<Writer>();
+            w->conn = std::make_unique<Conn>(url);
+            w->conn->prepareAll();
+            writers_.push_back(std::move(w));
+        }
+        for (auto& w : writers_) w->thread = std::thread([this, w = w.get()] { writeLoop(*w); });
+    }
+
+    ~PgStore() override {
+        for (auto& w : writers_) {
+            {
+                std::lock_guard lock(w->mutex);
+                w->stopping = true;
+            }
+            w->wake.notify_all();
+        }
+        for (auto& w : writers_) w->thread.join();
     }
 
     Outcome createAccount(const NewAccount& a) override {
-        return once([&](Conn& c) {
-            auto r = c.run(kInsertPlayer, {a.name, a.nameKey, a.email, a.emailKey, a.passHash,
-                                           num(static_cast<int64_t>(time(nullptr)))});
+        auto job = std::make_unique<Job>();
+        job->ranks = true;
+        job->piped.push_back({kInsertPlayer,
+                              {a.name, a.nameKey, a.email, a.emailKey, a.passHash,
+                               num(static_cast<int64_t>(time(nullptr)))}});
+        job->outcome = [](const Result& r) {
             return r.affected() == 1 ? Outcome::Ok : Outcome::Taken;
-        });
+        };
+        return write(std::move(job));
     }
 
     std::optional<Credentials> credentials(const std::string& nameKey) override {
@@ -481,56 +661,94 @@ class PgStore final : public Store {
 
     void addSession(int64_t playerId, const std::string& tokenHash, int64_t expiresAt,
                     int64_t now) override {
-        tx([&](Conn& c) {
-            c.run(kDeleteExpired, {num(now)});
-            c.run(kDeleteOldRequestIds, {num(now - kRequestIdKeepSeconds)});
-            c.run(kInsertSession, {tokenHash, num(playerId), num(expiresAt)});
-            return 0;
-        });
+        auto job = std::make_unique<Job>();
+        job->piped = {{kDeleteExpired, {num(now)}},
+                      {kDeleteOldRequestIds, {num(now - kRequestIdKeepSeconds)}},
+                      {kInsertSession, {tokenHash, num(playerId), num(expiresAt)}}};
+        job->outcome = [](const Result&) { return Outcome::Ok; };
+        write(std::move(job));
     }
 
+    // Two reads on their own, no transaction: the session's player, then its row.
     Outcome loadProfile(const Caller& caller, Profile& out) override {
-        return asCaller(caller, [&](Conn& c, int64_t id) {
-            auto r = c.run(kProfile, {num(id)});
-            if (r.rows() == 0) return Outcome::Refused;
-            out = profileFromColumns({r.integer(0, 0), r.integer(0, 1), r.integer(0, 2),
-                                      r.integer(0, 3), r.integer(0, 4), r.integer(0, 5)});
-            return Outcome::Ok;
+        return once([&](Conn& conn) {
+            return asCaller(conn, caller, [&](Conn& c, int64_t id) {
+                auto r = c.run(kProfile, {num(id)});
+                if (r.rows() == 0) return Outcome::Refused;
+                out = profileFromColumns({r.integer(0, 0), r.integer(0, 1), r.integer(0, 2),
+                                          r.integer(0, 3), r.integer(0, 4), r.integer(0, 5)});
+                return Outcome::Ok;
+            });
         });
     }
 
     Outcome saveScore(const Caller& caller, const Play& p) override {
-        // The usual report (a session, no request id) is one statement: one round trip instead
-        // of a transaction's six, the session checked in the same statement as the write.
-        if (caller.tokenHash && !caller.requestId && !p.bounded && !p.near) {
-            return once([&](Conn& c) {
-                auto r = c.run(kSavePlayWithSession,
-                               {num(p.level), num(p.score), num(p.fans), num(p.cash), p.replay,
-                                p.tapsKey, paceEnd(p), paceLength(p), caller.nameKey,
-                                *caller.tokenHash, num(caller.now)});
-                return playOutcome(r);
-            });
+        return write(saveJob(caller, p));
+    }
+
+    void saveScoreAsync(const Caller& caller, const Play& p, WriteDone done) override {
+        auto job = saveJob(caller, p);
+        job->done = std::move(done);
+        enqueue(std::move(job));
+    }
+
+    // A score report goes from the caller's thread straight into the writers' queue.
+    bool asyncWrites() const override { return true; }
+
+    // The write of a score report. The usual one (a session, with or without a request id) is
+    // one or two statements sent in the batch's pipeline: the session checked, the id claimed
+    // and the play saved together, no round trip of its own.
+    std::unique_ptr<Job> saveJob(const Caller& caller, const Play& p) {
+        auto job = std::make_unique<Job>();
+        job->ranks = true;
+        job->order = caller.nameKey;
+        if (caller.tokenHash && !p.bounded && !p.near) {
+            std::vector<std::string> params = {num(p.level),      num(p.score),   num(p.fans),
+                                               num(p.cash),       p.replay,       p.tapsKey,
+                                               paceEnd(p),        paceLength(p),  caller.nameKey,
+                                               *caller.tokenHash, num(caller.now)};
+            if (caller.requestId) {
+                params.push_back(*caller.requestId);
+                params.push_back(num(caller.now - kRequestIdKeepSeconds));
+                job->piped.push_back({kSavePlayWithSessionOnce, std::move(params)});
+                job->outcome = [](const Result& r) {
+                    if (!r.null(0, 3)) return storedOutcome(r.integer(0, 3));
+                    if (r.integer(0, 0) != 0 && r.integer(0, 4) == 0) {
+                        throw PgError(kAgain, "request id kept by another write meanwhile");
+                    }
+                    return playOutcome(r);
+                };
+            } else {
+                job->piped.push_back({kSavePlayWithSession, std::move(params)});
+                job->outcome = [](const Result& r) { return playOutcome(r); };
+            }
+            return job;
         }
-        return writeAs(caller, [&](Conn& c, int64_t id) {
-            if (p.bounded) {
-                auto r = c.run(kAccountState, {num(id)});
-                if (r.rows() == 0) return Outcome::Refused;
-                if (!keepsPace(p, r.integer(0, 3))) return Outcome::TooSoon;
-                const Outcome state =
-                    boundedPlay(p, r.integer(0, 0), r.integer(0, 1), r.integer(0, 2));
-                if (state != Outcome::Ok) return state;
-            }
-            if (nearCopy(c, p)) return Outcome::Copy;
-            const Outcome saved = playOutcome(
-                c.run(kSavePlay, {num(p.level), num(p.score), num(p.fans), num(p.cash), p.replay,
-                                  p.tapsKey, paceEnd(p), paceLength(p), num(id)}));
-            if (saved != Outcome::Ok) return saved;
-            keepNear(c, p);
-            if (p.bounded) {
-                c.run(kMarkPlayed, {num(id), num(int64_t{p.granted}), num(int64_t{1} << p.level)});
-            }
-            return saved;
-        });
+        job->run = [this, caller, p](Conn& c) {
+            return writeAs(c, caller, [&](int64_t id) { return saveAs(c, id, p); });
+        };
+        return job;
+    }
+
+    // A play of player `id`, on a connection inside the batch's transaction.
+    Outcome saveAs(Conn& c, int64_t id, const Play& p) const {
+        if (p.bounded) {
+            auto r = c.run(kAccountState, {num(id)});
+            if (r.rows() == 0) return Outcome::Refused;
+            if (!keepsPace(p, r.integer(0, 3))) return Outcome::TooSoon;
+            const Outcome state = boundedPlay(p, r.integer(0, 0), r.integer(0, 1), r.integer(0, 2));
+            if (state != Outcome::Ok) return state;
+        }
+        if (nearCopy(c, p)) return Outcome::Copy;
+        const Outcome saved = playOutcome(
+            c.run(kSavePlay, {num(p.level), num(p.score), num(p.fans), num(p.cash), p.replay,
+                              p.tapsKey, paceEnd(p), paceLength(p), num(id)}));
+        if (saved != Outcome::Ok) return saved;
+        keepNear(c, p);
+        if (p.bounded) {
+            c.run(kMarkPlayed, {num(id), num(int64_t{p.granted}), num(int64_t{1} << p.level)});
+        }
+        return saved;
     }
 
     static std::string paceEnd(const Play& p) { return num(p.pace ? p.pace->endUs : -1); }
@@ -544,18 +762,26 @@ class PgStore final : public Store {
 
     // Whether a play kept before has taps that these nearly are; inside a transaction, which
     // then holds the lock of the play's group until it ends.
-    static bool nearCopy(Conn& c, const Play& p) {
+    bool nearCopy(Conn& c, const Play& p) const {
         if (!p.near) return false;
         c.run(kNearLock, {num(p.near->group)});
+        if (nearIn(c, kNearCandidates, p.near->probes, p.near->taps)) return true;
+        return nearOfEight_ && nearIn(c, kNearCandidatesOfEight,
+                                      nearProbesOfEight(p.level, p.near->taps), p.near->taps);
+    }
+
+    // Whether a play kept under one of `probes` by `candidates` has taps that `taps` nearly are.
+    static bool nearIn(Conn& c, Stmt candidates, const std::vector<int64_t>& probes,
+                       const std::string& taps) {
         std::string keys = "{";
-        for (int64_t k : p.near->probes) {
+        for (int64_t k : probes) {
             if (keys.size() > 1) keys.push_back(',');
             keys += std::to_string(k);
         }
         keys.push_back('}');
-        auto r = c.run(kNearCandidates, {keys});
+        auto r = c.run(candidates, {keys});
         for (int i = 0; i < r.rows(); ++i) {
-            if (nearlySame(r.text(i, 0), p.near->taps)) return true;
+            if (nearlySame(r.text(i, 0), taps)) return true;
         }
         return false;
     }
@@ -570,13 +796,15 @@ class PgStore final : public Store {
     }
 
     Outcome saveGuestPlay(const std::string& name, const Play& p, int64_t now) override {
-        return tx([&](Conn& c) {
+        auto job = std::make_unique<Job>();
+        job->run = [this, name, p, now](Conn& c) {
             if (nearCopy(c, p) || !claimTaps(c, p)) return Outcome::Copy;
             keepNear(c, p);
             c.run(kInsertGuest,
                   {name, num(p.level), num(p.score), num(p.fans), num(p.cash), num(now)});
             return Outcome::Ok;
-        });
+        };
+        return write(std::move(job));
     }
 
     std::string levelReplay(int level, int rank) override {
@@ -587,7 +815,7 @@ class PgStore final : public Store {
     }
 
     Outcome setLevel(const Caller& caller, int level) override {
-        return writeAs(caller, [&](Conn& c, int64_t id) {
+        return writeAs(caller, [level](Conn& c, int64_t id) {
             auto r = c.run(kAccountState, {num(id)});
             if (r.rows() == 0) return Outcome::Refused;
             if (!levelOpenFor(level, r.integer(0, 0), r.integer(0, 1))) return Outcome::Locked;
@@ -597,31 +825,31 @@ class PgStore final : public Store {
     }
 
     Outcome setLogro(const Caller& caller, int logro) override {
-        return writeAs(caller, [&](Conn& c, int64_t id) {
+        return writeAs(caller, [logro](Conn& c, int64_t id) {
             c.run(kSetLogro, {num(id), num(int64_t{1} << (logro - 1))});
             return Outcome::Ok;
         });
     }
 
     Outcome buyGuitar(const Caller& caller, int guitar, int64_t price) override {
-        return writeAs(caller, [&](Conn& c, int64_t id) {
+        return writeAs(caller, [guitar, price](Conn& c, int64_t id) {
             auto r = c.run(kBuyGuitar, {num(id), num(price), num(int64_t{1} << (guitar - 1))});
             return r.affected() == 1 ? Outcome::Ok : Outcome::Refused;
         });
     }
 
     Outcome saveQuizFans(const Caller& caller, int64_t fans) override {
-        return writeAs(caller, [&](Conn& c, int64_t id) {
+        return writeAs(caller, [fans](Conn& c, int64_t id) {
             c.run(kQuizFans, {num(id), num(fans), num(kQuizFansStep)});
             return Outcome::Ok;
         });
     }
 
     std::vector<RankRow> topOfLevel(int level, int count) override {
-        return rank(kTopOfLevel, count, {num(level)});
+        return rank(kTopOfLevel, level, count, {num(level)});
     }
 
-    std::vector<RankRow> topTotal(int count) override { return rank(kTopTotal, count, {}); }
+    std::vector<RankRow> topTotal(int count) override { return rank(kTopTotal, -1, count, {}); }
 
     void seed(const std::vector<SeedPlayer>& players) override {
         constexpr size_t kChunk = 5000;
@@ -649,44 +877,305 @@ class PgStore final : public Store {
                 c.run(kSeedBests, {bestKeys, levels, bests});
                 return 0;
             });
+            once([](Conn& c) { return c.run(kRankBump, {}).rows(); });
         }
     }
 
     std::unique_ptr<Throttle> sharedThrottle(const ThrottleLimits& limits) override;
 
   private:
-    // One connection for each of the HTTP front's work threads (HttpConfig::workThreads), so a
-    // store call never queues for one: with half as many, saves spent their time waiting for a
-    // connection while the cores stood partly idle. Each server holds this many of the
-    // database's max_connections (PostgreSQL's default of 100 leaves room for two).
-    static constexpr int kPoolSize = 32;
+    // Connections for reads (a profile, a ranking, a login's hash) and the login throttle;
+    // writes go to the writers'. Rankings are mostly answered from the rows kept, so reads hold
+    // a connection briefly. A server holds kPoolSize + kWriters + 1 of the database's
+    // max_connections (PostgreSQL's default of 100 leaves room for five servers).
+    static constexpr int kPoolSize = 10;
+    // Writer threads, each with its connection, each committing one batch at a time: while one
+    // waits for its commit to be flushed, the others commit theirs (PostgreSQL flushes commits
+    // that come together at once).
+    static constexpr int kWriters = 6;
+    static constexpr size_t kMaxBatch = 256;
+    // Runs of a batch a deadlock, a serialization failure or a request id claimed through
+    // another server at once may cost before its failing write is answered with the error.
+    static constexpr int kAttempts = 6;
+    bool nearOfEight_ = false;  // plays kept under the keys of eight picked taps exist
 
-    std::vector<RankRow> rank(Ranking k, int count, std::initializer_list<std::string> params) {
-        return once([&](Conn& c) {
-            auto r = c.rank(k, count, params);
-            std::vector<RankRow> rows;
-            rows.reserve(static_cast<size_t>(r.rows()));
-            for (int i = 0; i < r.rows(); ++i) rows.push_back({r.text(i, 0), r.integer(i, 1)});
-            return rows;
-        });
+    // Queues a write and waits until the transaction holding it has committed.
+    Outcome write(std::unique_ptr<Job> job) {
+        std::promise<Outcome> result;
+        auto answer = result.get_future();
+        job->done = [&result](Outcome o, const std::exception_ptr& failed) {
+            if (failed) {
+                result.set_exception(failed);
+            } else {
+                result.set_value(o);
+            }
+        };
+        enqueue(std::move(job));
+        return answer.get();
     }
 
     template <class F>
-    Outcome asCaller(const Caller& caller, F&& body) {
-        return tx([&](Conn& c) {
-            int64_t id = 0;
-            if (caller.tokenHash) {
-                auto r =
-                    c.run(kSessionPlayer, {caller.nameKey, *caller.tokenHash, num(caller.now)});
-                if (r.rows() == 0) return Outcome::Unauthorized;
-                id = r.integer(0, 0);
-            } else {
-                auto r = c.run(kPlayerByName, {caller.nameKey});
-                if (r.rows() == 0) return Outcome::Refused;
-                id = r.integer(0, 0);
+    Outcome writeAs(const Caller& caller, F body) {
+        auto job = std::make_unique<Job>();
+        job->order = caller.nameKey;
+        job->run = [caller, body](Conn& c) {
+            return writeAs(c, caller, [&](int64_t id) { return body(c, id); });
+        };
+        return write(std::move(job));
+    }
+
+    // A player's writes all go to one writer, so they commit in the order they came; writes of
+    // no player take turns round the writers.
+    void enqueue(std::unique_ptr<Job> job) {
+        const size_t n = writers_.size();
+        const size_t lane =
+            job->order.empty() ? spread_++ % n : std::hash<std::string>{}(job->order) % n;
+        Writer& w = *writers_[lane];
+        {
+            std::lock_guard lock(w.mutex);
+            w.queue.push_back(std::move(job));
+        }
+        w.wake.notify_one();
+    }
+
+    void writeLoop(Writer& w) {
+        for (;;) {
+            std::vector<std::unique_ptr<Job>> batch;
+            {
+                std::unique_lock lock(w.mutex);
+                w.wake.wait(lock, [&] { return w.stopping || !w.queue.empty(); });
+                if (w.queue.empty()) return;  // stopping and drained
+                size_t n = std::min(w.queue.size(), kMaxBatch);
+                batch.assign(std::make_move_iterator(w.queue.begin()),
+                             std::make_move_iterator(w.queue.begin() + static_cast<long>(n)));
+                w.queue.erase(w.queue.begin(), w.queue.begin() + static_cast<long>(n));
             }
-            return body(c, id);
+            runBatch(*w.conn, batch);
+        }
+    }
+
+    // Runs the writes in one transaction and answers each once it has committed. A write that
+    // fails is answered with its error and the batch runs again without it (nothing of a
+    // failed run is kept); a deadlock or a conflict with another server's commit runs it again
+    // as it is.
+    void runBatch(Conn& c, std::vector<std::unique_ptr<Job>>& batch) {
+        std::stable_sort(batch.begin(), batch.end(),
+                         [](const auto& a, const auto& b) { return a->order < b->order; });
+        std::vector<Job*> live;
+        live.reserve(batch.size());
+        for (auto& j : batch) live.push_back(j.get());
+        std::vector<Outcome> results;
+        for (int attempt = 1;; ++attempt) {
+            if (live.empty()) return;
+            results.assign(live.size(), Outcome::Refused);
+            bool commitSent = false;
+            std::optional<Failed> failed;
+            try {
+                if (!c.prepared || c.endedWhileIdle()) {
+                    c.connect();
+                    c.prepareAll();
+                }
+                failed = runOnce(c, live, results, commitSent);
+            } catch (...) {
+                failed = Failed{-1, std::current_exception(), ""};
+            }
+            if (!failed) {
+                for (size_t i = 0; i < live.size(); ++i) live[i]->done(results[i], nullptr);
+                return;
+            }
+            const bool broken = c.broken();
+            if (broken && !commitSent && attempt < kAttempts) {
+                // The connection ended before the commit was asked for: nothing was kept.
+                continue;
+            }
+            if (!broken) rollback(c);
+            const bool again =
+                failed->state == "40001" || failed->state == "40P01" || failed->state == "23505";
+            if (failed->job < 0 || broken) {
+                // The batch's own statements failed, or the commit's fate is unknown.
+                if (!broken && again && attempt < kAttempts) continue;
+                for (Job* j : live) j->done(Outcome::Refused, failed->error);
+                return;
+            }
+            if (again && attempt < kAttempts) continue;
+            live[static_cast<size_t>(failed->job)]->done(Outcome::Refused, failed->error);
+            live.erase(live.begin() + failed->job);
+        }
+    }
+
+    static void rollback(Conn& c) {
+        try {
+            c.exitPipeline();
+            c.run(kRollback, {});
+        } catch (...) {
+            c.prepared = false;  // opened again before its next batch
+        }
+    }
+
+    // One run of a batch: its piped statements go out together and come back in one round
+    // trip (a write with statements of its own runs them between two such trips), then the
+    // commit in another. Returns the first failure; nothing when the batch committed.
+    std::optional<Failed> runOnce(Conn& c, const std::vector<Job*>& live,
+                                  std::vector<Outcome>& results, bool& commitSent) {
+        // What each result sent belongs to: a job's statement (its index, and whether it is
+        // the last one of the job) or the batch's own (-1).
+        std::vector<std::pair<long, bool>> owners;
+        auto drain = [&]() -> std::optional<Failed> {
+            c.sync();
+            std::optional<Failed> first;
+            for (const auto& [job, last] : owners) {
+                Result r = c.next();
+                if (!r.get()) {
+                    return Failed{job, std::make_exception_ptr(PgError("", PQerrorMessage(c.pg))),
+                                  ""};
+                }
+                const ExecStatusType st = PQresultStatus(r.get());
+                if (first) continue;  // aborted after the failure
+                if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+                    PgError e = c.failure(r);
+                    first = Failed{job, std::make_exception_ptr(e), e.state};
+                    continue;
+                }
+                if (job >= 0 && last) {
+                    try {
+                        results[static_cast<size_t>(job)] =
+                            live[static_cast<size_t>(job)]->outcome(r);
+                    } catch (const PgError& e) {
+                        first = Failed{job, std::current_exception(), e.state};
+                    } catch (...) {
+                        first = Failed{job, std::current_exception(), ""};
+                    }
+                }
+            }
+            owners.clear();
+            Result end = c.next();  // the sync's
+            if (!end.get() || PQresultStatus(end.get()) != PGRES_PIPELINE_SYNC) {
+                if (!first) {
+                    first =
+                        Failed{-1, std::make_exception_ptr(PgError("", PQerrorMessage(c.pg))), ""};
+                }
+            }
+            return first;
+        };
+        bool ranks = false;
+        c.enterPipeline();
+        c.send(kBegin, {});
+        owners.emplace_back(-1, false);
+        for (size_t i = 0; i < live.size(); ++i) {
+            Job& j = *live[i];
+            ranks = ranks || j.ranks;
+            if (!j.run) {
+                for (size_t s = 0; s < j.piped.size(); ++s) {
+                    c.send(j.piped[s].stmt, j.piped[s].params);
+                    owners.emplace_back(static_cast<long>(i), s + 1 == j.piped.size());
+                }
+                continue;
+            }
+            if (auto f = drain()) return f;
+            c.exitPipeline();
+            try {
+                results[i] = j.run(c);
+            } catch (const PgError& e) {
+                return Failed{static_cast<long>(i), std::current_exception(), e.state};
+            } catch (...) {
+                return Failed{static_cast<long>(i), std::current_exception(), ""};
+            }
+            c.enterPipeline();
+        }
+        // The writes' results are read before the commit is asked for: one whose result says it
+        // must not stand (its request id taken meanwhile) is still rolled back.
+        if (auto f = drain()) return f;
+        c.send(kCommit, {});
+        owners.emplace_back(-1, false);
+        commitSent = true;
+        // Drawn once the commit is done and before anyone hears of it: whoever heard reads a
+        // counter past the one any ranking without this batch was kept under.
+        if (ranks) {
+            c.send(kRankBump, {});
+            owners.emplace_back(-1, false);
+        }
+        auto f = drain();
+        c.exitPipeline();
+        return f;
+    }
+
+    // The rank counter as it stood at some moment after this call began (one read serves every
+    // caller that arrived before it was sent).
+    int64_t rankCounter() {
+        std::unique_lock lock(counterMutex_);
+        const uint64_t need = counterStarted_ + 1;
+        while (counterDone_ < need) {
+            if (counterRunning_) {
+                counterRead_.wait(lock);
+                continue;
+            }
+            counterRunning_ = true;
+            const uint64_t mine = ++counterStarted_;
+            lock.unlock();
+            int64_t value = 0;
+            std::exception_ptr failed;
+            try {
+                Conn& c = *counterConn_;
+                if (!c.prepared || c.endedWhileIdle()) {
+                    c.connect();
+                    c.prepareAll();
+                }
+                value = c.run(kRankCounter, {}).integer(0, 0);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            lock.lock();
+            counterRunning_ = false;
+            if (!failed) {
+                counterDone_ = mine;
+                counterValue_ = value;
+            }
+            counterRead_.notify_all();
+            if (failed) std::rethrow_exception(failed);
+        }
+        return counterValue_;
+    }
+
+    // A ranking, kept with the rank counter read before it: a later read that finds the counter
+    // unchanged gets the kept rows (no commit that could change them has been answered since).
+    std::vector<RankRow> rank(Ranking k, int level, int count,
+                              std::initializer_list<std::string> params) {
+        const int64_t at = rankCounter();
+        const auto key = std::make_tuple(static_cast<int>(k), level, count);
+        {
+            std::lock_guard lock(keptMutex_);
+            auto it = kept_.find(key);
+            if (it != kept_.end() && it->second.at == at) return it->second.rows;
+        }
+        std::vector<RankRow> rows = once([&](Conn& c) {
+            auto r = c.rank(k, count, params);
+            std::vector<RankRow> read;
+            read.reserve(static_cast<size_t>(r.rows()));
+            for (int i = 0; i < r.rows(); ++i) read.push_back({r.text(i, 0), r.integer(i, 1)});
+            return read;
         });
+        std::lock_guard lock(keptMutex_);
+        KeptRows& kept = kept_[key];
+        if (kept.at < at) {
+            kept.at = at;
+            kept.rows = rows;
+        }
+        return rows;
+    }
+
+    template <class F>
+    static Outcome asCaller(Conn& c, const Caller& caller, F&& body) {
+        int64_t id = 0;
+        if (caller.tokenHash) {
+            auto r = c.run(kSessionPlayer, {caller.nameKey, *caller.tokenHash, num(caller.now)});
+            if (r.rows() == 0) return Outcome::Unauthorized;
+            id = r.integer(0, 0);
+        } else {
+            auto r = c.run(kPlayerByName, {caller.nameKey});
+            if (r.rows() == 0) return Outcome::Refused;
+            id = r.integer(0, 0);
+        }
+        return body(c, id);
     }
 
     // The request_ids table on a write's connection, for oncePerRequestId.
@@ -708,12 +1197,12 @@ class PgStore final : public Store {
         }
     };
 
-    // An account write: under the caller's request id, when it has one, in the same
-    // transaction.
+    // An account write on a writer's connection, inside its batch: as the caller's player,
+    // under the caller's request id when it has one.
     template <class F>
-    Outcome writeAs(const Caller& caller, F&& body) {
-        return asCaller(caller, [&](Conn& c, int64_t id) {
-            return oncePerRequestId(RequestIds{c}, caller, id, [&] { return body(c, id); });
+    static Outcome writeAs(Conn& c, const Caller& caller, F&& body) {
+        return asCaller(c, caller, [&](Conn& conn, int64_t id) {
+            return oncePerRequestId(RequestIds{conn}, caller, id, [&] { return body(id); });
         });
     }
 
@@ -816,10 +1305,29 @@ class PgStore final : public Store {
         c.script("SELECT pg_advisory_unlock(7331001)");
     }
 
+    std::string url_;
     std::mutex mutex_;
     std::condition_variable freed_;
     std::vector<std::unique_ptr<Conn>> conns_;
     std::vector<Conn*> idle_;
+
+    std::vector<std::unique_ptr<Writer>> writers_;
+    std::atomic<size_t> spread_{0};
+
+    std::mutex counterMutex_;
+    std::condition_variable counterRead_;
+    std::unique_ptr<Conn> counterConn_;
+    uint64_t counterStarted_ = 0;  // reads of the counter begun
+    uint64_t counterDone_ = 0;     // the last one that came back
+    bool counterRunning_ = false;
+    int64_t counterValue_ = 0;
+
+    struct KeptRows {
+        int64_t at = -1;
+        std::vector<RankRow> rows;
+    };
+    std::mutex keptMutex_;
+    std::map<std::tuple<int, int, int>, KeptRows> kept_;
 };
 
 // The throttle's counts in the login_throttle table: every server on the database sees every

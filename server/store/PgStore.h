@@ -1,5 +1,6 @@
-// The PostgreSQL store (libpq): a pool of connections, each with the statements prepared; every
-// operation is one transaction, committed durably.
+// The PostgreSQL store (libpq): reads on a pool of connections, each with the statements
+// prepared; writes gathered by a few writer threads, each committing many players' writes in
+// one durable transaction, every write answered once its transaction has committed.
 #pragma once
 
 #include <memory>

@@ -1,5 +1,6 @@
 #include "store/SqliteStore.h"
 
+#include <pthread.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -181,6 +182,14 @@ CREATE INDEX play_near_key ON play_near (near_key);
     R"sql(
 ALTER TABLE players ADD COLUMN pace_end INTEGER NOT NULL DEFAULT -1;
 )sql",
+    // Near-copy keys of fewer picked taps: the plays kept under the keys of eight stay apart.
+    R"sql(
+ALTER TABLE play_near RENAME TO play_near_eight;
+DROP INDEX play_near_key;
+CREATE INDEX play_near_eight_key ON play_near_eight (near_key);
+CREATE TABLE play_near (near_key INTEGER NOT NULL, taps TEXT NOT NULL);
+CREATE INDEX play_near_key ON play_near (near_key);
+)sql",
 };
 
 const char* const kVersionTable =
@@ -244,6 +253,9 @@ const char* const kMarkPlayed =
 // ?1: a JSON array of the keys to look under.
 const char* const kNearCandidates =
     "SELECT taps FROM play_near WHERE near_key IN (SELECT value FROM json_each(?1))";
+const char* const kNearCandidatesOfEight =
+    "SELECT taps FROM play_near_eight WHERE near_key IN (SELECT value FROM json_each(?1))";
+const char* const kAnyNearOfEight = "SELECT EXISTS (SELECT 1 FROM play_near_eight)";
 const char* const kKeepNear = "INSERT INTO play_near (near_key, taps) VALUES (?1, ?2)";
 const char* const kLevelReplay =
     "SELECT best_replay FROM level_scores WHERE level = ?1 "
@@ -297,6 +309,10 @@ class SqliteStore final : public Store {
                    "PRAGMA foreign_keys=ON;");
         migrate();
         {
+            Query q(writer_, kAnyNearOfEight);
+            nearOfEight_ = q.step() && q.integer(0) != 0;
+        }
+        {
             Query q(writer_, kMaxSeq);
             nextSeq_ = (q.step() ? q.integer(0) : 0) + 1;
         }
@@ -316,7 +332,10 @@ class SqliteStore final : public Store {
             idle_.push_back(c.get());
             readerConns_.push_back(std::move(c));
         }
-        writerThread_ = std::thread([this] { writeLoop(); });
+        writerThread_ = std::thread([this] {
+            pthread_setname_np(pthread_self(), "sqlite-writer");
+            writeLoop();
+        });
     }
 
     ~SqliteStore() override {
@@ -452,18 +471,26 @@ class SqliteStore final : public Store {
 
     // Whether a play kept before has taps that these nearly are. The writer runs one job at a
     // time, so no other play slips in between this look and keepNear.
-    static bool nearCopy(Conn& c, const Play& p) {
+    bool nearCopy(Conn& c, const Play& p) const {
         if (!p.near) return false;
+        if (nearIn(c, kNearCandidates, p.near->probes, p.near->taps)) return true;
+        return nearOfEight_ && nearIn(c, kNearCandidatesOfEight,
+                                      nearProbesOfEight(p.level, p.near->taps), p.near->taps);
+    }
+
+    // Whether a play kept under one of `probes` by `candidates` has taps that `taps` nearly are.
+    static bool nearIn(Conn& c, const char* candidates, const std::vector<int64_t>& probes,
+                       const std::string& taps) {
         std::string keys = "[";
-        for (int64_t k : p.near->probes) {
+        for (int64_t k : probes) {
             if (keys.size() > 1) keys.push_back(',');
             keys += std::to_string(k);
         }
         keys.push_back(']');
-        Query q(c, kNearCandidates);
+        Query q(c, candidates);
         q.bind(1, keys);
         while (q.step()) {
-            if (nearlySame(q.text(0), p.near->taps)) return true;
+            if (nearlySame(q.text(0), taps)) return true;
         }
         return false;
     }
@@ -799,7 +826,8 @@ class SqliteStore final : public Store {
     }
 
     Conn writer_;
-    int64_t nextSeq_ = 1;  // order in which scores were reached; writer thread only
+    int64_t nextSeq_ = 1;       // order in which scores were reached; writer thread only
+    bool nearOfEight_ = false;  // plays kept under the keys of eight picked taps exist
     std::atomic<uint64_t> commits_{0};
     std::vector<std::unique_ptr<Conn>> readerConns_;
     std::vector<Conn*> idle_;

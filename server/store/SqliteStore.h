@@ -11,9 +11,10 @@
 
 namespace gira::server {
 
-// Where a checkpoint starts (4 KiB pages, a log of 64 MiB). Each checkpoint ends with a pass that
-// holds the writer back for about two syncs of the disk, however long the log: a longer log makes
-// those pauses rarer (a 8 MiB one held the writer ~15 % of the time under steady score reports).
+// Where a checkpoint starts (4 KiB pages, a log of 64 MiB). Each checkpoint ends with a short pass
+// that holds the writer back (a sync of the log and one of the few pages it copies): a longer log
+// makes those pauses rarer (a 8 MiB one held the writer ~15 % of the time under steady score
+// reports).
 constexpr int kCheckpointPages = 16000;
 
 // `syncLog` replaces the fdatasync that makes each commit durable (tests make it fail or watch

@@ -1,6 +1,7 @@
 #include "store/WalSync.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,7 +17,10 @@ WalSync::WalSync(const std::string& walPath, SyncFn sync)
     if (fd_ < 0) {
         throw std::runtime_error("cannot open " + walPath + ": " + std::strerror(errno));
     }
-    thread_ = std::thread([this] { loop(); });
+    thread_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "sqlite-sync");
+        loop();
+    });
 }
 
 WalSync::~WalSync() {

@@ -81,8 +81,8 @@ void layOutList(Clip& root, std::string_view) {
               "text.row.score");
     }
     // Loading, the empty ranking, an answer that did not come, a play that cannot be watched.
-    field(root, "tEstado", {48, 250, 384, 250}, "text.message");
-    button(root, "bReintentar", {120, 520, 240, 80}, "button").visible = false;
+    field(root, "tEstado", {48, 290, 384, 170}, "text.message");
+    button(root, "bReintentar", {120, 476, 240, 80}, "button").visible = false;
     // A tap on a row of a level's ranking watches that play.
     for (int i = 0; i < kRankingRows; ++i) {
         button(root, "bVer" + std::to_string(i), rowBox(i), "bg.none").visible = false;

@@ -283,12 +283,7 @@ std::optional<Judge::Verdict> Judge::tap(Lane lane, TimeUs arrival) {
     arrival = std::clamp(arrival, tickStart - hold_, tickTime(ticks_ + 1) - 1);
     if (ticksStartedBy(arrival) - 1 < plan_->startTick()) return std::nullopt;
     const TimeUs at = std::max(arrival - delay_, settledTo_);
-    Verdict v{{at, lane}, plan_->runOnTarget(i, at), 0};
-    if (v.run) {
-        const NoteRun& run = plan_->runs(i)[static_cast<std::size_t>(*v.run)];
-        v.error = at - tickTime(LevelPlan::centredTick(run));
-        runState_[plan_->runIndex(i, *v.run)] |= kTapped;
-    }
+    const Verdict v = verdict(lane, std::max<std::int64_t>(ticksStartedBy(at) - 1, 0), at);
     if (delay_ == 0 && hold_ == 0 && pending_.empty() && ticksStartedBy(at) - 1 == settledTick_) {
         // On time, after every check up to its tick: settled at once.
         applyTap(v, settledTick_);
@@ -307,8 +302,6 @@ std::optional<Judge::Verdict> Judge::tap(Lane lane, TimeUs arrival) {
 void Judge::feed(std::span<const TimedTap> taps) {
     const std::int64_t start = plan_->startTick();
     const std::int64_t results = plan_->resultsTick();
-    // Taps come in the order of their moments: each lane's run is found from the last one on.
-    std::array<int, kLaneCount> cursor{-1, -1, -1, -1, -1};
     quietTo_ = -1;
     judged_.reserve(judged_.size() + taps.size());
     for (const TimedTap& t : taps) {
@@ -322,31 +315,34 @@ void Judge::feed(std::span<const TimedTap> taps) {
                                    : std::max<std::int64_t>(ticksStartedBy(at) - 1, 0);
         settleChecksTo(std::min(results, k));
         settledTo_ = at;
-        // The run on its lane at tick k, and whether it lies over its target at `at`.
-        const auto& runs = plan_->runs(i);
-        int& r = cursor[static_cast<std::size_t>(i)];
-        // The cursor starts at -1 (no run yet) and only moves on.
-        for (int next = r + 1; next < static_cast<int>(runs.size()) &&
-                               runs[static_cast<std::size_t>(next)].launch <= k;
-             ++next) {
-            r = next;
-        }
-        Verdict v{{at, t.lane}, std::nullopt, 0};
-        if (r >= 0) {
-            const NoteRun& run = runs[static_cast<std::size_t>(r)];
-            const TimeUs tickStart = tickTime(k);
-            if (k < run.end &&
-                playfield::noteOnTarget(static_cast<int>(2 + (k - run.launch)), at - tickStart,
-                                        tickTime(k + 1) - tickStart)) {
-                v.run = r;
-                v.error = at - tickTime(LevelPlan::centredTick(run));
-                runState_[plan_->runIndex(i, r)] |= kTapped;
-            }
-        }
-        applyTap(v, k);
+        applyTap(verdict(t.lane, k, at), k);
     }
     ticks_ = std::max(ticks_, results - 1);
     tick(results);
+}
+
+Judge::Verdict Judge::verdict(Lane lane, std::int64_t k, TimeUs at) {
+    const int i = static_cast<int>(lane);
+    const auto runs = plan_->runs(i);
+    // Taps mostly come in the order of their moments: the lane's run is looked for from the last
+    // one found on, and searched for only when the tap is earlier than that run.
+    int& r = lastRun_[static_cast<std::size_t>(i)];
+    if (r >= 0 && runs[static_cast<std::size_t>(r)].launch > k) r = plan_->runAt(i, k);
+    const int from = r + 1;
+    for (auto next = static_cast<std::size_t>(from); next < runs.size() && runs[next].launch <= k;
+         ++next)
+        r = static_cast<int>(next);
+    Verdict v{{at, lane}, std::nullopt, 0};
+    if (r < 0) return v;
+    const NoteRun& run = runs[static_cast<std::size_t>(r)];
+    const TimeUs tickStart = tickTime(k);
+    if (k < run.end && playfield::noteOnTarget(static_cast<int>(2 + (k - run.launch)),
+                                               at - tickStart, tickTime(k + 1) - tickStart)) {
+        v.run = r;
+        v.error = at - tickTime(LevelPlan::centredTick(run));
+        runState_[plan_->runIndex(i, r)] |= kTapped;
+    }
+    return v;
 }
 
 void Judge::settle(TimeUs horizon) {

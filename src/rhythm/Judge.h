@@ -205,6 +205,8 @@ class Judge {
 
   private:
     void tickDue(std::int64_t n);
+    // A tap's verdict at moment `at` (in tick k); marks the run hit at once.
+    Verdict verdict(Lane lane, std::int64_t k, TimeUs at);
     // Works out quietTo_ after the state has moved.
     void findQuiet();
     void settle(TimeUs horizon);
@@ -231,6 +233,7 @@ class Judge {
     LaneFiguresTable lanes_{};
     HitErrors errors_{};
     std::array<int, kLaneCount> flags_{};
+    std::array<int, kLaneCount> lastRun_{-1, -1, -1, -1, -1};  // per lane: the run last found
     // Per run (by the plan's runIndex): kHitSettled, kMissed, kTapped.
     std::vector<std::uint8_t> runState_;
     std::vector<Verdict> pending_;  // judged, not yet settled, by moment

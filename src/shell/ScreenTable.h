@@ -1,7 +1,7 @@
-// The main sequence's screens, one row each: the row carries all of a screen (its frame, its
-// ScreenId, where its back button leads, how it is laid out and what its entry sets up). The
-// shell adds its own rows (the start-up and the menus); each room above the shell adds its own
-// through the shell's ScreenContext; app/ wires the rooms.
+// The main sequence's screens, one row each: the row carries all of a screen (its ScreenId, whose
+// place in the order gives its frame, where its back button leads, how it is laid out and what
+// its entry sets up). The shell adds its own rows (the start-up and the menus); each room above
+// the shell adds its own through the shell's ScreenContext; app/ wires the rooms.
 #pragma once
 
 #include <array>

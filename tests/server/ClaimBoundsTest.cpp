@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -13,10 +14,12 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Harness.h"
 #include "ProvedPlays.h"
+#include "store/NearTaps.h"
 
 namespace gira::server::test {
 namespace {
@@ -232,6 +235,41 @@ TEST_P(ClaimBounds, APlayWhoseTapsPairWithAnAcceptedPlaysWithin4MsIsACopy) {
         }
     }
     EXPECT_EQ(log.linesWith(refusedLine("saveScoreV2.php", "copy"), copies - 1).size(), copies);
+}
+
+// The near-copy key a play was kept under by a store of keys of eight picked taps, and its taps.
+std::pair<int64_t, std::string> keptByEight(const std::string& replay, int levelNumber) {
+    const auto r = decodeReplay(replay, charts());
+    std::array<std::vector<int64_t>, kLaneCount> lanes;
+    for (const auto& tap : r->taps) lanes[static_cast<size_t>(tap.lane)].push_back(tap.at);
+    const NearTaps near = nearTaps(levelNumber - 1, lanes);
+    // Its own key is the probe that takes each picked tap's own bucket, the first.
+    return {nearProbesOfEight(levelNumber - 1, near.taps).front(), near.taps};
+}
+
+TEST_P(ClaimBounds, PlaysKeptUnderEarlierNearCopyKeysStillMakeNearPlaysCopies) {
+    const MadePlay original = play(2, false, 21);
+    const auto [kept, taps] = keptByEight(original.replay, 2);
+    db->exec("INSERT INTO play_near_eight (near_key, taps) VALUES (" + std::to_string(kept) +
+             ", '" + taps + "')");
+    db->reopen();  // as a server started on a store that kept them
+    auto& s = startLogging();
+    const NearCase cases[] = {
+        {"every tap 2 ms later", [](size_t) { return 2000; }, false, false, true},
+        {"every other tap 4 ms each way", [](size_t i) { return i % 2 == 0 ? 4000 : -4000; }, false,
+         false, true},
+        {"every tap 4.001 ms later", [](size_t) { return 4001; }, false, false, false},
+    };
+    int i = 0;
+    for (const NearCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto near = moved(original.replay, 2, c.shift, c.dropOne);
+        ASSERT_TRUE(near);
+        const Player p = newPlayer(s, "eight" + std::to_string(i++));
+        EXPECT_EQ(
+            p.send("saveScoreV2.php", report(key(2), near->figures, near->replay)).var("writing"),
+            c.copy ? "Error" : "Ok");
+    }
 }
 
 struct LineEndCase {

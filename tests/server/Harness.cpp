@@ -4,6 +4,7 @@
 #include <libpq-fe.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -186,6 +187,18 @@ std::unique_ptr<TestStore> TestStore::open(const std::string& kind, const std::s
     }
     t->store_ = openStore(t->location_);
     return t;
+}
+
+void TestStore::exec(const std::string& sql) const {
+    if (kind_ != "sqlite") return pgExec(location_, sql);
+    sqlite3* db = nullptr;
+    char* error = nullptr;
+    const bool ok = sqlite3_open(location_.c_str(), &db) == SQLITE_OK &&
+                    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) == SQLITE_OK;
+    const std::string msg = error ? error : sqlite3_errmsg(db);
+    sqlite3_free(error);
+    sqlite3_close(db);
+    if (!ok) throw std::runtime_error("sqlite: " + msg);
 }
 
 void TestStore::reopen() {

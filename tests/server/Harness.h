@@ -80,6 +80,8 @@ class TestStore {
     Store& store() { return *store_; }
     // Closes the store and opens it again on the same data, as a restarted server would.
     void reopen();
+    // Runs SQL statements on the store's data from a connection of the test's own.
+    void exec(const std::string& sql) const;
     const std::string& location() const { return location_; }
     const std::string& kind() const { return kind_; }
 

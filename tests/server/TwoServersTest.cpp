@@ -3,6 +3,7 @@
 // once all count.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -114,6 +115,59 @@ TEST_F(TwoServers, ARequestIdUsedThroughOneIsKnownToTheOther) {
     Response again = through(*b, onA).send("saveScoreV2.php", fields);
     EXPECT_EQ(again.body, first.body);
     EXPECT_EQ(onA.profile().at("score"), "400");
+}
+
+// Each server keeps a ranking it read until a commit that can change it: a save answered by
+// one is in the next ranking the other gives, every time, whichever ranking was kept before.
+TEST_F(TwoServers, ARankingIsNeverOlderThanASaveTheOtherAnswered) {
+    Player ana = newPlayer(*a, "ana");
+    Player bo = newPlayer(*b, "bo");
+    constexpr int kRounds = 40;
+    for (int round = 0; round < kRounds; ++round) {
+        const bool viaA = round % 2 == 0;
+        const Player& saver = viaA ? ana : bo;
+        const TestServer& reader = viaA ? *b : *a;
+        const char* lvl = round % 3 == 0 ? "total" : "lvl1_2";
+        // The reader's ranking kept before the save.
+        ASSERT_EQ(reader.post("loadGameDB.php", {{"lvl", lvl}}).status, 200);
+        ASSERT_EQ(saver.send("saveScoreV2.php", score(100 + round, "lvl1_2")).var("writing"), "Ok");
+        Response r = reader.post("loadGameDB.php", {{"lvl", lvl}});
+        EXPECT_EQ(r.var("username0"), saver.name) << "round " << round << " " << lvl;
+        if (std::string(lvl) == "lvl1_2") {
+            EXPECT_EQ(r.var("score0"), std::to_string(100 + round)) << "round " << round;
+        }
+    }
+}
+
+// Both servers' writers commit batches that take the same players' rows, in either order of
+// arrival: none deadlocks into an error, every write lands once.
+TEST_F(TwoServers, BatchesOfTheSamePlayersThroughBothAllLand) {
+    constexpr int kPlayers = 6;
+    std::vector<Player> onA;
+    for (int i = 0; i < kPlayers; ++i) onA.push_back(newPlayer(*a, "crowd" + std::to_string(i)));
+    constexpr int kRounds = 6;
+    std::vector<std::thread> senders;
+    std::atomic<int> failed{0};
+    for (int side = 0; side < 2; ++side) {
+        for (int i = 0; i < kPlayers; ++i) {
+            senders.emplace_back([&, side, i] {
+                // One side sends the players first to last, the other last to first.
+                const int who = side == 0 ? i : kPlayers - 1 - i;
+                const Player p = side == 0 ? onA[static_cast<size_t>(who)]
+                                           : through(*b, onA[static_cast<size_t>(who)]);
+                for (int k = 0; k < kRounds; ++k) {
+                    form::Fields f = score(10);
+                    f.emplace_back("rid", std::to_string(side) + std::to_string(k) +
+                                              std::string(kRequestIdDigits - 2, '5'));
+                    if (p.send("saveScoreV2.php", f).var("writing") != "Ok") ++failed;
+                }
+            });
+        }
+    }
+    for (auto& t : senders) t.join();
+    EXPECT_EQ(failed.load(), 0);
+    for (const Player& p : onA)
+        EXPECT_EQ(p.profile().at("score"), std::to_string(2 * kRounds * 10));
 }
 
 }  // namespace

@@ -128,7 +128,9 @@ def main(argv):
                 r = until_answered(front, "registerUser_email3.php",
                                    {"username": name, "pass": "pw-" + name,
                                     "email": name + "@example.com"}, counts)
-                if r.get("writing") not in ("Ok", "Taken"):
+                # A registration the killed server made but never answered comes back as a taken
+                # name when sent again; the login below shows the account is this player's.
+                if r.get("writing") not in ("Ok", "userUsado"):
                     raise RuntimeError(f"{name}: registration {r}")
                 r = until_answered(front, "validateUserDBmd5.php",
                                    {"username": name, "pass": "pw-" + name}, counts)
