@@ -36,10 +36,11 @@ if [ -z "$render" ]; then
 fi
 sounds="$build/sounds" songs="$build/songs"
 mkdir -p "$sounds" "$songs"
-# Rendered again when the tool or a chart is newer than what was rendered before.
+# Each level's song (the keys of the level table's records), rendered again when the tool or a
+# chart is newer than what was rendered before.
 levels=$(sed -n 's/^ *\.key = "\(lvl[0-9]_[0-9]\)",$/\1/p' src/levels/LevelInfo.cpp)
 if [ -z "$levels" ]; then
-  echo "build-web: no level keys found in src/levels/LevelInfo.cpp" >&2
+  echo "build-web: no level keys found in src/levels/LevelInfo.cpp (its songs would be missing)" >&2
   exit 1
 fi
 for level in $levels; do

@@ -426,7 +426,7 @@ class WindowRun final : public Frontend::Window {
         // the game's clock by the offset in force.
         {
             const TimeUs host = clock_.now();
-            passClock_.emplace_back(host, gameMoment(host));
+            passClock_.emplace_back(host, songMoment(gameMoment(host)));
             while (passClock_.size() > 2 && passClock_.front().first < host - millis(3000)) {
                 passClock_.pop_front();
             }
@@ -572,7 +572,19 @@ class WindowRun final : public Frontend::Window {
         const auto next = std::upper_bound(
             passClock_.begin(), passClock_.end(), host,
             [](TimeUs h, const std::pair<TimeUs, TimeUs>& p) { return h < p.first; });
-        if (next == passClock_.end()) return host + offset_;
+        if (next == passClock_.end()) {
+            // Past the newest pass: on at the pace of the two before, when they follow the song.
+            if (passClock_.size() >= 2 && songMoments_) {
+                const auto& [h0, g0] = passClock_[passClock_.size() - 2];
+                const auto& [h1, g1] = passClock_.back();
+                if (h1 > h0 && host > h1) {
+                    const double pace = std::clamp(
+                        static_cast<double>(g1 - g0) / static_cast<double>(h1 - h0), 0.5, 1.5);
+                    return g1 + static_cast<TimeUs>(pace * static_cast<double>(host - h1));
+                }
+            }
+            return host + offset_;
+        }
         if (next == passClock_.begin()) return host + (next->second - next->first);
         const auto& [h0, g0] = *(next - 1);
         const auto& [h1, g1] = *next;
@@ -580,6 +592,22 @@ class WindowRun final : public Frontend::Window {
         return g0 +
                static_cast<TimeUs>(static_cast<double>(g1 - g0) * static_cast<double>(host - h0) /
                                    static_cast<double>(h1 - h0));
+    }
+
+    // Where the song heard now lies on the game's clock, for an audio whose
+    // position runs steadily with the clock that stamps the events (a browser's): the stage's own
+    // clock follows it by slewing pass by pass, and a touch between two passes is placed by the
+    // song itself. Otherwise, or while the two are far apart (the song not started, a jump), the
+    // game's moment `game` itself.
+    TimeUs songMoment(TimeUs game) {
+        songMoments_ = false;
+        if (!inLevel_ || !options_.eventStamp) return game;
+        const std::optional<TimeUs> heard = audio_->songPosition();
+        if (!heard || *heard <= 0) return game;
+        const TimeUs song = shell_.levelStartTime() + *heard - songClock_.heardDelay();
+        if (std::abs(song - game) > SongClock::kJumpThreshold) return game;
+        songMoments_ = true;
+        return song;
     }
 
     // How late input reaches the loop, kept for a few seconds: what the hold must cover.
@@ -638,6 +666,7 @@ class WindowRun final : public Frontend::Window {
     static constexpr TimeUs kLatenessSpan = millis(5000);
     std::deque<std::pair<TimeUs, TimeUs>> lateness_;   // (when noted, how late)
     std::deque<std::pair<TimeUs, TimeUs>> passClock_;  // (host, game) at each pass's start
+    bool songMoments_ = false;  // the newest pass's moment is the song's (songMoment)
 };
 
 }  // namespace

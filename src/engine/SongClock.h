@@ -17,6 +17,7 @@ class SongClock {
   public:
     // Set before start(); 0 by default.
     void setHeardDelay(TimeUs delay) { heardDelay_ = delay; }
+    TimeUs heardDelay() const { return heardDelay_; }
     // The song starts at host time `hostNow`; the stage's tick 0 is due when its start is heard.
     void start(TimeUs hostNow);
     // Reads the audio clock: `songPosition` is how far the song has been heard at `hostNow`.

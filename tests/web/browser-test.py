@@ -28,6 +28,11 @@ TWO_LANES = [(80, 670), (240, 670)]
 # The middle of the registration screen's user field (its box: 52, 146, 376 x 56).
 USER_FIELD = (240, 174)
 SCRIPT_TIMEOUT = 400  # seconds for one page's script, on a slow machine
+# The CPU rates at which the touches' timing is held to its bounds (phone.judge_timing). With the
+# CPU slowed four times the figures are shown only: this headless browser's page, drawing a
+# 1170 x 2532 canvas without a GPU, leaves its audio buffers unfilled and hands touches to the
+# game up to 600 ms late, and one note in ten or so is missed.
+TIMING_HELD_AT = (1,)
 
 
 def skip(why):
@@ -280,6 +285,12 @@ def phone_checks(server_bin, site, work, gallery, address, server, say):
             time.sleep(0.5)
             after = b.evaluate(phone.SOUND_NOW)["state"]
             say("audio context before the first touch: %s, after: %s" % (before, after))
+            # Made at the game's own rate: each buffer the game mixes is one of the context's,
+            # placed where the context plays it.
+            rate = b.evaluate("Module['SDL2'].audioContext.sampleRate")
+            if rate != 44100:
+                failures.append("sound: the audio context runs at %s Hz, not the game's 44100"
+                                % rate)
             if before == "running" or after != "running":
                 failures.append("sound: the audio context was %s before the first touch and %s "
                                 "after it" % (before, after))
@@ -324,11 +335,6 @@ def phone_checks(server_bin, site, work, gallery, address, server, say):
             else:
                 say("ok   phone offline start (%.0f s)" % (time.time() - started))
 
-        # The touches' figures (hits of on-time touches, their mean error against a plain
-        # page's own delay) are shown but not yet held to their bounds: in this browser the
-        # stage's clock follows the song as the page's audio callbacks report it, and wavers
-        # with them by tens of ms against the page's clock. Sound and its gesture are held.
-        enforced = {1: False, 4: False}
         for check, rate, level in (("1-first-touch.script", 1, "lvl1_1"),
                                    ("2-slow-phone.script", 4, "lvl1_2")):
             if rate == 4:
@@ -337,7 +343,7 @@ def phone_checks(server_bin, site, work, gallery, address, server, say):
                 offline_start()
             browser.throttle(rate)
             plain = phone.plain_touch_delay(browser, address)
-            say("CPU x%d: a plain page's touches are stamped %.1f ms after they are sent"
+            say("CPU x%d: a plain page's touches are stamped %.1f ms after the moments they carry"
                 % (rate, plain))
             played = {}
 
@@ -357,21 +363,22 @@ def phone_checks(server_bin, site, work, gallery, address, server, say):
                 problems.append("missing " + missing if missing else lines[-1])
             if played:
                 stage = phone.stage_of(lines)
-                for problem in (phone.judge_timing(stage, played, plain),
-                                phone.judge_sound(played)):
+                timing = phone.judge_timing(stage, played, plain)
+                if timing and rate not in TIMING_HELD_AT:
+                    say("CPU x%d, not held to the bounds: %s" % (rate, timing))
+                    timing = None
+                for problem in (timing, phone.judge_sound(played)):
                     if problem:
                         problems.append(problem)
                 if stage:
-                    hits = sum(len(lane["errorsUs"]) for lane in stage["timing"])
-                    say("CPU x%d: %d of %d touched notes hit, stage %s" % (
-                        rate, hits, played["taps"],
-                        {k: stage[k] for k in ("puntuacion", "porcentaje", "cuentaFallos")}))
+                    hits, mean = phone.timing_figures(stage, played)
+                    say("CPU x%d: %d of %d touched notes hit (%.1f %%), their mean error %s ms "
+                        "(a plain page's touches %.1f ms), stage %s" % (
+                            rate, hits, played["taps"], 100.0 * hits / max(played["taps"], 1),
+                            "none" if mean is None else "%.1f" % mean, plain,
+                            {k: stage[k] for k in ("puntuacion", "porcentaje", "cuentaFallos")}))
             else:
                 problems.append("the level was never played")
-            timing = [p for p in problems if "on-time touches" in p]
-            if timing and not enforced[rate]:
-                say("not held to the bounds yet, CPU x%d: %s" % (rate, "; ".join(timing)))
-                problems = [p for p in problems if p not in timing]
             if problems:
                 failures.extend("%s (CPU x%d): %s" % (check, rate, p) for p in problems)
                 print("---- console ----\n" + "\n".join(lines)[-4000:])

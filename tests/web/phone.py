@@ -17,6 +17,7 @@ LANES = ["Verde", "Roja", "Rosa", "Azul", "Naranja"]
 BUTTON_MIDDLE_Y = 672  # the lane buttons' middle on the stage (616 + 112 / 2)
 TICKS_LAUNCH_TO_TARGET = 12
 PRESS_MS = 40  # each finger comes down this long before it lifts (a tap is a press and a release)
+SEND_AFTER_MS = 2  # each touch event is sent this long after the moment it carries
 
 # Where a stage point lies on the page. The stage fills the page (the default fit, stretched);
 # a fit that keeps the stage's shape maps it here.
@@ -83,21 +84,20 @@ PLAIN_PAGE = """<!doctype html>
 
 
 class Clock:
-    """The page's clock (performance.now(), ms) read from here: the sample with the shortest
-    round trip places it best."""
+    """The page's clock (performance.now(), ms) read from here: the page's time origin is on the
+    machine's own wall clock, which this process shares. (Asking the page for its time would
+    place it only within the round trip, and a busy page answers late.)"""
 
     def __init__(self, browser):
-        best = None
-        for _ in range(15):
-            before = time.monotonic()
-            page = browser.evaluate("performance.now()")
-            after = time.monotonic()
-            if best is None or after - before < best[0]:
-                best = (after - before, page - (before + after) * 500.0)
-        self.offset = best[1]
+        self.origin = browser.evaluate("performance.timeOrigin")
 
     def page_now(self):
-        return time.monotonic() * 1000.0 + self.offset
+        return time.time() * 1000.0 - self.origin
+
+    def wall(self, page_ms):
+        """The moment `page_ms` of the page's clock on the wall clock, in s (as the browser's
+        input events take their moments)."""
+        return (self.origin + page_ms) / 1000.0
 
     def wait_until(self, page_ms):
         while True:
@@ -108,21 +108,25 @@ class Clock:
 
 
 def tap_at(browser, clock, page_ms, points, first_id):
-    """One tap of each point (a press PRESS_MS before `page_ms`, the release at it), sent without
-    waiting for a busy page; returns the page's moment at which the release was sent."""
-    clock.wait_until(page_ms - PRESS_MS)
+    """One tap of each point that happens at `page_ms` by the page's clock: a press PRESS_MS
+    before it, the release at it. Each event carries its moment (the browser stamps it with that
+    moment whenever it reaches the page, as it does a phone's touch handed over late) and is sent
+    just after it, without waiting for a busy page; returns how late the release was sent (ms)."""
+    press = page_ms - PRESS_MS
+    clock.wait_until(press + SEND_AFTER_MS)
     browser.send_nowait("Input.dispatchTouchEvent", {
-        "type": "touchStart",
+        "type": "touchStart", "timestamp": clock.wall(press),
         "touchPoints": [{"x": x, "y": y, "id": first_id + i} for i, (x, y) in enumerate(points)]})
-    clock.wait_until(page_ms)
-    sent = clock.page_now()
-    browser.send_nowait("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
-    return sent
+    clock.wait_until(page_ms + SEND_AFTER_MS)
+    late = clock.page_now() - page_ms
+    browser.send_nowait("Input.dispatchTouchEvent", {
+        "type": "touchEnd", "timestamp": clock.wall(page_ms), "touchPoints": []})
+    return late
 
 
 def plain_touch_delay(browser, address, taps=30):
-    """How long after a touch is sent a plain page's touchend says it happened (its timeStamp),
-    on average, in ms: the browser's own share of any touch's delay."""
+    """How far from the moment a touch carries a plain page's touchend says it happened (its
+    timeStamp), on average, in ms: the browser's own share of any touch's error."""
     browser.send("Page.navigate", {"url": "http://%s/checks/plain-touch.html" % address})
     deadline = time.time() + 30
     while time.time() < deadline:
@@ -135,18 +139,20 @@ def plain_touch_delay(browser, address, taps=30):
         time.sleep(0.1)
     clock = Clock(browser)
     start = clock.page_now() + 300
-    sent = [tap_at(browser, clock, start + i * 250, [(195, 400)], 100 + i) for i in range(taps)]
+    moments = [start + i * 250 for i in range(taps)]
+    for i, moment in enumerate(moments):
+        tap_at(browser, clock, moment, [(195, 400)], 100 + i)
     time.sleep(1.0)
     stamps = browser.evaluate("window.stamps")
     if len(stamps) != taps:
         raise RuntimeError("the plain page saw %d of %d touches" % (len(stamps), taps))
-    return sum(s - t for s, t in zip(stamps, sent)) / taps
+    return sum(s - t for s, t in zip(stamps, moments)) / taps
 
 
 def play_level_by_touch(browser, level, lanes, viewport, gallery, shot_name, report):
     """Taps each note of the level being played at its centred moment by the page's clock, and
-    samples the sound; returns {'sent_late': mean ms the releases left after the notes' moments,
-    'taps': count, 'sound': [(state, level)...]}."""
+    samples the sound; returns {'sent_late': mean ms the releases were sent after the moments
+    they carry, 'taps': count, 'sound': [(state, level)...]}."""
     clock = Clock(browser)
     samples = []  # (page ms, stage ms): the stage's clock beside the page's, read in one go
 
@@ -195,15 +201,15 @@ def play_level_by_touch(browser, level, lanes, viewport, gallery, shot_name, rep
             reading[0] = max(10.0, 0.7 * reading[0] + 0.3 * (clock.page_now() - before))
         target = page_of(stage_ms)
         points = [lane_point(l, lanes, viewport) for l in note_lanes]
-        sent = tap_at(browser, clock, target, points, next_id)
+        sent_late = tap_at(browser, clock, target, points, next_id)
         next_id += len(points)
-        late.extend([sent - target] * len(points))
+        late.extend([sent_late] * len(points))
     first, last = samples[0], samples[-1]
     report("the stage's clock ran at %.4f of the page's" % (
         (last[1] - first[1]) / (last[0] - first[0])))
     time.sleep(1.0)
     sound.append(tuple(browser.evaluate(SOUND_NOW).values()))
-    report("touched %d notes, releases sent %.1f ms after their moments on average"
+    report("touched %d notes, releases sent %.1f ms after the moments they carry on average"
            % (len(late), sum(late) / len(late)))
     return {"sent_late": sum(late) / len(late), "taps": len(late), "sound": sound}
 
@@ -216,16 +222,23 @@ def stage_of(lines):
     return None
 
 
+def timing_figures(stage, played):
+    """(hits, mean error of the hits in ms: judged moment less the note's) of a play whose touches
+    happened at the notes' moments."""
+    errors = [e / 1000.0 for lane in stage["timing"] for e in lane["errorsUs"]]
+    if not errors:
+        return 0, None
+    return len(errors), sum(errors) / len(errors)
+
+
 def judge_timing(stage, played, plain_delay):
     """None when at least 95 % of the on-time touches hit and their mean error is within 10 ms
     of the plain page's own delay; else what is wrong."""
     if stage is None:
         return "no stage figures were dumped"
-    errors = [e / 1000.0 for lane in stage["timing"] for e in lane["errorsUs"]]
-    hits = len(errors)
+    hits, mean = timing_figures(stage, played)
     if hits < 0.95 * played["taps"]:
         return "%d of %d on-time touches hit" % (hits, played["taps"])
-    mean = sum(errors) / hits - played["sent_late"]
     if abs(mean - plain_delay) > 10:
         return ("on-time touches judged %.1f ms late on average; a plain page's touches %.1f ms"
                 % (mean, plain_delay))

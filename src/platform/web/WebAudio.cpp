@@ -1,5 +1,6 @@
 #include "platform/web/WebAudio.h"
 
+#include <emscripten.h>
 #include <emscripten/fetch.h>
 
 #include <algorithm>
@@ -26,6 +27,63 @@ TimeUs hostNow() {
 }
 
 WebAudio* liveAudio = nullptr;
+
+// clang-format off
+// The page's audio context at the game's own rate, made before SDL opens its device so that SDL
+// takes it (no resampling: each of SDL's buffers is one of the context's).
+EM_JS(void, giraMakeAudioContext, (int rate), {
+    var sdl = Module['SDL2'] = Module['SDL2'] || {};
+    if (sdl.audioContext) return;
+    try {
+        sdl.audioContext = new AudioContext({sampleRate: rate, latencyHint: 'interactive'});
+    } catch (e) {
+        // (SDL makes one at the device's rate)
+    }
+});
+
+// Notes, for each buffer the context asks of SDL's script processor, where on the context's clock
+// it will play (its playbackTime) and how many of the context's frames came before it; true when
+// the processor is there to be watched.
+EM_JS(int, giraWatchAudioBuffers, (), {
+    var audio = Module['SDL2'] && Module['SDL2'].audio;
+    var node = audio && audio.scriptProcessorNode;
+    if (!node || !node.onaudioprocess) return 0;
+    var fill = node.onaudioprocess;
+    audio.giraFrames = 0;
+    node.onaudioprocess = function(e) {
+        audio.giraPlaysAt = e.playbackTime;
+        fill(e);
+        audio.giraFrames += e.outputBuffer.length;
+    };
+    return 1;
+});
+
+// Where the first of the next `handed` frames SDL takes (at the game's `rate`) plays on the
+// context's clock, in seconds: the current buffer's playback time, after what SDL still holds
+// from before it. -1 outside a watched buffer.
+EM_JS(double, giraBufferPlaysAt, (double handed, int rate), {
+    var sdl = Module['SDL2'], audio = sdl && sdl.audio;
+    if (!audio || audio.giraPlaysAt === undefined) return -1;
+    var contextRate = sdl.audioContext.sampleRate;
+    var held = Math.max(0, handed - audio.giraFrames * rate / contextRate);
+    return audio.giraPlaysAt + held / rate;
+});
+
+// The moment of the context's clock heard now (seconds): its output timestamp (what the speakers
+// play at a moment of performance.now(), the output's latency counted in) carried to now; without
+// one, its rendering time less its latencies. -1 while the context is not running.
+EM_JS(double, giraHeardNow, (), {
+    var context = Module['SDL2'] && Module['SDL2'].audioContext;
+    if (!context || context.state !== 'running') return -1;
+    if (context.getOutputTimestamp) {
+        var stamp = context.getOutputTimestamp();
+        if (stamp.contextTime > 0 && stamp.performanceTime > 0) {
+            return stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000;
+        }
+    }
+    return context.currentTime - (context.baseLatency || 0) - (context.outputLatency || 0);
+});
+// clang-format on
 
 struct SongFetch {
     std::string name;
@@ -88,6 +146,7 @@ WebAudio::WebAudio(std::string songBase, const AssetFiles& files, DebugLog& log)
     want.userdata = this;
     SDL_AudioSpec have{};
     // The page's audio context is made here; it starts playing with the first gesture.
+    giraMakeAudioContext(kSampleRate);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         problem_ = std::string("no audio (") + SDL_GetError() + "); the game plays silently";
         return;
@@ -100,6 +159,7 @@ WebAudio::WebAudio(std::string songBase, const AssetFiles& files, DebugLog& log)
     }
     // The page's audio context asks one buffer ahead of what is heard.
     mixer_.setDevice(have.samples, PlaybackClock::Device::Queued);
+    placed_ = giraWatchAudioBuffers() != 0;
     SDL_PauseAudioDevice(device_, 0);
 }
 
@@ -154,6 +214,7 @@ void WebAudio::start(const std::string& name, bool loop) {
     std::shared_ptr<Song> song = it == songs_.end() ? nullptr : it->second;
     if (song) song->loop = loop;
     mixer_.play(std::move(song), loop);
+    output_.reset();
     SDL_UnlockAudioDevice(device_);
 }
 
@@ -161,11 +222,18 @@ void WebAudio::stopSong() {
     if (!available()) return;
     SDL_LockAudioDevice(device_);
     mixer_.play(nullptr, false);
+    output_.reset();
     SDL_UnlockAudioDevice(device_);
 }
 
 std::optional<TimeUs> WebAudio::songPosition() const {
     if (!available()) return std::nullopt;
+    if (placed_) {
+        const double heard = giraHeardNow();
+        const TimeUs host = hostNow();
+        if (heard >= 0) output_.onOutputStamp(std::llround(heard * kMicrosPerSecond), host);
+        if (output_.stamped()) return output_.position(host);
+    }
     return mixer_.position(hostNow());
 }
 
@@ -205,9 +273,20 @@ void WebAudio::setVolumes(float music, float effects) {
 }
 
 void WebAudio::callback(void* self, Uint8* stream, int length) {
-    static_cast<WebAudio*>(self)->mixer_.mix(
-        hostNow(), reinterpret_cast<std::int16_t*>(stream),
-        length / static_cast<int>(sizeof(std::int16_t) * kOutputChannels));
+    auto& audio = *static_cast<WebAudio*>(self);
+    const int frames = length / static_cast<int>(sizeof(std::int16_t) * kOutputChannels);
+    const std::int64_t before = audio.mixer_.framesHandedOver();
+    const bool song = audio.mixer_.song() != nullptr;
+    audio.mixer_.mix(hostNow(), reinterpret_cast<std::int16_t*>(stream), frames);
+    if (song && audio.placed_) {
+        const double playsAt =
+            giraBufferPlaysAt(static_cast<double>(audio.handedOver_), kSampleRate);
+        if (playsAt >= 0) {
+            audio.output_.onCallback(std::llround(playsAt * kMicrosPerSecond), before,
+                                     audio.mixer_.framesHandedOver() - before, hostNow());
+        }
+    }
+    audio.handedOver_ += frames;
 }
 
 std::int64_t WebAudio::Song::totalFrames() const {

@@ -1,8 +1,11 @@
 // The game's audio in a browser: the songs and effects were rendered when the page was built
 // (the same composer and synth as on the desktop) and compressed to Ogg Vorbis. Effects come
 // with the page's files; a song is fetched from the page's folder when its level is prepared
-// and decoded in place. Everything is mixed in the SDL audio callback, whose played frame count
-// is the song's clock; while a song is still on its way the clock waits at its start.
+// and decoded in place. Everything is mixed in the SDL audio callback. The song's clock is the
+// audio context's own: each callback's buffer is placed where the context will play it, and the
+// context's output timestamp says when that is heard on the page's clock (performance.now(), the
+// clock of the events' own stamps), so a touch and the song meet on one time base. While a song
+// is still on its way the clock waits at its start.
 #pragma once
 
 #include <SDL.h>
@@ -17,6 +20,7 @@
 #include "platform/AssetFiles.h"
 #include "platform/Audio.h"
 #include "platform/DebugLog.h"
+#include "platform/audio/OutputClock.h"
 #include "platform/audio/SongMixer.h"
 
 namespace gira {
@@ -69,6 +73,11 @@ class WebAudio final : public Audio {
     SDL_AudioDeviceID device_ = 0;
     std::map<std::string, std::shared_ptr<Song>> songs_;
     SongMixer mixer_;  // under the device lock
+    // Where the current song plays on the audio context's clock, and when that is heard (read
+    // with each position: mutable). Unused when the page's audio cannot say (mixer_'s clock then).
+    mutable OutputClock output_{kSampleRate};
+    bool placed_ = false;          // the context's callbacks say where their buffers play
+    std::int64_t handedOver_ = 0;  // frames handed to SDL since the device opened
 };
 
 }  // namespace gira

@@ -2,10 +2,10 @@
 # platform/web for what differs (fetch, the record's storage, pre-rendered sound, links, the
 # frame loop). Included from src/CMakeLists.txt when building with emscripten.
 file(GLOB web_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/platform/web/*.cpp")
-# Of platform/audio only the mixer, its playback clock and the effects' voices: the rest is
+# Of platform/audio only the mixer, its playback clocks and the effects' voices: the rest is
 # FluidSynth's.
 add_library(gira_platform_web STATIC ${web_sources} platform/audio/PlaybackClock.cpp
-  platform/audio/EffectMixer.cpp platform/audio/SongMixer.cpp)
+  platform/audio/OutputClock.cpp platform/audio/EffectMixer.cpp platform/audio/SongMixer.cpp)
 target_include_directories(gira_platform_web PUBLIC "${CMAKE_SOURCE_DIR}/src")
 target_link_libraries(gira_platform_web PUBLIC gira_platform gira_platform_sqlite SDL2::SDL2)
 
