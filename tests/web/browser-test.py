@@ -340,6 +340,11 @@ def phone_checks(server_bin, site, work, gallery, address, server, say):
             if rate == 4:
                 failures.extend(phone_flows(browser, base, gallery,
                                             os.path.join(work, "server.db"), say))
+                # The slowed play is judged without the offsets the calibration saved: its
+                # touches are on time.
+                browser.send("Page.navigate", {"url": base + "checks/plain-touch.html"})
+                time.sleep(1.0)
+                browser.evaluate(flows.FORGET_SETTINGS)
                 offline_start()
             browser.throttle(rate)
             plain = phone.plain_touch_delay(browser, address)

@@ -110,6 +110,19 @@ STORED_NOW = """new Promise(function(done, fail) {
 })"""
 
 
+# Removes the settings file from the browser's storage (with no game page open to write it back).
+FORGET_SETTINGS = """new Promise(function(done, fail) {
+  var open = indexedDB.open('/data');
+  open.onerror = function() { fail(open.error); };
+  open.onsuccess = function() {
+    var db = open.result;
+    var tx = db.transaction(['FILE_DATA'], 'readwrite');
+    tx.objectStore('FILE_DATA')['delete']('/data/settings.conf');
+    tx.oncomplete = function() { db.close(); done(true); };
+    tx.onerror = function() { db.close(); fail(tx.error); };
+  };
+})"""
+
 def record_of(files):
     """The local record's values by key, from its folder's files ({path: base64})."""
     folder = tempfile.mkdtemp(prefix="gira-record-")
@@ -194,8 +207,9 @@ def calibrate_by_touch(browser, say):
 
 
 def play_late_by_touch(browser, level, lanes, late_ms):
-    """Touches each note of the level being played `late_ms` after its moment by the stage's
-    clock (read beside the page's shortly before each note); returns how many were touched."""
+    """Touches each note of the level being played about `late_ms` after its moment by the
+    stage's clock (read beside the page's shortly before each note), within 12 ms either way;
+    returns how many were touched."""
     clock = phone.Clock(browser)
     reading = []
 
@@ -211,12 +225,16 @@ def play_late_by_touch(browser, level, lanes, late_ms):
             raise RuntimeError("the level did not start")
         time.sleep(0.05)
     touched, ids = 0, iter(range(5000, 9000))
-    for stage_ms, note_lanes in phone.chart_moments(level):
-        target = reading[0] + stage_ms - reading[1] + late_ms
+    # A hand's spread around the lateness: a play touched exactly on every moment would be a
+    # near copy of any other such play of the level, which the server refuses.
+    spread = (-12, -4, 4, 12, -8, 8, 0)
+    for n, (stage_ms, note_lanes) in enumerate(phone.chart_moments(level)):
+        off = late_ms + spread[n % len(spread)]
+        target = reading[0] + stage_ms - reading[1] + off
         if target - clock.page_now() > 400:
             clock.wait_until(target - 300)
             sample()
-            target = reading[0] + stage_ms - reading[1] + late_ms
+            target = reading[0] + stage_ms - reading[1] + off
         points = [phone.lane_point(lane, lanes, phone.PHONE) for lane in note_lanes]
         phone.tap_at(browser, clock, target, points, next(ids))
         touched += len(points)
