@@ -80,9 +80,9 @@ save_run() {
     -s bench/server-save-proved.lua "http://127.0.0.1:$port" >"$1" 2>&1
 }
 
-# wrk_rate OUT / wrk_p99 OUT: a wrk run's requests a second, and its 99th percentile latency in
-# ms (wrk --latency prints 812.00us, 13.61ms or 1.02s).
-wrk_rate() { awk '/Requests\/sec/ {print $2}' "$1"; }
+# wrk_rate [OUT] / wrk_p99 [OUT]: a wrk run's requests a second, and its 99th percentile latency
+# in ms (wrk --latency prints 812.00us, 13.61ms or 1.02s), from the file OUT or standard input.
+wrk_rate() { awk '/Requests\/sec/ {print $2}' "${1:--}"; }
 wrk_p99() {
-  awk '$1 == "99%" {v = $2 + 0; if ($2 ~ /us$/) v /= 1000; else if ($2 ~ /[^m]s$/) v *= 1000; print v}' "$1"
+  awk '$1 == "99%" {v = $2 + 0; if ($2 ~ /us$/) v /= 1000; else if ($2 ~ /[^m]s$/) v *= 1000; print v}' "${1:--}"
 }

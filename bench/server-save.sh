@@ -65,9 +65,8 @@ for ((r = 1; r <= runs; r++)); do
     kill -TERM "$server_pid"
     wait "$server_pid" || true
     server_pid=""
-    rps=$(echo "$out" | awk '/Requests\/sec/ {print $2}')
-    # wrk prints latencies as 812.00us, 13.61ms or 1.02s: kept in ms
-    p99=$(echo "$out" | awk '$1 == "99%" {v = $2 + 0; if ($2 ~ /us$/) v /= 1000; else if ($2 ~ /[^m]s$/) v *= 1000; print v}')
+    rps=$(wrk_rate <<<"$out")
+    p99=$(wrk_p99 <<<"$out")
     bad=$(echo "$out" | sed -nE 's/^RESULT .* non2xx=([0-9]+) sockerr=([0-9]+) bad=([0-9]+).*/\1 \2 \3/p' |
       awk '{print $1 + $2 + $3}')
     # server-load.lua prints no RESULT line: wrk's own count of other statuses then.
