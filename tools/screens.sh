@@ -160,12 +160,9 @@ for lang in ES EN; do
   "$gira" --headless --script "$script" --data-dir "$data/data" 2> >(grep -v "^\[gira\]" >&2)
   rm -rf "$data"
 
-  # The stress profile: the longest name the server keeps and the widest figures of a long
-  # career, on the screens with figures; a shop page that refuses; the rankings (no server
-  # answers here: the message and its retry); a play watched as a replay.
-  data=$(mktemp -d)
-  script="$data/stress.script"
-  {
+  # A guest with the longest name the server keeps and the widest figures of a long career, from
+  # the start of the game (in the language $lang).
+  stress_guest() {
     echo "wait 10000"
     echo "tap b$lang"
     echo "tap bSinReg$([ "$lang" = EN ] && echo EN)"
@@ -174,6 +171,15 @@ for lang in ES EN; do
     echo "profile score 987654321"
     echo "profile fans 123456"
     echo "profile cash 999999"
+  }
+
+  # The stress profile: the longest name the server keeps and the widest figures of a long
+  # career, on the screens with figures; a shop page that refuses; the rankings (no server
+  # answers here: the message and its retry); a play watched as a replay.
+  data=$(mktemp -d)
+  script="$data/stress.script"
+  {
+    stress_guest
     for l in lvl1_1 lvl1_2 lvl2_1; do echo "profile level $l"; done
     echo "profile item 2"
     n=90
@@ -223,14 +229,7 @@ for lang in ES EN; do
   printf 'display.fit = keep\n' >"$data/keep.conf"
   {
     echo "surface 390 844 touch"
-    echo "wait 10000"
-    echo "tap b$lang"
-    echo "tap bSinReg$([ "$lang" = EN ] && echo EN)"
-    echo "type tUser María José Núñez-Peñalver Ibáñez"
-    echo "tap bPlayAsGuest"
-    echo "profile score 987654321"
-    echo "profile fans 123456"
-    echo "profile cash 999999"
+    stress_guest
     echo "goto info2"
     echo "ticks 2"
     echo "shot $dir/98-phone-info2.png"
